@@ -1,0 +1,91 @@
+#include "platform/Application.h"
+
+#include <QMessageBox>
+#include <QWidget>
+#include <cstdio>
+
+#include "platform/Exceptions.h"
+
+TApplication& Application()
+{
+    static TApplication app;
+    return app;
+}
+
+std::string TApplication::TitleFromExecutable(const std::string& path)
+{
+    const QString file = QString::fromStdString(path).section(QLatin1Char('/'), -1);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? file.left(dot) : file;
+    if (base.isEmpty())
+        return {};
+    return (base.left(1).toUpper() + base.mid(1).toLower()).toStdString();
+}
+
+std::string TApplication::MessageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        return Messages::OutOfMemory;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "不明な例外";
+    }
+}
+
+std::string TApplication::ReportText(const std::string& message)
+{
+    if (message.empty() || message.back() == '.')
+        return message;
+    return message + ".";
+}
+
+void TApplication::HandleException()
+{
+    HandleException(std::current_exception());
+}
+
+void TApplication::HandleException(std::exception_ptr error)
+{
+    if (error)
+        ShowException(MessageOf(error));
+}
+
+void TApplication::ShowException(const std::string& message)
+{
+    const std::string text = ReportText(message);
+    if (OnShowException) {
+        OnShowException(text);
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
+                    QString::fromStdString(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+void TApplication::ProcessMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TQtApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        Application().HandleException();
+        return true;
+    }
+}

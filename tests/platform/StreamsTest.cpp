@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+TEST(FileStream, OpenReadOnlyNeedsAnExistingFile)
+{
+    QTemporaryDir dir;
+    const std::string missing = dir.filePath("missing.jpg").toStdString();
+    try {
+        TFileStream s(missing, fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "ﾌｧｲﾙ " + missing + " は開けません");
+    }
+    EXPECT_THROW(TFileStream(dir.path().toStdString(), fmOpenRead), EFOpenError);
+
+    const std::string name = dir.filePath("a.bin").toStdString();
+    std::ofstream(name, std::ios::binary) << "hello";
+    TFileStream s(name, fmOpenRead);
+    char buf[8] = {};
+    EXPECT_EQ(s.Read(buf, 8), 5);
+    EXPECT_EQ(std::string(buf), "hello");
+    EXPECT_EQ(s.Read(buf, 8), 0);
+    EXPECT_EQ(s.Size(), 5);
+}
+
+TEST(MemoryStream, WritesGrowAndReadsFollowThePosition)
+{
+    TMemoryStream m;
+    std::string big(10000, 'x');
+    EXPECT_EQ(m.Write(big.data(), int32_t(big.size())), 10000);
+    EXPECT_EQ(m.Write("yz", 2), 2);
+    EXPECT_EQ(m.Size(), 10002);
+    EXPECT_EQ(m.Seek(-2, TSeekOrigin::soEnd), 10000);
+    char buf[4] = {};
+    EXPECT_EQ(m.Read(buf, 4), 2);
+    EXPECT_EQ(std::string(buf, 2), "yz");
+    m.SetPosition(20000);
+    EXPECT_EQ(m.Read(buf, 4), 0);
+    EXPECT_EQ(m.Write("q", 1), 1);
+    EXPECT_EQ(m.Size(), 20001);
+    EXPECT_EQ(m.Memory()[15000], 0);  // the gap reads as zeros
+    EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
+}
