@@ -1,0 +1,85 @@
+// Pictures: a bitmap with pixel reads, an icon, and the picture that holds
+// one of them and loads files by extension.
+#pragma once
+
+#include <QImage>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Color.h"
+
+class QPainter;
+class TStream;
+
+class TGraphic {
+public:
+    virtual ~TGraphic() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    bool Empty() const { return Width() <= 0 || Height() <= 0; }
+    // Reads the graphic from the stream's current position to its end.
+    virtual void LoadFromStream(TStream& stream) = 0;
+    // Draws unscaled with the top-left corner at (x, y).
+    virtual void Draw(QPainter& painter, int x, int y) const = 0;
+};
+
+class TBitmap : public TGraphic {
+public:
+    int Width() const override { return image_.width(); }
+    int Height() const override { return image_.height(); }
+    // An empty rest gives an empty bitmap. Otherwise a BMP file image: a bad
+    // header raises EInvalidGraphic (invalid bitmap), a stream that ends
+    // early EReadError.
+    void LoadFromStream(TStream& stream) override;
+    void Draw(QPainter& painter, int x, int y) const override;
+
+    // The pixel at (x, y), or the invalid colour outside the bitmap.
+    TColor Pixel(int x, int y) const;
+    // A bitmap of the given size filled with one colour.
+    void SetSize(int width, int height, TColor fill = clWhite);
+    // Pixels are kept as 32-bit RGB.
+    const QImage& Image() const { return image_; }
+    void SetImage(QImage image);
+
+private:
+    QImage image_;
+};
+
+class TIcon : public TGraphic {
+public:
+    int Width() const override { return image_.width(); }
+    int Height() const override { return image_.height(); }
+    // Raises EInvalidGraphic (invalid icon) when the data is no icon.
+    void LoadFromStream(TStream& stream) override;
+    void Draw(QPainter& painter, int x, int y) const override;
+
+private:
+    QImage image_;
+};
+
+class TPicture {
+public:
+    TGraphic* Graphic() const { return graphic_.get(); }
+    int Width() const { return graphic_ ? graphic_->Width() : 0; }
+    int Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+    // Makes the picture a bitmap: a bitmap already there is kept, any other
+    // graphic is dropped for an empty bitmap.
+    TBitmap* Bitmap();
+    void SetGraphic(std::unique_ptr<TGraphic> graphic);
+
+    // Picks the kind by the lower-cased extension of the file-name part:
+    // "bmp" a bitmap, "ico" an icon; any other extension raises
+    // EInvalidGraphic "拡張子 .%s の画像形式は処理できません". Opens the file
+    // read-only (EFOpenError when it cannot) and replaces the graphic only
+    // after a complete read.
+    void LoadFromFile(const std::string& fileName);
+
+    // Called after the graphic was replaced or its content changed.
+    std::function<void()> OnChange;
+    void Changed();
+
+private:
+    std::unique_ptr<TGraphic> graphic_;
+};
