@@ -1,0 +1,36 @@
+// The export command: build the page while the progress bar follows the
+// rows, then ask for a file name and write the page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "export/TextArtPage.h"
+
+class TProgressBar;
+
+// The save dialog as the export sees it.
+class ISaveDialog {
+public:
+    virtual ~ISaveDialog() = default;
+    // Modal; true when the user confirmed a name.
+    virtual bool Execute() = 0;
+    virtual std::string FileName() const = 0;
+};
+
+struct TExportInputs {
+    int32_t x0 = 0;  // frame origin in picture coordinates
+    int32_t y0 = 0;
+    int32_t n = 32;  // cell count
+    std::string glyph;  // code page 932 bytes
+    std::string title;  // code page 932 bytes
+    TColor background = clWhite;
+};
+
+void ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
+                    TProgressBar& progressBar, ISaveDialog& saveDialog);
+
+// Writes header, lines and footer to the file, replacing it atomically.
+// Raises EFCreateError or EWriteError (with the file name) on failure; the
+// previous file is then untouched.
+void WritePageFile(const std::string& fileName, const TTextArtPage& page);

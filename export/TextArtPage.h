@@ -1,0 +1,31 @@
+// Builds the text-art page: every pixel under the frame becomes one glyph in
+// that pixel's colour. Pure: reads pixels only through the given operation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+
+struct TTextArtPage {
+    static constexpr int MaxPageLines = 100;
+    std::string Header;
+    std::vector<std::string> Lines;  // N row lines, then the closing line
+    std::string Footer;
+};
+
+// The colour of picture pixel (x, y), or the invalid colour off the picture.
+using TReadPixel = std::function<TColor(int32_t x, int32_t y)>;
+// Called with the index of each finished row, 0 to N - 1.
+using TRowDone = std::function<void(int32_t row)>;
+
+// Glyph and title are bytes in code page 932, copied unchanged. N outside
+// 1..99 raises an error.
+TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
+                              const std::string& glyph, const std::string& title,
+                              TColor background, const TRowDone& onRowDone = {});
+
+// "RRGGBB" of the resolved colour, upper-case hexadecimal.
+std::string ColorText(TColor color);
