@@ -8,33 +8,37 @@
 namespace {
 
 constexpr std::string_view kRunClose = "</font>";
-constexpr std::string_view kRunOpen = "<font color=\"#";
-constexpr std::string_view kRunOpenEnd = "\">";
 constexpr std::string_view kRowEnd = "<BR>\r\n";
-constexpr size_t kRunTagLength = 29;  // "</font><font color="#RRGGBB">"
+constexpr std::string_view kRunTag = "</font><font color=\"#RRGGBB\">";
+constexpr size_t kRunTagColor = 21;  // offset of RRGGBB in the run tag
+static_assert(kRunTag.size() == 29);
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendHex(std::string& out, uint8_t byte)
+// Writes the six digits RRGGBB of the resolved colour.
+void WriteColorText(char* out, TColor color)
 {
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const TColor c = ResolveColor(color);
+    const uint8_t bytes[3] = {c.Red(), c.Green(), c.Blue()};
+    for (uint8_t b : bytes) {
+        *out++ = kHexDigits[b >> 4];
+        *out++ = kHexDigits[b & 0x0F];
+    }
 }
 
 void AppendColorText(std::string& out, TColor color)
 {
-    const TColor c = ResolveColor(color);
-    AppendHex(out, c.Red());
-    AppendHex(out, c.Green());
-    AppendHex(out, c.Blue());
+    char text[6];
+    WriteColorText(text, color);
+    out.append(text, sizeof text);
 }
 
+// One append per tag: this runs for up to every cell of the page.
 void AppendRunTag(std::string& out, TColor resolved)
 {
-    out += kRunClose;
-    out += kRunOpen;
-    AppendColorText(out, resolved);
-    out += kRunOpenEnd;
+    char tag[kRunTag.size()];
+    kRunTag.copy(tag, kRunTag.size());
+    WriteColorText(tag + kRunTagColor, resolved);
+    out.append(tag, sizeof tag);
 }
 
 std::string Header(const std::string& title, TColor background)
@@ -57,9 +61,8 @@ std::string Header(const std::string& title, TColor background)
 
 std::string ColorText(TColor color)
 {
-    std::string s;
-    s.reserve(6);
-    AppendColorText(s, color);
+    std::string s(6, '0');
+    WriteColorText(s.data(), color);
     return s;
 }
 
@@ -77,7 +80,7 @@ TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y
     page.Lines.resize(size_t(n) + 1);
 
     // Enough for a run tag before every glyph, so no line grows twice.
-    const size_t lineCapacity = size_t(n) * (kRunTagLength + glyph.size()) + kRowEnd.size();
+    const size_t lineCapacity = size_t(n) * (kRunTag.size() + glyph.size()) + kRowEnd.size();
 
     // "No run yet" must differ from every resolved colour; a resolved colour
     // never has bit 31 set, so the invalid value serves.
