@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <unistd.h>
 
 #include "BenchRatio.h"
 
@@ -19,27 +20,47 @@ std::vector<BenchRatio>& BenchRatio::All()
 
 namespace {
 
-// The console report, also keeping each benchmark's seconds per iteration
-// (summed over repetitions).
+// A benchmark's function name and arguments, without the decorations of
+// repetitions, time type and the like ("BM_Write" or "BM_Write/99").
+std::string Key(const benchmark::BenchmarkName& name)
+{
+    return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
+}
+
+// The console report, also keeping each benchmark's seconds per iteration:
+// the median over repetitions when the benchmark repeats, else the mean.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so that the report can be piped and read.
+    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
     void ReportRuns(const std::vector<Run>& reports) override
     {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
                 continue;
-            Total& t = totals[run.run_name.str()];
-            t.seconds += run.real_accumulated_time;
-            t.iterations += double(run.iterations);
+            Times& t = times[Key(run.run_name)];
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median" && run.aggregate_unit == benchmark::kTime)
+                    t.median = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            } else {
+                t.seconds += run.real_accumulated_time;
+                t.iterations += double(run.iterations);
+            }
         }
     }
 
-    struct Total {
+    struct Times {
+        double median = 0;
         double seconds = 0;
         double iterations = 0;
+        double PerIteration() const
+        {
+            return median > 0 ? median : iterations > 0 ? seconds / iterations : 0;
+        }
     };
-    std::map<std::string, Total> totals;
+    std::map<std::string, Times> times;
 };
 
 }  // namespace
@@ -52,14 +73,17 @@ int main(int argc, char** argv)
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::fflush(stdout);
 
     for (const BenchRatio& r : BenchRatio::All()) {
-        const auto n = reporter.totals.find(r.numerator);
-        const auto d = reporter.totals.find(r.denominator);
-        if (n == reporter.totals.end() || d == reporter.totals.end() || d->second.seconds <= 0)
+        const auto n = reporter.times.find(r.numerator);
+        const auto d = reporter.times.find(r.denominator);
+        if (n == reporter.times.end() || d == reporter.times.end())
             continue;  // filtered out or failed
-        const double nt = n->second.seconds / n->second.iterations;
-        const double dt = d->second.seconds / d->second.iterations;
+        const double nt = n->second.PerIteration();
+        const double dt = d->second.PerIteration();
+        if (nt <= 0 || dt <= 0)
+            continue;
         std::printf("ratio %-40s %10.1f us / %10.1f us = %8.2f\n", r.label.c_str(), nt * 1e6,
                     dt * 1e6, nt / dt);
     }

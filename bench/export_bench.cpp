@@ -100,17 +100,20 @@ void BM_PlainWriteSynced(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_BuildLargestPage)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ExportLargestPage)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WritePageFile)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainWriteSynced)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// File times swing with the disk's other work: the ratios use the median of
+// several repetitions.
+#define EXPORT_BENCHMARK(f) \
+    BENCHMARK(f)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly()
+EXPORT_BENCHMARK(BM_BuildLargestPage);
+EXPORT_BENCHMARK(BM_ExportLargestPage);
+EXPORT_BENCHMARK(BM_WritePageFile);
+EXPORT_BENCHMARK(BM_PlainWrite);
+EXPORT_BENCHMARK(BM_PlainWriteSynced);
 
-// Reported names carry the "/real_time" of UseRealTime.
 static const BenchRatio kRatios[] = {
-    {"build + WritePageFile / plain write", "BM_ExportLargestPage/real_time", "BM_PlainWrite/real_time"},
-    {"build alone / plain write", "BM_BuildLargestPage/real_time", "BM_PlainWrite/real_time"},
-    {"WritePageFile / plain write", "BM_WritePageFile/real_time", "BM_PlainWrite/real_time"},
-    {"WritePageFile / plain write + fsync", "BM_WritePageFile/real_time",
-     "BM_PlainWriteSynced/real_time"},
+    {"build + WritePageFile / plain write", "BM_ExportLargestPage", "BM_PlainWrite"},
+    {"build alone / plain write", "BM_BuildLargestPage", "BM_PlainWrite"},
+    {"WritePageFile / plain write", "BM_WritePageFile", "BM_PlainWrite"},
+    {"WritePageFile / plain write + fsync", "BM_WritePageFile",
+     "BM_PlainWriteSynced"},
 };
