@@ -2,6 +2,9 @@
 
 #include <jerror.h>
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "jpeg/JpegGuard.h"
@@ -65,13 +68,30 @@ bool WriteKept(j_decompress_ptr cinfo, TStream* stream, const void* data, int32_
     }
 }
 
+// Asks for huge pages on the whole 2 MiB blocks of a buffer that is about to
+// be written from end to end: a fault per 2 MiB instead of per 4 KiB. A
+// hint only; where it is not available nothing changes.
+void AdviseHugePages([[maybe_unused]] uint8_t* begin, [[maybe_unused]] uint64_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t first = (uintptr_t(begin) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (uintptr_t(begin) + uintptr_t(size)) & ~(kHuge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 // A memory stream gets its room at once: growing it row by row would copy
 // the picture and hold two buffers at the peak.
 bool ReserveKept(j_decompress_ptr cinfo, TStream* stream, uint64_t size) noexcept
 {
     try {
-        if (auto* memory = dynamic_cast<TMemoryStream*>(stream))
-            memory->Reserve(memory->Position() + int64_t(size));
+        if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
+            const int64_t at = memory->Position();
+            memory->Reserve(at + int64_t(size));
+            AdviseHugePages(const_cast<uint8_t*>(memory->Memory()) + at, size);
+        }
         return true;
     } catch (...) {
         JpegKeepException(Common(cinfo));
@@ -93,7 +113,19 @@ void put_rows_24(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
 {
     JSAMPROW out = NextStoreRow(cinfo, writer);
     const JSAMPLE* in = writer->row_buffer[0];
-    for (JDIMENSION x = 0; x < cinfo->output_width; ++x) {
+    JDIMENSION x = 0;
+    // Red, green, blue to blue, green, red a pixel at a time through one
+    // 32-bit word; the fourth byte written is the next pixel's and is
+    // overwritten by it, so the last pixel is left to the byte loop.
+    for (; x + 1 < cinfo->output_width; ++x) {
+        uint32_t rgbx;
+        std::memcpy(&rgbx, in, 4);
+        const uint32_t bgr = (rgbx & 0xFF) << 16 | (rgbx & 0xFF00) | (rgbx >> 16 & 0xFF);
+        std::memcpy(out, &bgr, 4);
+        in += 3;
+        out += 3;
+    }
+    for (; x < cinfo->output_width; ++x) {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
