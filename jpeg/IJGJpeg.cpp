@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
-#include <type_traits>
 #include <utility>
 
 #include "jpeg/BmpStreamWriter.h"
@@ -64,14 +63,19 @@ struct TIJGJpegHooks {
             JpegJumpBack(cinfo);
     }
 
-    template <typename E>
-    static void Keep(j_common_ptr cinfo, const char* message) noexcept
+    static void KeepOutOfMemory(j_common_ptr cinfo) noexcept
     {
         try {
-            if constexpr (std::is_same_v<E, EOutOfMemory>)
-                throw EOutOfMemory();
-            else
-                throw E(message);
+            throw EOutOfMemory();
+        } catch (...) {
+            JpegKeepException(cinfo);
+        }
+    }
+
+    static void KeepAbort(j_common_ptr cinfo) noexcept
+    {
+        try {
+            throw EIJGInnerError(IJGJpegMessages::Aborted);
         } catch (...) {
             JpegKeepException(cinfo);
         }
@@ -82,7 +86,7 @@ struct TIJGJpegHooks {
         // Memory that cannot be had is the platform's out-of-memory error,
         // not a message about the picture.
         if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) {
-            Keep<EOutOfMemory>(cinfo, nullptr);
+            KeepOutOfMemory(cinfo);
             JpegJumpBack(cinfo);
         }
         (*cinfo->err->output_message)(cinfo);
@@ -90,7 +94,7 @@ struct TIJGJpegHooks {
         // set now. When it is not (ErrorStop false, or the OnError handler
         // failed) the library still cannot go on: the decode ends the same
         // quiet way.
-        Keep<EIJGInnerError>(cinfo, IJGJpegMessages::Aborted);
+        KeepAbort(cinfo);
         JpegJumpBack(cinfo);
     }
 
