@@ -1,0 +1,349 @@
+#include "jpeg/IJGJpeg.h"
+
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "jpeg/BmpStreamWriter.h"
+#include "jpeg/JpegGuard.h"
+#include "jpeg/ProgressRecord.h"
+#include "jpeg/StreamSource.h"
+#include "platform/Application.h"
+#include "platform/ProgressBar.h"
+#include "platform/Streams.h"
+
+#include <jerror.h>
+
+namespace {
+
+// The dither order runs opposite to the library's numbering: a table, not a cast.
+constexpr J_DCT_METHOD kDctMethods[] = {JDCT_ISLOW, JDCT_IFAST, JDCT_FLOAT};
+constexpr J_DITHER_MODE kDitherModes[] = {JDITHER_FS, JDITHER_ORDERED, JDITHER_NONE};
+
+}  // namespace
+
+// Everything one decode needs, alive for the whole Decode call. The
+// decompression object's client_data points here.
+struct TIJGJpeg::TDecodeRecords : TJpegCallState {
+    jpeg_error_mgr err{};
+    TProgressRecord progress{};
+    TIJGJpeg* messageHook = nullptr;   // receives every library message
+    TIJGJpeg* progressHook = nullptr;  // receives progress, with ProgressReport
+    TStream* input = nullptr;          // the streams this decode owns
+    TStream* output = nullptr;
+};
+
+// The callbacks libjpeg calls. Each one catches its own exceptions and jumps
+// back to the guard (see JpegGuard.h).
+struct TIJGJpegHooks {
+    static TIJGJpeg::TDecodeRecords* Records(j_common_ptr cinfo)
+    {
+        return static_cast<TIJGJpeg::TDecodeRecords*>(JpegCallState(cinfo));
+    }
+
+    // False when the report let an exception out (it is kept).
+    static bool ReportMessage(j_common_ptr cinfo) noexcept
+    {
+        try {
+            char text[JMSG_LENGTH_MAX];
+            (*cinfo->err->format_message)(cinfo, text);
+            if (TIJGJpeg* hook = Records(cinfo)->messageHook)
+                hook->MessageHook(text);
+            return true;
+        } catch (...) {
+            JpegKeepException(cinfo);
+            return false;
+        }
+    }
+
+    static void OutputMessage(j_common_ptr cinfo)
+    {
+        if (!ReportMessage(cinfo))
+            JpegJumpBack(cinfo);
+    }
+
+    static void KeepOutOfMemory(j_common_ptr cinfo) noexcept
+    {
+        try {
+            throw EOutOfMemory();
+        } catch (...) {
+            JpegKeepException(cinfo);
+        }
+    }
+
+    static void KeepAbort(j_common_ptr cinfo) noexcept
+    {
+        try {
+            throw EIJGInnerError(IJGJpegMessages::Aborted);
+        } catch (...) {
+            JpegKeepException(cinfo);
+        }
+    }
+
+    static void ErrorExit(j_common_ptr cinfo)
+    {
+        // Memory that cannot be had is the platform's out-of-memory error,
+        // not a message about the picture.
+        if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) {
+            KeepOutOfMemory(cinfo);
+            JpegJumpBack(cinfo);
+        }
+        (*cinfo->err->output_message)(cinfo);
+        // The report has run the ErrorStop rule, so the abort flag is normally
+        // set now. When it is not (ErrorStop false, or the OnError handler
+        // failed) the library still cannot go on: the decode ends the same
+        // quiet way.
+        KeepAbort(cinfo);
+        JpegJumpBack(cinfo);
+    }
+
+    // False when the report let an exception out (it is kept).
+    static bool ReportProgress(j_common_ptr cinfo, int32_t total, int32_t position) noexcept
+    {
+        try {
+            if (TIJGJpeg* hook = Records(cinfo)->progressHook)
+                hook->ProgressHook(total, position);
+            return true;
+        } catch (...) {
+            JpegKeepException(cinfo);
+            return false;
+        }
+    }
+
+    // Reports only when the whole-number percent of the pass changes.
+    static void ProgressMonitor(j_common_ptr cinfo)
+    {
+        auto* p = reinterpret_cast<TProgressRecord*>(cinfo->progress);
+        const int32_t total = p->pub.total_passes + p->extra_passes_total;
+        const int32_t percent =
+            p->pub.pass_limit > 0 ? int32_t(int64_t(p->pub.pass_counter) * 100 / p->pub.pass_limit)
+                                  : 0;
+        if (percent == p->last_percent)
+            return;
+        p->last_percent = percent;
+        if (total <= 1)
+            return;
+        const int32_t position = (p->pub.completed_passes + p->extra_passes_done) * 100 + percent;
+        if (!ReportProgress(cinfo, total * 100, position))
+            JpegJumpBack(cinfo);
+    }
+};
+
+TIJGJpeg::TIJGJpeg(TComponent* owner)
+    : TComponent(owner), cinfo_(std::make_unique<jpeg_decompress_struct>())
+{
+}
+
+TIJGJpeg::~TIJGJpeg() = default;
+
+void TIJGJpeg::SetQuality(int32_t value)
+{
+    quality_ = value > 100 ? 100 : value < 0 ? 0 : value;
+}
+
+void TIJGJpeg::SetProgressBar(TProgressBar* value)
+{
+    if (value == progressBar_)
+        return;
+    if (progressBarComponent_)
+        RemoveFreeNotification(progressBarComponent_);
+    progressBar_ = value;
+    progressBarComponent_ = value;
+    if (value)
+        value->FreeNotification(this);
+}
+
+void TIJGJpeg::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    // Compared as the component pointer kept at assignment: the bar's own
+    // part is already gone when this arrives.
+    if (operation == TOperation::opRemove && component && component == progressBarComponent_) {
+        progressBar_ = nullptr;
+        progressBarComponent_ = nullptr;
+    }
+}
+
+void TIJGJpeg::Decode()
+{
+    // A handler may call in while this component decodes: refused before
+    // anything of the running decode is touched.
+    if (decodeState_ != 0)
+        throw EIJGJpegError(IJGJpegMessages::Busy);
+
+    firstReport_ = true;
+    decodeState_ = 2;
+    abort_ = false;
+
+    TDecodeRecords records;
+    records.input = InputStream;
+    records.output = OutputStream;
+    std::memset(cinfo_.get(), 0, sizeof(jpeg_decompress_struct));
+    cinfo_->client_data = static_cast<TJpegCallState*>(&records);
+    try {
+        RunSteps(records);
+    } catch (...) {
+        CleanUp(records);
+        throw;
+    }
+    CleanUp(records);
+}
+
+void TIJGJpeg::RunSteps(TDecodeRecords& records)
+{
+    if (!records.input || !records.output)
+        throw EIJGJpegError(IJGJpegMessages::StreamsNotReady);
+
+    j_decompress_ptr cinfo = cinfo_.get();
+    try {
+        JpegGuard(cinfo, [&] { jpeg_std_error(&records.err); });
+        records.err.error_exit = TIJGJpegHooks::ErrorExit;
+        records.err.output_message = TIJGJpegHooks::OutputMessage;
+        jpeg_add_bmp_messages(&records.err);
+        records.messageHook = this;
+        cinfo->err = &records.err;
+
+        JpegGuard(cinfo, [&] { jpeg_create_decompress(cinfo); });
+        // Every virtual array (the picture store, a progressive picture's
+        // coefficients) stays in memory: there is no backing store.
+        cinfo->mem->max_memory_to_use = LONG_MAX;
+
+        records.input->Seek(0, TSeekOrigin::soBeginning);
+        records.output->Seek(0, TSeekOrigin::soBeginning);
+
+        JpegGuard(cinfo, [&] { jpeg_stream_src(cinfo, records.input); });
+        JpegGuard(cinfo, [&] { jpeg_read_header(cinfo, TRUE); });
+
+        if (grayscale_) {
+            cinfo->out_color_space = JCS_GRAYSCALE;
+            cinfo->quantize_colors = TRUE;
+        }
+        if (color256_) {
+            cinfo->desired_number_of_colors = 256;
+            if (dct_ >= std::size(kDctMethods))
+                throw EIJGJpegError(IJGJpegMessages::BadDct);
+            cinfo->dct_method = kDctMethods[dct_];
+            if (dither_ >= std::size(kDitherModes))
+                throw EIJGJpegError(IJGJpegMessages::BadDither);
+            cinfo->dither_mode = kDitherModes[dither_];
+            cinfo->quantize_colors = TRUE;
+        }
+
+        if (progressReport_) {
+            records.progress.pub.progress_monitor = TIJGJpegHooks::ProgressMonitor;
+            records.progress.extra_passes_done = 0;
+            records.progress.extra_passes_total = 0;
+            records.progress.last_percent = -1;
+            cinfo->progress = &records.progress.pub;
+            records.progressHook = this;
+        }
+
+        bmp_stream_writer* writer = nullptr;
+        JpegGuard(cinfo, [&] { writer = jinit_bmp_stream_writer(cinfo); });
+        writer->output_stream = records.output;
+
+        JpegGuard(cinfo, [&] { jpeg_start_decompress(cinfo); });
+        JpegGuard(cinfo, [&] { writer->start_output(cinfo, writer); });
+        JpegGuard(cinfo, [&] {
+            while (cinfo->output_scanline < cinfo->output_height && !abort_) {
+                const JDIMENSION rows =
+                    jpeg_read_scanlines(cinfo, writer->row_buffer, writer->row_buffer_height);
+                writer->put_rows(cinfo, writer, rows);
+            }
+        });
+
+        // The library's last pass counts as done while the file is written.
+        records.progress.pub.completed_passes = records.progress.pub.total_passes;
+        JpegGuard(cinfo, [&] { writer->finish_output(cinfo, writer); });
+        JpegGuard(cinfo, [&] { jpeg_finish_decompress(cinfo); });
+
+        if (progressReport_ && records.progressHook)
+            records.progressHook->ProgressHook(0, -1);
+
+        records.output->Seek(0, TSeekOrigin::soBeginning);
+        if (OnFinish) {
+            const TIJGNotifyEvent handler = OnFinish;
+            handler(this);
+        }
+    } catch (const EIJGInnerError&) {
+        // The library gave up; its message has been reported already.
+    }
+}
+
+void TIJGJpeg::CleanUp(TDecodeRecords& records)
+{
+    j_decompress_ptr cinfo = cinfo_.get();
+    JpegGuard(cinfo, [&] { jpeg_destroy_decompress(cinfo); });  // nothing if never created
+    std::memset(cinfo, 0, sizeof(jpeg_decompress_struct));
+    decodeState_ = 0;
+
+    // A member a handler reassigned meanwhile holds a stream for a later
+    // decode; it is left alone.
+    if (InputStream == records.input)
+        InputStream = nullptr;
+    if (OutputStream == records.output)
+        OutputStream = nullptr;
+    TStream* input = std::exchange(records.input, nullptr);
+    TStream* output = std::exchange(records.output, nullptr);
+    delete input;
+    if (output != input)  // one stream given for both is freed once
+        delete output;
+
+    if (progressBar_)
+        progressBar_->SetPosition(0);
+}
+
+void TIJGJpeg::MessageHook(const std::string& text)
+{
+    reportedText_ = text;
+    Report(TReport::Error);
+}
+
+void TIJGJpeg::ProgressHook(int32_t total, int32_t position)
+{
+    reportedTotal_ = total;
+    reportedPosition_ = position;
+    Report(TReport::Progress);
+}
+
+void TIJGJpeg::Report(TReport report)
+{
+    // A handler's exception stops here: the application shows it and the
+    // library goes on as after any report.
+    try {
+        if (report == TReport::Progress)
+            ProgressReportHandler();
+        else
+            ErrorReportHandler();
+    } catch (...) {
+        Application().HandleException();
+    }
+}
+
+void TIJGJpeg::ProgressReportHandler()
+{
+    if (OnCallback) {
+        const TIJGCallbackEvent handler = OnCallback;
+        handler(this, reportedTotal_, reportedPosition_);
+    }
+    if (!progressBar_)  // also when the handler destroyed it
+        return;
+    if (firstReport_) {
+        firstReport_ = false;
+        progressBar_->SetMin(0);
+        progressBar_->SetMax(reportedTotal_);
+        rememberedMax_ = reportedTotal_;
+    }
+    progressBar_->SetPosition(reportedPosition_ >= 0 ? reportedPosition_ : rememberedMax_);
+}
+
+void TIJGJpeg::ErrorReportHandler()
+{
+    if (OnError) {
+        const TIJGErrorEvent handler = OnError;
+        handler(this, reportedText_);
+    }
+    if (errorStop_ && (decodeState_ == 1 || decodeState_ == 2))
+        abort_ = true;
+}

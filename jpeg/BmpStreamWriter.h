@@ -1,0 +1,54 @@
+// Writes the decoded picture into a stream as a Windows BMP file image:
+// uncompressed, bottom-up, 24 bits per pixel for full colour, 8 bits per
+// pixel with a 256-entry colour table for grey or colour-mapped output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs size_t and FILE declared first
+
+#include <jpeglib.h>
+
+class TStream;
+
+// The writer record. It lives in the decompression object's image pool and
+// goes with it.
+struct bmp_stream_writer {
+    // Called once after jpeg_start_decompress; does nothing.
+    void (*start_output)(j_decompress_ptr cinfo, bmp_stream_writer* writer);
+    // Stores the row in row_buffer; call after each jpeg_read_scanlines
+    // into row_buffer. rows_supplied is not used: every call stores one row.
+    void (*put_rows)(j_decompress_ptr cinfo, bmp_stream_writer* writer,
+                     JDIMENSION rows_supplied);
+    // Writes the whole file image to output_stream from its current position.
+    void (*finish_output)(j_decompress_ptr cinfo, bmp_stream_writer* writer);
+
+    JSAMPARRAY row_buffer;           // one row, file_row_bytes samples
+    JDIMENSION row_buffer_height;    // always 1
+    jvirt_sarray_ptr image_store;    // the whole picture in BMP row format, top row first
+    JDIMENSION row_bytes;            // output_width * output_components
+    JDIMENSION file_row_bytes;       // row_bytes rounded up to a multiple of 4
+    int32_t pad_bytes;               // file_row_bytes - row_bytes
+    JDIMENSION next_row;             // the image_store row the next put_rows fills
+    TStream* output_stream;          // set by the caller; not owned
+};
+
+// The writer's own messages, kept apart from the library's numbering in the
+// error manager's add-on table.
+enum : int {
+    JMSG_FIRST_BMP_MESSAGE = 1000,
+    JERR_BMP_OUTPUT_SPACE = JMSG_FIRST_BMP_MESSAGE,  // "BMP output must be grayscale or RGB"
+    JERR_BMP_MAP_ENTRIES,  // "Output file format cannot handle %d colormap entries"
+    JERR_BMP_TOO_BIG,      // the file would pass the format's 4 GiB size field
+    JMSG_LAST_BMP_MESSAGE = JERR_BMP_TOO_BIG,
+};
+
+// Makes the writer's messages known to the error manager's formatter.
+void jpeg_add_bmp_messages(jpeg_error_mgr* err);
+
+// Creates the writer after jpeg_read_header and after every output parameter
+// and the progress record are set, before jpeg_start_decompress. Computes the
+// output dimensions. With a progress record (a TProgressRecord) it counts one
+// extra pass.
+// Call it and the writer's operations under JpegGuard: the object's
+// client_data must be a TJpegCallState.
+bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo);

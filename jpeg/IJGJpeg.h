@@ -1,0 +1,129 @@
+// The JPEG decoder component: decodes one JPEG picture from InputStream into
+// a Windows BMP file image in OutputStream, with progress and message events.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Exceptions.h"
+
+class TStream;
+class TProgressBar;
+struct jpeg_decompress_struct;
+
+// The IDCT method and the dither mode, applied only with Color256.
+enum TDctMode : uint8_t { dctInt, dctFast, dctFloat };
+enum TDitherMode : uint8_t { dithFS, dithOrdr, dithNone };
+
+// Progress: param1 is 100 x the passes expected, param2 the progress in
+// hundredths of a pass; the end report is (0, -1).
+using TIJGCallbackEvent = std::function<void(TComponent* Sender, int32_t param1, int32_t param2)>;
+// A message of the JPEG library, as its formatter wrote it.
+using TIJGErrorEvent = std::function<void(TComponent* Sender, const std::string& ErrorMsg)>;
+using TIJGNotifyEvent = std::function<void(TComponent* Sender)>;
+
+// Misuse of the component and its internal faults; leaves Decode.
+class EIJGJpegError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Stops the library from inside; Decode absorbs it.
+class EIJGInnerError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+namespace IJGJpegMessages {
+inline constexpr const char* StreamsNotReady = "入出力ストリームの準備が出来ていません。";
+inline constexpr const char* BadDct = "INTERNAL_ERROR";
+inline constexpr const char* BadDither = "IJGJPEGコンポ内部のエラーです。";
+inline constexpr const char* Aborted = "処理を中断します。";
+inline constexpr const char* Busy = "IJGJPEGコンポはデコード中です。";
+}  // namespace IJGJpegMessages
+
+class TIJGJpeg : public TComponent {
+public:
+    explicit TIJGJpeg(TComponent* owner = nullptr);
+    ~TIJGJpeg() override;
+
+    // The JPEG data (readable, seekable) and the receiver of the BMP
+    // (writable, seekable). Set them before every Decode; from the call of
+    // Decode on they belong to the component, which frees them when the
+    // decode ends and sets both to none.
+    TStream* InputStream = nullptr;
+    TStream* OutputStream = nullptr;
+
+    bool Progressive() const { return progressive_; }  // stored only
+    void SetProgressive(bool value) { progressive_ = value; }
+    int32_t Quality() const { return quality_; }  // stored only
+    void SetQuality(int32_t value);               // clamped to 0..100
+    bool ProgressReport() const { return progressReport_; }
+    void SetProgressReport(bool value) { progressReport_ = value; }
+    bool ErrorStop() const { return errorStop_; }
+    void SetErrorStop(bool value) { errorStop_ = value; }
+    bool Color256() const { return color256_; }
+    void SetColor256(bool value) { color256_ = value; }
+    bool Grayscale() const { return grayscale_; }
+    void SetGrayscale(bool value) { grayscale_ = value; }
+    TDctMode Dct() const { return dct_; }
+    void SetDct(TDctMode value) { dct_ = value; }
+    TDitherMode Dither() const { return dither_; }
+    void SetDither(TDitherMode value) { dither_ = value; }
+    // Not owned; becomes none when that bar is destroyed.
+    TProgressBar* ProgressBar() const { return progressBar_; }
+    void SetProgressBar(TProgressBar* value);
+
+    TIJGCallbackEvent OnCallback;
+    TIJGErrorEvent OnError;
+    TIJGNotifyEvent OnStart;  // never fired
+    TIJGNotifyEvent OnFinish;  // after a complete decode, OutputStream at 0
+
+    // Runs one whole decode. Library messages go to OnError; a fatal one
+    // ends the decode quietly. Raises EIJGJpegError for misuse (also for a
+    // call while this component decodes) and passes on stream, memory and
+    // OnFinish exceptions.
+    void Decode();
+    bool Decoding() const { return decodeState_ != 0; }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend struct TIJGJpegHooks;
+    struct TDecodeRecords;
+
+    void RunSteps(TDecodeRecords& records);
+    void CleanUp(TDecodeRecords& records);
+
+    // The report channel: synchronous, on the decoding thread, in order.
+    enum class TReport { Progress, Error };
+    void MessageHook(const std::string& text);
+    void ProgressHook(int32_t total, int32_t position);
+    void Report(TReport report);
+    void ProgressReportHandler();
+    void ErrorReportHandler();
+
+    bool firstReport_ = false;
+    std::unique_ptr<jpeg_decompress_struct> cinfo_;
+    bool progressive_ = false;
+    int32_t quality_ = 75;
+    bool progressReport_ = true;
+    bool errorStop_ = true;
+    bool color256_ = false;
+    bool grayscale_ = false;
+    TProgressBar* progressBar_ = nullptr;
+    TComponent* progressBarComponent_ = nullptr;  // the same bar, for notifications
+    uint8_t decodeState_ = 0;  // 0 idle, 2 decoding (1 counts as busy too)
+    TDctMode dct_ = dctInt;
+    TDitherMode dither_ = dithFS;
+
+    bool abort_ = false;
+    int32_t reportedTotal_ = 0;
+    int32_t reportedPosition_ = 0;
+    int32_t rememberedMax_ = 0;
+    std::string reportedText_;
+};

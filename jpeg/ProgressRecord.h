@@ -1,0 +1,21 @@
+// The decoder's progress record: libjpeg's progress manager followed by the
+// counters of the work done outside the library (writing the BMP).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs size_t and FILE declared first
+
+#include <jpeglib.h>
+
+struct TProgressRecord {
+    jpeg_progress_mgr pub;
+    int32_t extra_passes_done;
+    int32_t extra_passes_total;
+    int32_t last_percent;
+};
+
+// A decompression object's progress is either null or one of these.
+inline TProgressRecord* ProgressRecordOf(j_decompress_ptr cinfo)
+{
+    return reinterpret_cast<TProgressRecord*>(cinfo->progress);
+}

@@ -1,0 +1,643 @@
+// The decoder component: settings, event sequences, the stop rule, the
+// ownership of the streams, the progress bar and every way out of Decode.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <stdexcept>
+#include <tuple>
+
+#include "DecodeHarness.h"
+#include "JpegFixtures.h"
+#include "platform/Application.h"
+#include "platform/ProgressBar.h"
+
+using namespace JpegFixtures;
+
+namespace {
+
+const TBytes& Baseline()  // 64 x 48 colour, 4:2:0
+{
+    static const TBytes jpeg = MakeJpeg({.width = 64, .height = 48});
+    return jpeg;
+}
+
+const TBytes& BigBaseline()  // large enough for several 4096-byte reads
+{
+    static const TBytes jpeg = MakeJpeg({.width = 256, .height = 192, .quality = 95});
+    return jpeg;
+}
+
+const TBytes& Progressive()
+{
+    static const TBytes jpeg = MakeJpeg({.width = 64, .height = 48, .progressive = true});
+    return jpeg;
+}
+
+std::string Shown(const std::string& message)
+{
+    return TApplication::ReportText(message);
+}
+
+void ExpectStreamsFreed(const TDecodeRun& run)
+{
+    EXPECT_EQ(run.in->destroyed, 1);
+    EXPECT_EQ(run.out->destroyed, 1);
+    EXPECT_EQ(run.jpeg.InputStream, nullptr);
+    EXPECT_EQ(run.jpeg.OutputStream, nullptr);
+    EXPECT_FALSE(run.jpeg.Decoding());
+}
+
+}  // namespace
+
+TEST(IJGJpeg, StartsWithThePublishedDefaults)
+{
+    TIJGJpeg jpeg;
+    EXPECT_FALSE(jpeg.Progressive());
+    EXPECT_EQ(jpeg.Quality(), 75);
+    EXPECT_TRUE(jpeg.ProgressReport());
+    EXPECT_TRUE(jpeg.ErrorStop());
+    EXPECT_FALSE(jpeg.Color256());
+    EXPECT_FALSE(jpeg.Grayscale());
+    EXPECT_EQ(jpeg.Dct(), dctInt);
+    EXPECT_EQ(jpeg.Dither(), dithFS);
+    EXPECT_EQ(jpeg.ProgressBar(), nullptr);
+    EXPECT_EQ(jpeg.InputStream, nullptr);
+    EXPECT_EQ(jpeg.OutputStream, nullptr);
+    EXPECT_FALSE(jpeg.OnCallback || jpeg.OnError || jpeg.OnStart || jpeg.OnFinish);
+    EXPECT_FALSE(jpeg.Decoding());
+    // Stored as one byte each, in declaration order.
+    static_assert(sizeof(TDctMode) == 1 && sizeof(TDitherMode) == 1);
+    static_assert(dctInt == 0 && dctFast == 1 && dctFloat == 2);
+    static_assert(dithFS == 0 && dithOrdr == 1 && dithNone == 2);
+}
+
+TEST(IJGJpeg, QualityIsClampedTo0Through100)
+{
+    const std::pair<int32_t, int32_t> cases[] = {
+        {150, 100}, {101, 100}, {100, 100}, {42, 42}, {0, 0}, {-5, 0}, {INT32_MIN, 0}, {INT32_MAX, 100},
+    };
+    TIJGJpeg jpeg;
+    for (auto [set, read] : cases) {
+        jpeg.SetQuality(set);
+        EXPECT_EQ(jpeg.Quality(), read) << "set " << set;
+    }
+}
+
+TEST(IJGJpeg, BaselineReportsDriveTheBarAndTheStreamsAreFreedAfterOnFinish)
+{
+    TProgressBar bar;
+    TIJGJpeg jpeg;
+    jpeg.SetProgressBar(&bar);
+    bool started = false;
+    jpeg.OnStart = [&](TComponent*) { started = true; };
+    std::vector<std::tuple<int, int, int>> barStates;
+    QObject::connect(&bar, &TProgressBar::Changed,
+                     [&](int min, int max, int pos) { barStates.emplace_back(min, max, pos); });
+
+    TDecodeRun run(jpeg);
+    int barAtFinish = -1;
+    bool streamsAliveAtFinish = false;
+    run.alsoOnFinish = [&] {
+        barAtFinish = bar.Position();
+        streamsAliveAtFinish = run.in->destroyed == 0 && run.out->destroyed == 0;
+    };
+    run.Decode(Baseline());
+
+    ASSERT_GE(run.callbacks.size(), 3u);
+    EXPECT_EQ(run.callbacks.front(), std::make_pair(200, 0));
+    EXPECT_EQ(run.callbacks.back(), std::make_pair(0, -1));
+    // One library pass and the writer's pass, in hundredths, each percent once.
+    bool writerPassSeen = false;
+    for (size_t i = 0; i + 1 < run.callbacks.size(); ++i) {
+        EXPECT_EQ(run.callbacks[i].first, 200);
+        EXPECT_GE(run.callbacks[i].second, 0);
+        EXPECT_LT(run.callbacks[i].second, 200);
+        if (i > 0) {
+            EXPECT_GT(run.callbacks[i].second, run.callbacks[i - 1].second);
+        }
+        writerPassSeen |= run.callbacks[i].second == 100;
+    }
+    EXPECT_TRUE(writerPassSeen);
+
+    // The first report sets the bar to 0..200 at 0; the end report puts it
+    // at its maximum; the clean-up back to 0.
+    ASSERT_GE(barStates.size(), 3u);
+    EXPECT_EQ(barStates[1], std::make_tuple(0, 200, 0));
+    EXPECT_EQ(barStates[2], std::make_tuple(0, 200, 0));
+    EXPECT_EQ(barAtFinish, 200);
+    EXPECT_EQ(barStates.back(), std::make_tuple(0, 200, 0));
+
+    EXPECT_EQ(run.finishes, 1);
+    EXPECT_EQ(run.finishPosition, 0);
+    EXPECT_TRUE(streamsAliveAtFinish);
+    const TBmpImage bmp = ParseBmp(run.bmp);
+    EXPECT_EQ(bmp.fileSize, run.bmp.size());
+    EXPECT_EQ(bmp.width, 64);
+    EXPECT_EQ(bmp.height, 48);
+    EXPECT_TRUE(run.errors.empty());
+    EXPECT_FALSE(started);
+    ExpectStreamsFreed(run);
+}
+
+TEST(IJGJpeg, OnePictureRowGivesOnlyTheFirstAndTheEndReport)
+{
+    TIJGJpeg jpeg;
+    TDecodeRun run(jpeg);
+    run.Decode(MakeJpeg({.width = 40, .height = 1}));
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{200, 0}, {0, -1}};
+    EXPECT_EQ(run.callbacks, expected);
+    EXPECT_EQ(run.finishes, 1);
+}
+
+TEST(IJGJpeg, WithoutProgressReportNothingIsReportedAndTheBarOnlyReset)
+{
+    TProgressBar bar;
+    bar.SetMax(50);
+    bar.SetPosition(30);
+    TIJGJpeg jpeg;
+    jpeg.SetProgressBar(&bar);
+    jpeg.SetProgressReport(false);
+    TDecodeRun run(jpeg);
+    run.Decode(Progressive());
+    EXPECT_TRUE(run.callbacks.empty());
+    EXPECT_EQ(run.finishes, 1);
+    EXPECT_EQ(bar.Max(), 50);
+    EXPECT_EQ(bar.Position(), 0);
+}
+
+TEST(IJGJpeg, LibraryMessagesAndTheStopRule)
+{
+    // A comment segment that says 1000 bytes and has 10: the skip runs
+    // through inserted end-of-image markers, 2 bytes each (495 of them),
+    // and one more marker ends the header.
+    TBytes shortComment = {0xFF, 0xD8, 0xFF, 0xFE, 0x03, 0xEA};
+    shortComment.resize(shortComment.size() + 10, 'c');
+
+    const std::string eof = "Premature end of JPEG file";
+    const std::string bogus = "Bogus virtual array access";
+    struct Case {
+        const char* name;
+        TBytes input;
+        bool errorStop;
+        std::vector<std::string> errors;
+        bool finishes;
+        int outputWrites;  // -1: not checked
+        int reads;         // -1: not checked
+    };
+    const Case cases[] = {
+        {"not a JPEG", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, true,
+         {"Not a JPEG file: starts with 0x68 0x65"}, false, 0, 1},
+        {"empty stream", {}, true, {"Empty input file"}, false, 0, 1},
+        {"empty stream, ErrorStop false", {}, false, {"Empty input file"}, false, 0, 1},
+        // The loop stops after the warning; the writer then meets the first
+        // row that was never stored. Headers only, no pixel row.
+        {"cut-off baseline", CutOff(BigBaseline(), BigBaseline().size() / 2), true, {eof, bogus},
+         false, 2, -1},
+        {"cut-off baseline, ErrorStop false", CutOff(BigBaseline(), BigBaseline().size() / 2),
+         false, {eof}, true, -1, -1},
+        {"cut-off progressive", CutOff(Progressive(), Progressive().size() / 2), true,
+         {eof, bogus}, false, 2, -1},
+        {"cut-off progressive, ErrorStop false", CutOff(Progressive(), Progressive().size() / 2),
+         false, {eof}, true, -1, -1},
+        {"four components", MakeJpeg({.color = TColorModel::Cmyk}), true,
+         {"BMP output must be grayscale or RGB"}, false, 0, -1},
+        {"four components, ErrorStop false", MakeJpeg({.color = TColorModel::Cmyk}), false,
+         {"BMP output must be grayscale or RGB"}, false, 0, -1},
+        {"too big for the BMP size field", WithDimensions(Baseline(), 65500, 65500), true,
+         {"BMP output cannot hold a picture of 65500 x 65500 pixels"}, false, 0, -1},
+        {"comment cut short", shortComment, true, {eof, "JPEG datastream contains no image"},
+         false, 0, 497},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportCapture reports;
+        TIJGJpeg jpeg;
+        jpeg.SetErrorStop(c.errorStop);
+        TDecodeRun run(jpeg);
+        EXPECT_NO_THROW(run.Decode(c.input));
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.finishes, c.finishes ? 1 : 0);
+        if (c.finishes) {
+            EXPECT_EQ(ParseBmp(run.bmp).fileSize, run.bmp.size());
+        }
+        if (c.outputWrites >= 0) {
+            EXPECT_EQ(run.out->writes, c.outputWrites);
+        }
+        if (c.reads >= 0) {
+            EXPECT_EQ(run.in->reads, c.reads);
+        }
+        EXPECT_TRUE(reports.texts.empty());
+        ExpectStreamsFreed(run);
+    }
+}
+
+TEST(IJGJpeg, MissingStreamIsMisuseAndTheOtherStreamIsFreedToo)
+{
+    const std::pair<bool, bool> cases[] = {{true, false}, {false, true}, {false, false}};
+    for (auto [hasInput, hasOutput] : cases) {
+        SCOPED_TRACE(testing::Message() << hasInput << hasOutput);
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        if (hasInput)
+            jpeg.InputStream = new TLoggedStream(run.in, Baseline());
+        if (hasOutput)
+            jpeg.OutputStream = new TLoggedStream(run.out);
+        try {
+            jpeg.Decode();
+            ADD_FAILURE() << "no exception";
+        } catch (const EIJGJpegError& e) {
+            EXPECT_EQ(e.Message(), IJGJpegMessages::StreamsNotReady);
+        }
+        EXPECT_EQ(run.in->destroyed, hasInput ? 1 : 0);
+        EXPECT_EQ(run.out->destroyed, hasOutput ? 1 : 0);
+        EXPECT_EQ(jpeg.InputStream, nullptr);
+        EXPECT_EQ(jpeg.OutputStream, nullptr);
+        EXPECT_TRUE(run.callbacks.empty() && run.errors.empty());
+        EXPECT_EQ(run.finishes, 0);
+    }
+}
+
+TEST(IJGJpeg, DctAndDitherCountOnlyWithColor256)
+{
+    TBytes plain;
+    {
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        run.Decode(Baseline());
+        plain = run.bmp;
+    }
+    struct Case {
+        bool color256;
+        TDctMode dct;
+        TDitherMode dither;
+        const char* error;  // nullptr: decodes
+    };
+    const Case cases[] = {
+        {false, dctFloat, dithNone, nullptr},
+        {false, dctFast, dithOrdr, nullptr},
+        {false, TDctMode(7), TDitherMode(9), nullptr},
+        {true, TDctMode(3), dithFS, IJGJpegMessages::BadDct},
+        {true, dctInt, TDitherMode(3), IJGJpegMessages::BadDither},
+        {true, TDctMode(200), TDitherMode(200), IJGJpegMessages::BadDct},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.color256 << " " << int(c.dct) << " " << int(c.dither));
+        TIJGJpeg jpeg;
+        jpeg.SetColor256(c.color256);
+        jpeg.SetDct(c.dct);
+        jpeg.SetDither(c.dither);
+        TDecodeRun run(jpeg);
+        if (c.error) {
+            try {
+                run.Decode(Baseline());
+                ADD_FAILURE() << "no exception";
+            } catch (const EIJGJpegError& e) {
+                EXPECT_EQ(e.Message(), c.error);
+            }
+            EXPECT_EQ(run.finishes, 0);
+            EXPECT_EQ(run.out->writes, 0);
+        } else {
+            run.Decode(Baseline());
+            EXPECT_EQ(run.bmp, plain);  // the library's defaults stood
+        }
+        EXPECT_TRUE(run.errors.empty());
+        ExpectStreamsFreed(run);
+    }
+}
+
+TEST(IJGJpeg, DestroyedProgressBarBecomesNone)
+{
+    TIJGJpeg jpeg;
+    auto* bar = new TProgressBar;
+    jpeg.SetProgressBar(bar);
+    delete bar;
+    EXPECT_EQ(jpeg.ProgressBar(), nullptr);
+    {
+        TDecodeRun run(jpeg);
+        run.Decode(Baseline());
+        EXPECT_EQ(run.finishes, 1);
+    }
+
+    // Also when the bar goes in the middle of a decode.
+    auto* owner = new TComponent;
+    jpeg.SetProgressBar(new TProgressBar(owner));
+    TDecodeRun run(jpeg);
+    run.alsoOnCallback = [&](int32_t, int32_t) {
+        delete owner;
+        owner = nullptr;
+    };
+    run.Decode(Baseline());
+    EXPECT_EQ(jpeg.ProgressBar(), nullptr);
+    EXPECT_EQ(run.finishes, 1);
+    EXPECT_EQ(run.callbacks.back(), std::make_pair(0, -1));
+    delete owner;
+
+    // And a component that goes first leaves the bar without a dangling link.
+    TProgressBar survivor;
+    auto* shortLived = new TIJGJpeg;
+    shortLived->SetProgressBar(&survivor);
+    delete shortLived;
+}
+
+TEST(IJGJpeg, ExceptionFromOnFinishLeavesDecodeAfterTheCleanUp)
+{
+    TProgressBar bar;
+    TIJGJpeg jpeg;
+    jpeg.SetProgressBar(&bar);
+    TDecodeRun run(jpeg);
+    run.alsoOnFinish = [] { throw EInvalidGraphic::InvalidBitmap(); };
+    EXPECT_THROW(run.Decode(Baseline()), EInvalidGraphic);
+    EXPECT_EQ(run.finishes, 1);
+    EXPECT_EQ(bar.Position(), 0);
+    ExpectStreamsFreed(run);
+}
+
+TEST(IJGJpeg, HandlerExceptionsGoToTheApplicationAndTheDecodeGoesOn)
+{
+    const TBytes cut = CutOff(BigBaseline(), BigBaseline().size() / 2);
+    {
+        // The failed report skips the stop rule: the cut-off picture is
+        // decoded to its end.
+        SCOPED_TRACE("OnError on a warning");
+        TReportCapture reports;
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        run.alsoOnError = [](const std::string&) { throw Exception("handler failed"); };
+        EXPECT_NO_THROW(run.Decode(cut));
+        EXPECT_EQ(run.errors, std::vector<std::string>{"Premature end of JPEG file"});
+        EXPECT_EQ(reports.texts, std::vector<std::string>{Shown("handler failed")});
+        EXPECT_EQ(run.finishes, 1);
+        ExpectStreamsFreed(run);
+    }
+    {
+        SCOPED_TRACE("OnError on a fatal error");
+        TReportCapture reports;
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        run.alsoOnError = [](const std::string&) { throw std::runtime_error("handler failed"); };
+        EXPECT_NO_THROW(run.Decode({'G', 'I', 'F', '8'}));
+        EXPECT_EQ(run.errors.size(), 1u);
+        EXPECT_EQ(reports.texts, std::vector<std::string>{Shown("handler failed")});
+        EXPECT_EQ(run.finishes, 0);
+        ExpectStreamsFreed(run);
+    }
+    {
+        // Every report fails before the bar is touched.
+        SCOPED_TRACE("OnCallback");
+        TReportCapture reports;
+        TProgressBar bar;
+        TIJGJpeg jpeg;
+        jpeg.SetProgressBar(&bar);
+        TDecodeRun run(jpeg);
+        run.alsoOnCallback = [](int32_t, int32_t) { throw Exception("callback failed"); };
+        EXPECT_NO_THROW(run.Decode(Baseline()));
+        EXPECT_EQ(reports.texts.size(), run.callbacks.size());
+        EXPECT_EQ(reports.texts.front(), Shown("callback failed"));
+        EXPECT_EQ(bar.Max(), 100);  // untouched
+        EXPECT_EQ(run.finishes, 1);
+        ExpectStreamsFreed(run);
+    }
+}
+
+TEST(IJGJpeg, ExceptionsRaisedUnderTheLibraryComeOutOfDecode)
+{
+    // Each of these is raised in a callback that the library called, travels
+    // back over the library's frames by the jump and leaves Decode as itself.
+    const auto failingReport = [](const std::string&) { throw std::logic_error("report failed"); };
+    for (int which = 0; which < 4; ++which) {
+        SCOPED_TRACE(which);
+        TReportCapture reports;
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        switch (which) {
+        case 0:  // the application's report fails on a progress handler's exception
+            run.alsoOnCallback = [](int32_t, int32_t) { throw Exception("x"); };
+            Application().OnShowException = failingReport;
+            EXPECT_THROW(run.Decode(BigBaseline()), std::logic_error);
+            break;
+        case 1:  // ... on a message handler's exception, in the library's error path
+            run.alsoOnError = [](const std::string&) { throw Exception("x"); };
+            Application().OnShowException = failingReport;
+            EXPECT_THROW(run.Decode({1, 2, 3}), std::logic_error);
+            break;
+        case 2:  // the input stream fails in the middle
+            run.arrange = [](TLoggedStream& input, TLoggedStream&) {
+                input.beforeRead = [](int call) {
+                    if (call == 2)
+                        throw EReadError();
+                };
+            };
+            EXPECT_THROW(run.Decode(BigBaseline()), EReadError);
+            EXPECT_EQ(run.in->reads, 2);
+            EXPECT_TRUE(run.errors.empty());
+            break;
+        case 3:  // the output stream fails on the first pixel row
+            run.arrange = [](TLoggedStream&, TLoggedStream& output) {
+                output.beforeWrite = [](int call) {
+                    if (call == 3)
+                        throw EWriteError();
+                };
+            };
+            EXPECT_THROW(run.Decode(Baseline()), EWriteError);
+            EXPECT_EQ(run.out->writes, 3);
+            EXPECT_TRUE(run.errors.empty());
+            break;
+        }
+        EXPECT_EQ(run.finishes, 0);
+        ExpectStreamsFreed(run);
+    }
+}
+
+TEST(IJGJpeg, ShortHeaderWriteIsAWriteError)
+{
+    const std::string writeError = "Output file write error --- out of disk space?";
+    struct Case {
+        const char* name;
+        int call;
+        int32_t accepted;
+        bool grey;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"file header short", 1, 13, false, true},
+        {"file header refused", 1, 0, false, true},
+        {"info header short", 2, 39, false, true},
+        {"colour table short, not checked", 3, 100, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        run.arrange = [&](TLoggedStream&, TLoggedStream& output) {
+            output.writeLimit = [&](int call, int32_t count) {
+                return call == c.call ? c.accepted : count;
+            };
+        };
+        EXPECT_NO_THROW(run.Decode(c.grey ? MakeJpeg({.color = TColorModel::Grey}) : Baseline()));
+        if (c.failed) {
+            EXPECT_EQ(run.errors, std::vector<std::string>{writeError});
+            EXPECT_EQ(run.out->writes, c.call);
+        } else {
+            EXPECT_TRUE(run.errors.empty());
+        }
+        EXPECT_EQ(run.finishes, c.failed ? 0 : 1);
+        ExpectStreamsFreed(run);
+    }
+}
+
+TEST(IJGJpeg, FileOfExactly4096ByteBlocksEndsWithoutAnEmptyRead)
+{
+    const TBytes padded = PadToMultiple(Baseline(), 4096);
+    ASSERT_EQ(padded.size() % 4096, 0u);
+    TBytes withTail = padded;
+    withTail.resize(padded.size() + 100, 0xAB);  // never read: the image ends before
+
+    TBytes plain;
+    {
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        run.Decode(Baseline());
+        plain = run.bmp;
+    }
+    for (const TBytes* input : std::vector<const TBytes*>{&padded, &withTail}) {
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        run.Decode(*input);
+        EXPECT_EQ(run.in->reads, int(padded.size() / 4096));
+        EXPECT_TRUE(run.errors.empty());
+        EXPECT_EQ(run.bmp, plain);
+    }
+}
+
+TEST(IJGJpeg, DecodeWhileDecodingIsRefusedAndTheRunningDecodeCompletes)
+{
+    const std::string busy = Shown(IJGJpegMessages::Busy);
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        TReportCapture reports;
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        auto laterIn = std::make_shared<TStreamLog>();
+        auto laterOut = std::make_shared<TStreamLog>();
+        TStream* laterInput = nullptr;
+        TStream* laterOutput = nullptr;
+        run.alsoOnCallback = [&](int32_t, int32_t) {
+            if (run.callbacks.size() != 1)
+                return;
+            if (variant == 1) {  // a handler that prepares a whole new decode
+                jpeg.InputStream = laterInput = new TLoggedStream(laterIn, Baseline());
+                jpeg.OutputStream = laterOutput = new TLoggedStream(laterOut);
+            }
+            jpeg.Decode();
+        };
+        run.Decode(Baseline());
+        EXPECT_EQ(reports.texts, std::vector<std::string>{busy});
+        EXPECT_EQ(run.finishes, 1);
+        if (variant == 0) {  // (variant 1's OnFinish finds the stream its handler put there)
+            EXPECT_EQ(ParseBmp(run.bmp).height, 48);
+        }
+        EXPECT_EQ(run.in->destroyed, 1);
+        EXPECT_EQ(run.out->destroyed, 1);
+        EXPECT_FALSE(jpeg.Decoding());
+        // Streams assigned for the refused call stay with the caller.
+        EXPECT_EQ(jpeg.InputStream, laterInput);
+        EXPECT_EQ(jpeg.OutputStream, laterOutput);
+        EXPECT_EQ(laterIn->destroyed + laterOut->destroyed, 0);
+        delete laterInput;
+        delete laterOutput;
+    }
+}
+
+TEST(IJGJpeg, AnotherComponentMayDecodeInsideAHandler)
+{
+    TIJGJpeg outer;
+    TIJGJpeg inner;
+    TDecodeRun outerRun(outer);
+    TDecodeRun innerRun(inner);
+    outerRun.alsoOnCallback = [&](int32_t, int32_t) {
+        if (outerRun.callbacks.size() == 1)
+            innerRun.Decode(MakeJpeg({.width = 5, .height = 3, .color = TColorModel::Grey}));
+    };
+    outerRun.Decode(Baseline());
+    EXPECT_EQ(outerRun.finishes, 1);
+    EXPECT_EQ(innerRun.finishes, 1);
+    EXPECT_EQ(ParseBmp(outerRun.bmp).width, 64);
+    EXPECT_EQ(ParseBmp(innerRun.bmp).width, 5);
+    EXPECT_EQ(innerRun.callbacks.back(), std::make_pair(0, -1));
+    ExpectStreamsFreed(outerRun);
+    ExpectStreamsFreed(innerRun);
+}
+
+TEST(IJGJpeg, OneStreamGivenForBothIsFreedOnce)
+{
+    TIJGJpeg jpeg;
+    auto log = std::make_shared<TStreamLog>();
+    auto* both = new TLoggedStream(log, {});
+    jpeg.InputStream = both;
+    jpeg.OutputStream = both;
+    std::vector<std::string> errors;
+    jpeg.OnError = [&](TComponent*, const std::string& text) { errors.push_back(text); };
+    jpeg.Decode();
+    EXPECT_EQ(errors, std::vector<std::string>{"Empty input file"});
+    EXPECT_EQ(log->destroyed, 1);
+}
+
+namespace {
+
+// Limits the process's address space to what it uses now plus `headroom`
+// while alive.
+class TAddressSpaceLimit {
+public:
+    explicit TAddressSpaceLimit(rlim_t headroom)
+    {
+        getrlimit(RLIMIT_AS, &saved_);
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        rlimit limit = saved_;
+        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom;
+        active_ = pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~TAddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+    bool Active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    bool active_ = false;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+}  // namespace
+
+TEST(IJGJpeg, LibraryOutOfMemoryIsThePlatformsErrorWithoutAReport)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves the address space itself";
+    // 8000 x 8000 in the header: the picture store alone needs 192 MB.
+    const TBytes huge = WithDimensions(MakeJpeg({.width = 16, .height = 16}), 8000, 8000);
+    TIJGJpeg jpeg;
+    TDecodeRun run(jpeg);
+    {
+        TAddressSpaceLimit limit(64u << 20);
+        ASSERT_TRUE(limit.Active());
+        EXPECT_THROW(run.Decode(huge), EOutOfMemory);
+    }
+    EXPECT_TRUE(run.errors.empty());
+    EXPECT_EQ(run.finishes, 0);
+    ExpectStreamsFreed(run);
+}

@@ -1,0 +1,255 @@
+#include "JpegFixtures.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "jpeg/JpegGuard.h"
+#include "platform/Streams.h"
+
+namespace JpegFixtures {
+
+namespace {
+
+struct TCompressRecords : TJpegCallState {
+    jpeg_error_mgr err{};
+};
+
+void KeepLibraryError(j_common_ptr cinfo) noexcept
+{
+    try {
+        char text[JMSG_LENGTH_MAX];
+        (*cinfo->err->format_message)(cinfo, text);
+        throw std::runtime_error(std::string("libjpeg: ") + text);
+    } catch (...) {
+        JpegKeepException(cinfo);
+    }
+}
+
+void ErrorExit(j_common_ptr cinfo)
+{
+    KeepLibraryError(cinfo);
+    JpegJumpBack(cinfo);
+}
+
+void Put16(TBytes& out, size_t at, uint16_t v)
+{
+    out[at] = uint8_t(v >> 8);
+    out[at + 1] = uint8_t(v);
+}
+
+uint16_t Get16(const TBytes& in, size_t at)
+{
+    return uint16_t(in.at(at) << 8 | in.at(at + 1));
+}
+
+uint32_t Get32le(const TBytes& in, size_t at)
+{
+    return uint32_t(in.at(at)) | uint32_t(in.at(at + 1)) << 8 | uint32_t(in.at(at + 2)) << 16 |
+           uint32_t(in.at(at + 3)) << 24;
+}
+
+uint16_t Get16le(const TBytes& in, size_t at)
+{
+    return uint16_t(in.at(at) | in.at(at + 1) << 8);
+}
+
+}  // namespace
+
+uint8_t DetailSample(int x, int y, int c)
+{
+    const int t = (x + 2 * y + 97 * c) & 511;
+    const int wave = t < 256 ? t : 511 - t;               // smooth gradients
+    const int step = ((x / 61 + y / 47 + c) % 3) * 30;     // edges
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(c) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    const int noise = int(h & 31) - 16;                    // fine texture
+    const int v = wave * 3 / 5 + step + noise + 20;
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+TBytes MakeJpeg(const TJpegOptions& o)
+{
+    jpeg_compress_struct c{};
+    TCompressRecords records;
+    c.client_data = static_cast<TJpegCallState*>(&records);
+    auto* common = reinterpret_cast<j_common_ptr>(&c);
+    JpegGuard(common, [&] { jpeg_std_error(&records.err); });
+    records.err.error_exit = ErrorExit;
+    c.err = &records.err;
+
+    const int components = o.color == TColorModel::Rgb ? 3 : o.color == TColorModel::Grey ? 1 : 4;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    try {
+        JpegGuard(common, [&] { jpeg_create_compress(&c); });
+        JpegGuard(common, [&] { jpeg_mem_dest(&c, &out, &outSize); });
+        c.image_width = JDIMENSION(o.width);
+        c.image_height = JDIMENSION(o.height);
+        c.input_components = components;
+        c.in_color_space = o.color == TColorModel::Rgb    ? JCS_RGB
+                           : o.color == TColorModel::Grey ? JCS_GRAYSCALE
+                                                          : JCS_CMYK;
+        JpegGuard(common, [&] {
+            jpeg_set_defaults(&c);
+            jpeg_set_quality(&c, o.quality, TRUE);
+            if (o.progressive)
+                jpeg_simple_progression(&c);
+        });
+        c.write_JFIF_header = o.jfif && o.color != TColorModel::Cmyk;
+        c.density_unit = UINT8(o.densityUnit);
+        c.X_density = UINT16(o.xDensity);
+        c.Y_density = UINT16(o.yDensity);
+        if (o.fullChroma) {
+            for (int i = 0; i < c.num_components; ++i)
+                c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+        }
+        JpegGuard(common, [&] { jpeg_start_compress(&c, TRUE); });
+        TBytes row(size_t(o.width) * size_t(components));
+        for (int y = 0; y < o.height; ++y) {
+            for (int x = 0; x < o.width; ++x)
+                for (int k = 0; k < components; ++k)
+                    row[size_t(x) * size_t(components) + size_t(k)] =
+                        o.pixel ? o.pixel(x, y, k) : DetailSample(x, y, k);
+            JSAMPROW rowPtr = row.data();
+            JpegGuard(common, [&] { jpeg_write_scanlines(&c, &rowPtr, 1); });
+        }
+        JpegGuard(common, [&] { jpeg_finish_compress(&c); });
+    } catch (...) {
+        JpegGuard(common, [&] { jpeg_destroy_compress(&c); });
+        std::free(out);
+        throw;
+    }
+    TBytes result(out, out + outSize);
+    std::free(out);
+    JpegGuard(common, [&] { jpeg_destroy_compress(&c); });
+    return result;
+}
+
+TBytes CutOff(const TBytes& jpeg, size_t keep)
+{
+    return TBytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(std::min(keep, jpeg.size())));
+}
+
+TBytes PadToMultiple(const TBytes& jpeg, size_t multiple)
+{
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        throw std::runtime_error("PadToMultiple: no JPEG start marker");
+    size_t at = 2;
+    if (jpeg.size() >= 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0)
+        at = 4 + Get16(jpeg, 4);  // keep the JFIF header right after the start
+    const size_t target = (jpeg.size() + 4 + multiple - 1) / multiple * multiple;
+    size_t need = target - jpeg.size();
+    TBytes pad;
+    while (need > 0) {
+        size_t segment = std::min<size_t>(need, 65537);  // marker + length + up to 65533 bytes
+        if (need - segment > 0 && need - segment < 4)
+            segment -= 4;
+        const size_t start = pad.size();
+        pad.resize(start + segment, uint8_t('k'));
+        pad[start] = 0xFF;
+        pad[start + 1] = 0xFE;
+        Put16(pad, start + 2, uint16_t(segment - 2));
+        need -= segment;
+    }
+    TBytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(at));
+    out.insert(out.end(), pad.begin(), pad.end());
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(at), jpeg.end());
+    return out;
+}
+
+TBytes WithDimensions(TBytes jpeg, uint16_t width, uint16_t height)
+{
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const uint8_t marker = jpeg[at + 1];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                           marker != 0xCC;
+        if (frame) {
+            Put16(jpeg, at + 5, height);
+            Put16(jpeg, at + 7, width);
+            return jpeg;
+        }
+        at += 2 + Get16(jpeg, at + 2);
+    }
+    throw std::runtime_error("WithDimensions: no frame header");
+}
+
+std::unique_ptr<TMemoryStream> ToStream(const TBytes& bytes)
+{
+    auto stream = std::make_unique<TMemoryStream>();
+    if (!bytes.empty())
+        stream->Write(bytes.data(), int32_t(bytes.size()));
+    stream->SetPosition(0);
+    return stream;
+}
+
+TBytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const TBytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+TBmpImage ParseBmp(const TBytes& b)
+{
+    if (b.size() < 54)
+        throw std::runtime_error("BMP shorter than its headers");
+    TBmpImage bmp;
+    bmp.type[0] = b[0];
+    bmp.type[1] = b[1];
+    bmp.fileSize = Get32le(b, 2);
+    bmp.reserved1 = Get16le(b, 6);
+    bmp.reserved2 = Get16le(b, 8);
+    bmp.dataOffset = Get32le(b, 10);
+    bmp.infoSize = Get32le(b, 14);
+    bmp.width = int32_t(Get32le(b, 18));
+    bmp.height = int32_t(Get32le(b, 22));
+    bmp.planes = Get16le(b, 26);
+    bmp.bitCount = Get16le(b, 28);
+    bmp.compression = Get32le(b, 30);
+    bmp.imageSize = Get32le(b, 34);
+    bmp.xPelsPerMeter = int32_t(Get32le(b, 38));
+    bmp.yPelsPerMeter = int32_t(Get32le(b, 42));
+    bmp.clrUsed = Get32le(b, 46);
+    bmp.clrImportant = Get32le(b, 50);
+    if (bmp.dataOffset < 54 || bmp.dataOffset > b.size())
+        throw std::runtime_error("BMP pixel offset out of range");
+    for (uint32_t at = 54; at + 4 <= bmp.dataOffset; at += 4)
+        bmp.colors.push_back(Get32le(b, at));
+    if (bmp.width <= 0 || bmp.height <= 0 || (bmp.bitCount != 8 && bmp.bitCount != 24))
+        throw std::runtime_error("BMP kind not handled here");
+    bmp.rowStride = (uint32_t(bmp.width) * bmp.bitCount / 8 + 3) / 4 * 4;
+    if (uint64_t(bmp.dataOffset) + uint64_t(bmp.rowStride) * uint32_t(bmp.height) > b.size())
+        throw std::runtime_error("BMP shorter than its rows");
+    for (int32_t r = 0; r < bmp.height; ++r) {
+        const auto from = b.begin() + std::ptrdiff_t(bmp.dataOffset + uint64_t(r) * bmp.rowStride);
+        bmp.rows.emplace_back(from, from + bmp.rowStride);
+    }
+    return bmp;
+}
+
+uint32_t TBmpImage::Bgr(int x, int y) const
+{
+    const TBytes& row = rows.at(size_t(height - 1 - y));
+    if (bitCount == 24) {
+        const size_t at = size_t(x) * 3;
+        return uint32_t(row.at(at)) | uint32_t(row.at(at + 1)) << 8 | uint32_t(row.at(at + 2)) << 16;
+    }
+    return colors.at(row.at(size_t(x))) & 0xFFFFFFu;
+}
+
+}  // namespace JpegFixtures

@@ -1,0 +1,88 @@
+// Test pictures for the JPEG decoder, its benchmark and fuzz seeds: JPEGs
+// written with libjpeg's compressor, small edits of their bytes, and a reader
+// for the BMP file images the decoder writes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TMemoryStream;
+
+namespace JpegFixtures {
+
+using TBytes = std::vector<uint8_t>;
+
+enum class TColorModel { Rgb, Grey, Cmyk };
+
+struct TJpegOptions {
+    int width = 16;
+    int height = 16;
+    TColorModel color = TColorModel::Rgb;
+    bool progressive = false;
+    int quality = 90;
+    bool fullChroma = false;  // every component sampled 1 x 1 (no 4:2:0)
+    bool jfif = true;         // write the JFIF header (Rgb and Grey only)
+    int densityUnit = 0;      // 0 aspect ratio only, 1 dots per inch, 2 dots per cm
+    int xDensity = 1;
+    int yDensity = 1;
+    // Sample c (0-based, in the colour model's order) of pixel (x, y);
+    // empty for the built-in picture, DetailSample.
+    std::function<uint8_t(int x, int y, int c)> pixel = nullptr;
+};
+
+// Compresses a picture; a libjpeg error raises std::runtime_error.
+TBytes MakeJpeg(const TJpegOptions& options);
+
+// A photograph-like picture: smooth gradients, a few edges and fine noise.
+uint8_t DetailSample(int x, int y, int c);
+
+// The first `keep` bytes.
+TBytes CutOff(const TBytes& jpeg, size_t keep);
+// Inserts comment segments after the start marker (and after a JFIF header
+// right behind it) so that the length becomes an exact multiple, at least 4
+// bytes longer than before.
+TBytes PadToMultiple(const TBytes& jpeg, size_t multiple);
+// Rewrites the width and height in the frame header; the coded data stays
+// as it was, so the data ends long before such a picture would.
+TBytes WithDimensions(TBytes jpeg, uint16_t width, uint16_t height);
+
+std::unique_ptr<TMemoryStream> ToStream(const TBytes& bytes);
+TBytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const TBytes& bytes);
+
+// A BMP file image taken apart: BITMAPFILEHEADER, BITMAPINFOHEADER, the
+// colour table and the pixel rows as stored (bottom row first, with pads).
+struct TBmpImage {
+    uint8_t type[2] = {};
+    uint32_t fileSize = 0;
+    uint16_t reserved1 = 0;
+    uint16_t reserved2 = 0;
+    uint32_t dataOffset = 0;
+    uint32_t infoSize = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t planes = 0;
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;
+    uint32_t imageSize = 0;
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+    uint32_t clrUsed = 0;
+    uint32_t clrImportant = 0;
+    std::vector<uint32_t> colors;  // entries as stored: blue | green << 8 | red << 16 | reserved << 24
+    uint32_t rowStride = 0;        // bytes per stored row, a multiple of 4
+    std::vector<TBytes> rows;      // as stored: rows[0] is the bottom picture row
+
+    // Blue, green, red of pixel (x, y), y = 0 the top row; 8-bit pixels
+    // through the colour table.
+    uint32_t Bgr(int x, int y) const;
+};
+
+// Raises std::runtime_error when the bytes are too short for what the
+// headers say.
+TBmpImage ParseBmp(const TBytes& bytes);
+
+}  // namespace JpegFixtures
