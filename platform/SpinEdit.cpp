@@ -28,6 +28,7 @@ TSpinEdit::TSpinEdit(QWidget* parent)
         b->installEventFilter(this);
     }
     repeat_.setSingleShot(false);
+    repeat_.setTimerType(Qt::PreciseTimer);
     connect(&repeat_, &QTimer::timeout, this, [this] { RepeatStep(); });
     connect(this, &QLineEdit::textChanged, this, [this] {
         Dispatch([this] {
