@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -87,6 +88,9 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 466, 372));
     EXPECT_EQ(form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_EQ(form.font().pixelSize(), 12);
+    // Without the Windows font its substitute is used (fontconfig alone
+    // would pick a Latin font).
+    EXPECT_EQ(QFontInfo(form.font()).family(), QStringLiteral("IPAPGothic"));
 
     const struct {
         QWidget* control;
