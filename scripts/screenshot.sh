@@ -29,7 +29,12 @@ fi
 korina=$!
 win=$(timeout 20 xdotool search --sync --name '^ＫＯＲＩＮＡ$' | head -n 1)
 sleep 1
-echo "caption: $(xprop -id "$win" _NET_WM_NAME | sed 's/^[^=]*= //')"
+caption=$(xprop -id "$win" _NET_WM_NAME | sed 's/^[^=]*= //')
+echo "caption: $caption"
+if [ "$caption" != '"ＫＯＲＩＮＡ"' ]; then
+  echo "unexpected caption" >&2
+  exit 1
+fi
 
 # The save button; the dialog opens after the page was built from the view.
 xdotool mousemove --window "$win" 400 72 click 1
@@ -49,6 +54,10 @@ while :; do
 done
 geometry=$(xwininfo -id "$outer" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print w"x"h"+"x"+"y}')
 echo "window: $geometry"
+if [ -n "$wm" ] && [ "$geometry" != "466x372+126+72" ]; then
+  echo "unexpected outer bounds" >&2
+  exit 1
+fi
 import -window root /tmp/korina-root.png
 convert /tmp/korina-root.png -crop "$geometry" +repage docs/screenshot.png
 rm -f /tmp/korina-root.png
