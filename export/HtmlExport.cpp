@@ -1,0 +1,74 @@
+#include "export/HtmlExport.h"
+
+#include <QSaveFile>
+#include <QString>
+#include <cerrno>
+#include <unistd.h>
+
+#include "platform/Exceptions.h"
+#include "platform/ProgressBar.h"
+
+void ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
+                    TProgressBar& progressBar, ISaveDialog& saveDialog)
+{
+    progressBar.SetMax(inputs.n);
+    progressBar.SetMin(0);
+    progressBar.SetPosition(0);
+
+    // The whole page is built before the file name is asked for. The bar
+    // shows the row just finished, so it stops at N - 1.
+    const TTextArtPage page = BuildTextArtPage(
+        readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
+        inputs.background, [&progressBar](int32_t row) { progressBar.SetPosition(row); });
+
+    progressBar.SetPosition(0);
+    if (!saveDialog.Execute())
+        return;
+    WritePageFile(saveDialog.FileName(), page);
+}
+
+namespace {
+
+bool WriteAll(QSaveFile& file, const std::string& text)
+{
+    return file.write(text.data(), qint64(text.size())) == qint64(text.size());
+}
+
+// Delayed write errors (a full disk found at write-back, a lost network
+// file system) surface only here. File systems without fsync say EINVAL.
+bool SyncToDisk(QSaveFile& file)
+{
+    return ::fsync(file.handle()) == 0 || errno == EINVAL;
+}
+
+}  // namespace
+
+void WritePageFile(const std::string& fileName, const TTextArtPage& page)
+{
+    // QSaveFile writes a temporary file beside the target and renames it over
+    // the target only on commit, so a failure anywhere leaves the previous
+    // file as it was; an uncommitted temporary is removed when `file` goes.
+    // An empty name would make it pick a temporary elsewhere.
+    if (fileName.empty())
+        throw EFCreateError(fileName);
+    QSaveFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(fileName);
+
+    bool ok = WriteAll(file, page.Header);
+    for (const std::string& line : page.Lines) {
+        if (!ok)
+            break;
+        ok = WriteAll(file, line);
+    }
+    // commit() does not notice a failure of the final flush of its buffer
+    // (a short write then ends up as the new file), nor an error that only
+    // fsync reports, so both are checked here first.
+    ok = ok && WriteAll(file, page.Footer) && file.flush() && SyncToDisk(file);
+    if (!ok) {
+        file.cancelWriting();
+        throw EWriteError(fileName);
+    }
+    if (!file.commit())
+        throw EWriteError(fileName);
+}

@@ -15,6 +15,7 @@ public:
     virtual ~ISaveDialog() = default;
     // Modal; true when the user confirmed a name.
     virtual bool Execute() = 0;
+    // In UTF-8.
     virtual std::string FileName() const = 0;
 };
 
@@ -30,7 +31,8 @@ struct TExportInputs {
 void ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                     TProgressBar& progressBar, ISaveDialog& saveDialog);
 
-// Writes header, lines and footer to the file, replacing it atomically.
+// Writes header, lines and footer to the file (name in UTF-8), replacing it
+// atomically.
 // Raises EFCreateError or EWriteError (with the file name) on failure; the
 // previous file is then untouched.
 void WritePageFile(const std::string& fileName, const TTextArtPage& page);

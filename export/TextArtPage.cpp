@@ -1,0 +1,112 @@
+#include "export/TextArtPage.h"
+
+#include <string_view>
+
+#include "platform/Checked.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+constexpr std::string_view kRunClose = "</font>";
+constexpr std::string_view kRowEnd = "<BR>\r\n";
+constexpr std::string_view kRunTag = "</font><font color=\"#RRGGBB\">";
+constexpr size_t kRunTagColor = 21;  // offset of RRGGBB in the run tag
+static_assert(kRunTag.size() == 29);
+
+// Writes the six digits RRGGBB of the resolved colour.
+void WriteColorText(char* out, TColor color)
+{
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const TColor c = ResolveColor(color);
+    const uint8_t bytes[3] = {c.Red(), c.Green(), c.Blue()};
+    for (uint8_t b : bytes) {
+        *out++ = kHexDigits[b >> 4];
+        *out++ = kHexDigits[b & 0x0F];
+    }
+}
+
+void AppendColorText(std::string& out, TColor color)
+{
+    char text[6];
+    WriteColorText(text, color);
+    out.append(text, sizeof text);
+}
+
+// One append per tag: this runs for up to every cell of the page.
+void AppendRunTag(std::string& out, TColor resolved)
+{
+    char tag[kRunTag.size()];
+    kRunTag.copy(tag, kRunTag.size());
+    WriteColorText(tag + kRunTagColor, resolved);
+    out.append(tag, sizeof tag);
+}
+
+std::string Header(const std::string& title, TColor background)
+{
+    std::string h;
+    h.reserve(78 + title.size());
+    h += "<HTML>\r\n";
+    h += "<TITLE>";
+    h += title;
+    h += "</TITLE>\r\n";
+    h += "<BODY BGCOLOR=\"#";
+    AppendColorText(h, background);
+    h += "\">\r\n";
+    h += "<CENTER>\r\n";
+    h += "<FONT SIZE=\"1\">\r\n";
+    return h;
+}
+
+}  // namespace
+
+std::string ColorText(TColor color)
+{
+    std::string s(6, '0');
+    WriteColorText(s.data(), color);
+    return s;
+}
+
+TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
+                              const std::string& glyph, const std::string& title,
+                              TColor background, const TRowDone& onRowDone)
+{
+    // The page holds N row lines and the closing line in a store of
+    // MaxPageLines lines, so N beyond 99 has no room.
+    if (n < 1 || n > TTextArtPage::MaxPageLines - 1)
+        throw Exception("セル数 " + std::to_string(n) + " は範囲外です (1 から " +
+                        std::to_string(TTextArtPage::MaxPageLines - 1) + " まで)");
+
+    TTextArtPage page;
+    page.Lines.resize(size_t(n) + 1);
+
+    // Enough for a run tag before every glyph, so no line grows twice.
+    const size_t lineCapacity = size_t(n) * (kRunTag.size() + glyph.size()) + kRowEnd.size();
+
+    // "No run yet" must differ from every resolved colour; a resolved colour
+    // never has bit 31 set, so the invalid value serves.
+    TColor run = TColor::Invalid();
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t y = CheckedAdd(y0, i);
+        std::string& line = page.Lines[size_t(i)];
+        line.reserve(lineCapacity);
+        for (int32_t j = 0; j < n; ++j) {
+            const TColor c = ResolveColor(readPixel(CheckedAdd(x0, j), y));
+            if (c != run) {
+                AppendRunTag(line, c);
+                run = c;
+            }
+            line += glyph;
+        }
+        line += kRowEnd;
+        if (onRowDone)
+            onRowDone(i);
+    }
+    page.Lines[size_t(n)] = kRunClose;
+    // Line 0 starts with a run tag whose "</font>" has no run before it to
+    // close.
+    page.Lines[0].erase(0, kRunClose.size());
+
+    page.Header = Header(title, background);
+    page.Footer = "</FONT></CENTER></BODY></HTML>\r\n";
+    return page;
+}

@@ -1,0 +1,119 @@
+// The largest page, 99 x 99 cells each of its own colour (so every cell
+// opens a run), built and written, against one plain write of its bytes.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+#include "BenchRatio.h"
+#include "export/HtmlExport.h"
+#include "platform/Graphics.h"
+
+namespace {
+
+constexpr int kN = 99;
+const std::string kGlyph = "\x81\x9C";  // "●" in code page 932
+
+const TBitmap& Picture()
+{
+    static const TBitmap bitmap = [] {
+        QImage image(kN, kN, QImage::Format_RGB32);
+        for (int y = 0; y < kN; ++y)
+            for (int x = 0; x < kN; ++x)
+                image.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 0xFF));
+        TBitmap b;
+        b.SetImage(image);
+        return b;
+    }();
+    return bitmap;
+}
+
+TTextArtPage Build()
+{
+    const TBitmap& picture = Picture();
+    return BuildTextArtPage([&picture](int32_t x, int32_t y) { return picture.Pixel(x, y); }, 0, 0,
+                            kN, kGlyph, "ベンチマーク", clWhite);
+}
+
+std::string Bytes(const TTextArtPage& page)
+{
+    std::string s = page.Header;
+    for (const std::string& line : page.Lines)
+        s += line;
+    return s + page.Footer;
+}
+
+std::string FilePath(const char* name)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(name).toStdString();
+}
+
+void BM_BuildLargestPage(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Build());
+}
+
+void BM_ExportLargestPage(benchmark::State& state)
+{
+    const std::string path = FilePath("export.htm");
+    for (auto _ : state)
+        WritePageFile(path, Build());
+    state.SetBytesProcessed(state.iterations() * int64_t(Bytes(Build()).size()));
+}
+
+void BM_WritePageFile(benchmark::State& state)
+{
+    const std::string path = FilePath("write.htm");
+    const TTextArtPage page = Build();
+    for (auto _ : state)
+        WritePageFile(path, page);
+}
+
+void BM_PlainWrite(benchmark::State& state)
+{
+    const std::string path = FilePath("plain.htm");
+    const std::string bytes = Bytes(Build());
+    for (auto _ : state) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+
+// The plain write made durable, as the atomic replace makes it.
+void BM_PlainWriteSynced(benchmark::State& state)
+{
+    const std::string path = FilePath("synced.htm");
+    const std::string bytes = Bytes(Build());
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+// File times swing with the disk's other work: the ratios use the median of
+// several repetitions.
+#define EXPORT_BENCHMARK(f) \
+    BENCHMARK(f)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly()
+EXPORT_BENCHMARK(BM_BuildLargestPage);
+EXPORT_BENCHMARK(BM_ExportLargestPage);
+EXPORT_BENCHMARK(BM_WritePageFile);
+EXPORT_BENCHMARK(BM_PlainWrite);
+EXPORT_BENCHMARK(BM_PlainWriteSynced);
+
+static const BenchRatio kRatios[] = {
+    {"build + WritePageFile / plain write", "BM_ExportLargestPage", "BM_PlainWrite"},
+    {"build alone / plain write", "BM_BuildLargestPage", "BM_PlainWrite"},
+    {"WritePageFile / plain write", "BM_WritePageFile", "BM_PlainWrite"},
+    {"WritePageFile / plain write + fsync", "BM_WritePageFile",
+     "BM_PlainWriteSynced"},
+};

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <tuple>
+#include <vector>
+
+#include "export/HtmlExport.h"
+#include "platform/Exceptions.h"
+#include "platform/Graphics.h"
+#include "platform/ProgressBar.h"
+
+namespace {
+
+const std::string G = "\x81\x9C";  // "●" in code page 932
+
+class FakeSaveDialog : public ISaveDialog {
+public:
+    bool accept = true;
+    std::string name;
+    int executions = 0;
+    std::function<void()> onExecute;
+
+    bool Execute() override
+    {
+        ++executions;
+        if (onExecute)
+            onExecute();
+        return accept;
+    }
+    std::string FileName() const override { return name; }
+};
+
+using Triple = std::tuple<int, int, int>;  // min, max, position
+
+class HtmlExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QObject::connect(&bar, &TProgressBar::Changed, [this](int min, int max, int position) {
+            barLog.emplace_back(min, max, position);
+        });
+    }
+
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    QStringList Entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    static std::string Contents(const std::string& path)
+    {
+        QFile f(QString::fromStdString(path));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
+        return f.readAll().toStdString();
+    }
+    static void Put(const std::string& path, const std::string& bytes)
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+    }
+    static TTextArtPage SmallPage()
+    {
+        return BuildTextArtPage([](int32_t, int32_t) { return clRed; }, 0, 0, 2, G, "", clWhite);
+    }
+
+    QTemporaryDir dir;
+    TProgressBar bar;
+    std::vector<Triple> barLog;
+    FakeSaveDialog dialog;
+};
+
+// Makes every write past `bytes` fail with EFBIG, which no file permission
+// does for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HtmlExport, StartValuesOfTheWindowGiveThisExactFile)
+{
+    // The image view before any picture: a white 256 x 256 bitmap.
+    TBitmap bitmap;
+    bitmap.SetSize(256, 256, clWhite);
+    dialog.name = Path("page");  // no extension is added
+    ExportHtmlPage(TExportInputs{0, 0, 32, G, "", clWhite},
+                   [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, bar, dialog);
+
+    std::string expected =
+        "<HTML>\r\n<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
+        "<font color=\"#FFFFFF\">";
+    for (int row = 0; row < 32; ++row) {
+        for (int cell = 0; cell < 32; ++cell)
+            expected += "\x81\x9C";
+        expected += "<BR>\r\n";
+    }
+    expected += "</font></FONT></CENTER></BODY></HTML>\r\n";
+    EXPECT_EQ(Contents(Path("page")), expected);
+    EXPECT_EQ(Entries(), QStringList{"page"});
+    EXPECT_EQ(dialog.executions, 1);
+}
+
+TEST_F(HtmlExport, FrameOverTheEdgeOfTheBlankPictureGivesBlackCells)
+{
+    TBitmap bitmap;
+    bitmap.SetSize(256, 256, clWhite);
+    dialog.name = Path("edge.html");
+    ExportHtmlPage(TExportInputs{254, 255, 3, G, "", clWhite},
+                   [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, bar, dialog);
+    const std::string body = Contents(Path("edge.html")).substr(78);
+    EXPECT_EQ(body, "<font color=\"#FFFFFF\">" + G + G +
+                        "</font><font color=\"#000000\">" + G + "<BR>\r\n" + G + G + G +
+                        "<BR>\r\n" + G + G + G + "<BR>\r\n</font></FONT></CENTER></BODY></HTML>\r\n");
+}
+
+TEST_F(HtmlExport, BarFollowsTheRowsAndIsBackAtZeroWhenTheDialogOpens)
+{
+    // Starting from 5..200, the first change shows Max N while Min is still
+    // 5: Max is set before Min.
+    bar.SetMin(5);
+    bar.SetMax(200);
+    bar.SetPosition(150);
+    barLog.clear();
+
+    std::vector<int32_t> positionsDuringRead;
+    int barAtDialog = -1;
+    dialog.onExecute = [&] { barAtDialog = bar.Position(); };
+    dialog.accept = false;
+    ExportHtmlPage(TExportInputs{0, 0, 4, G, "", clWhite},
+                   [&](int32_t x, int32_t) {
+                       if (x == 0)
+                           positionsDuringRead.push_back(bar.Position());
+                       return clBlack;
+                   },
+                   bar, dialog);
+
+    EXPECT_EQ(barLog, (std::vector<Triple>{
+                          {5, 4, 5},  // Max N while Min is still 5
+                          {0, 4, 4},  // Min 0
+                          {0, 4, 0},  // Position 0
+                          {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3},  // rows done
+                          {0, 4, 0},  // reset before the dialog
+                      }));
+    EXPECT_EQ(positionsDuringRead, (std::vector<int32_t>{0, 0, 1, 2}));
+    EXPECT_EQ(barAtDialog, 0);
+}
+
+TEST_F(HtmlExport, CancelWritesNothingAndChangesNothing)
+{
+    Put(Path("old.htm"), "old content");
+    dialog.accept = false;
+    dialog.name = Path("old.htm");
+    ExportHtmlPage(TExportInputs{0, 0, 32, G, "t", clWhite},
+                   [](int32_t, int32_t) { return clRed; }, bar, dialog);
+    EXPECT_EQ(dialog.executions, 1);
+    EXPECT_EQ(Contents(Path("old.htm")), "old content");
+    EXPECT_EQ(Entries(), QStringList{"old.htm"});
+    EXPECT_EQ(bar.Position(), 0);
+    EXPECT_EQ(bar.Max(), 32);
+}
+
+TEST_F(HtmlExport, PictureThatIsNoBitmapStopsBeforeTheDialog)
+{
+    dialog.name = Path("page.htm");
+    try {
+        ExportHtmlPage(TExportInputs{0, 0, 40, G, "", clWhite},
+                       [](int32_t, int32_t) -> TColor { throw EInvalidGraphicOperation::NoBitmap(); },
+                       bar, dialog);
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidGraphicOperation& e) {
+        EXPECT_EQ(e.Message(), Messages::NoBitmap);
+    }
+    EXPECT_EQ(dialog.executions, 0);
+    EXPECT_EQ(bar.Max(), 40);
+    EXPECT_EQ(bar.Position(), 0);
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(HtmlExport, ExistingFileIsReplacedWithoutAQuestion)
+{
+    Put(Path("page.htm"), std::string(100000, 'x'));
+    dialog.name = Path("page.htm");
+    ExportHtmlPage(TExportInputs{0, 0, 2, G, "", clWhite},
+                   [](int32_t, int32_t) { return clRed; }, bar, dialog);
+    const TTextArtPage page = SmallPage();
+    EXPECT_EQ(Contents(Path("page.htm")), page.Header + page.Lines[0] + page.Lines[1] +
+                                              page.Lines[2] + page.Footer);
+    EXPECT_EQ(Entries(), QStringList{"page.htm"});
+}
+
+TEST_F(HtmlExport, FileThatCannotBeCreatedRaisesAndLeavesNothing)
+{
+    Put(Path("plain"), "a regular file");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QStringList before = Entries();
+    struct Case { const char* name; } cases[] = {
+        {"missing/page.htm"},  // a folder that does not exist
+        {"plain/page.htm"},    // a path through a regular file
+        {"folder"},            // an existing folder
+        {""},
+    };
+    for (const Case& c : cases) {
+        dialog.name = c.name[0] ? Path(c.name) : "";
+        try {
+            ExportHtmlPage(TExportInputs{0, 0, 2, G, "", clWhite},
+                           [](int32_t, int32_t) { return clRed; }, bar, dialog);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), FormatMessage(Messages::FCreateError, dialog.name));
+        }
+        EXPECT_EQ(Entries(), before) << c.name;
+        EXPECT_EQ(Contents(Path("plain")), "a regular file");
+        EXPECT_TRUE(QDir(dir.filePath("folder")).isEmpty());
+    }
+}
+
+TEST_F(HtmlExport, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary)
+{
+    // A small page fails when the buffer is flushed on commit, the largest
+    // one already while it is written.
+    const TTextArtPage small = SmallPage();
+    const TTextArtPage large = BuildTextArtPage(
+        [](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), 7); }, 0, 0, 99,
+        G, "", clWhite);
+    for (const TTextArtPage* page : {&small, &large}) {
+        Put(Path("page.htm"), "previous page");
+        const std::string name = Path("page.htm");
+        try {
+            FileSizeLimit limit(64);
+            WritePageFile(name, *page);
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), FormatMessage(Messages::FileWriteError, name));
+        }
+        EXPECT_EQ(Contents(name), "previous page");
+        EXPECT_EQ(Entries(), QStringList{"page.htm"});
+    }
+}

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "export/TextArtPage.h"
+#include "platform/Exceptions.h"
+#include "platform/Graphics.h"
+
+namespace {
+
+const std::string G = "\x81\x9C";  // "●" in code page 932
+const std::string BR = "<BR>\r\n";
+const TColor kA = TColor::FromRgb(1, 2, 3);
+const TColor kB = TColor::FromRgb(0xAB, 0xCD, 0xEF);
+const TColor kC = TColor::FromRgb(255, 0, 0);
+
+std::string Tag(const std::string& rgb) { return "</font><font color=\"#" + rgb + "\">"; }
+std::string FirstTag(const std::string& rgb) { return "<font color=\"#" + rgb + "\">"; }
+
+// A picture given as rows of letters; anything off it reads as the invalid
+// colour.
+struct Grid {
+    std::vector<std::string> rows;
+    std::map<char, TColor> colors;
+    TColor operator()(int32_t x, int32_t y) const
+    {
+        if (y < 0 || y >= int32_t(rows.size()) || x < 0 || x >= int32_t(rows[size_t(y)].size()))
+            return TColor::Invalid();
+        return colors.at(rows[size_t(y)][size_t(x)]);
+    }
+};
+
+// Reads the row lines back into the colour text of every cell, checking the
+// run structure on the way: every line but the first continues the run
+// before it unless it opens a tag, the first opens one without "</font>".
+std::vector<std::vector<std::string>> CellsOf(const TTextArtPage& page, const std::string& glyph,
+                                              int* runTags)
+{
+    std::vector<std::vector<std::string>> cells;
+    std::string run;
+    *runTags = 0;
+    for (size_t i = 0; i + 1 < page.Lines.size(); ++i) {
+        std::string rest = page.Lines[i];
+        if (i == 0) {
+            EXPECT_EQ(rest.rfind("<font color=\"#", 0), 0u) << rest;
+            rest = "</font>" + rest;
+        }
+        cells.emplace_back();
+        while (rest != BR) {
+            if (rest.rfind("</font><font color=\"#", 0) == 0) {
+                run = rest.substr(21, 6);
+                EXPECT_EQ(rest.substr(27, 2), "\">");
+                rest.erase(0, 29);
+                ++*runTags;
+            } else if (!glyph.empty() && rest.rfind(glyph, 0) == 0) {
+                EXPECT_FALSE(run.empty()) << "glyph before any run";
+                cells.back().push_back(run);
+                rest.erase(0, glyph.size());
+            } else {
+                ADD_FAILURE() << "line " << i << " unexpected: " << rest;
+                return cells;
+            }
+        }
+    }
+    EXPECT_EQ(page.Lines.back(), "</font>");
+    return cells;
+}
+
+}  // namespace
+
+TEST(TextArtPage, WorkedExample)
+{
+    std::vector<std::pair<int32_t, int32_t>> reads;
+    std::vector<int32_t> rowsDone;
+    const TReadPixel read = [&](int32_t x, int32_t y) {
+        reads.emplace_back(x, y);
+        return (x == 6 && y == 8) ? TColor::Invalid() : clRed;
+    };
+    const TTextArtPage page =
+        BuildTextArtPage(read, 5, 7, 2, G, "t", clWhite, [&](int32_t i) { rowsDone.push_back(i); });
+
+    EXPECT_EQ(page.Lines, (std::vector<std::string>{
+                              "<font color=\"#FF0000\">" + G + G + BR,
+                              G + "</font><font color=\"#000000\">" + G + BR,
+                              "</font>",
+                          }));
+    EXPECT_EQ(reads, (std::vector<std::pair<int32_t, int32_t>>{{5, 7}, {6, 7}, {5, 8}, {6, 8}}));
+    EXPECT_EQ(rowsDone, (std::vector<int32_t>{0, 1}));
+}
+
+TEST(TextArtPage, HeaderAndFooterTexts)
+{
+    struct Case {
+        std::string title;
+        TColor background;
+        std::string titleLine;
+        std::string colorText;
+    } cases[] = {
+        {"", clWhite, "<TITLE></TITLE>\r\n", "FFFFFF"},
+        {"\x83\x65\x83\x58\x83\x67", TColor::FromRgb(10, 11, 12),
+         "<TITLE>\x83\x65\x83\x58\x83\x67</TITLE>\r\n", "0A0B0C"},
+        {"a<b&\"c\"", clBtnFace, "<TITLE>a<b&\"c\"</TITLE>\r\n", "D4D0C8"},
+        {"x", TColor::Invalid(), "<TITLE>x</TITLE>\r\n", "000000"},
+    };
+    for (const Case& c : cases) {
+        const TTextArtPage page =
+            BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, G, c.title, c.background);
+        EXPECT_EQ(page.Header, "<HTML>\r\n" + c.titleLine + "<BODY BGCOLOR=\"#" + c.colorText +
+                                   "\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n")
+            << c.title;
+        EXPECT_EQ(page.Header.size(), 78 + c.title.size());
+        EXPECT_EQ(page.Footer, "</FONT></CENTER></BODY></HTML>\r\n");
+    }
+}
+
+TEST(TextArtPage, ColorTextIsRedGreenBlueUpperCaseOfTheResolvedColour)
+{
+    struct Case { TColor in; const char* text; } cases[] = {
+        {TColor::FromRgb(10, 11, 12), "0A0B0C"},
+        {clWhite, "FFFFFF"},
+        {clRed, "FF0000"},
+        {TColor(0x00102030u), "302010"},
+        {TColor(0x80000005u), "FFFFFF"},  // window colour
+        {clBtnFace, "D4D0C8"},
+        {TColor(0x80000019u), "000000"},  // an index without a colour
+        {TColor::Invalid(), "000000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColorText(c.in), c.text) << std::hex << c.in.Value();
+}
+
+TEST(TextArtPage, RunsGoOnAcrossRowEnds)
+{
+    const Grid grid{{"AAB", "BBA", "ACC"}, {{'A', kA}, {'B', kB}, {'C', kC}}};
+    const TTextArtPage page = BuildTextArtPage(grid, 0, 0, 3, G, "", clWhite);
+    EXPECT_EQ(page.Lines, (std::vector<std::string>{
+                              FirstTag("010203") + G + G + Tag("ABCDEF") + G + BR,
+                              G + G + Tag("010203") + G + BR,  // B goes on from the row above
+                              G + Tag("FF0000") + G + G + BR,  // so does A
+                              "</font>",
+                          }));
+}
+
+TEST(TextArtPage, CellsReadBackAsTheirResolvedColours)
+{
+    // Includes system colours that resolve to the colour of a neighbour: the
+    // comparison is made on the resolved value.
+    struct Case {
+        std::vector<std::string> rows;
+        int expectedTags;
+    } cases[] = {
+        {{"AAAA", "AAAA", "AAAA", "AAAA"}, 1},
+        {{"KKKK", "KKKK", "KKKK", "KKKK"}, 1},
+        {{"ABAB", "BABA", "ABAB", "BABA"}, 13},
+        {{"AAAB", "BBBB", "BCCC", "CAAA"}, 4},
+        {{"WSWS", "KIKI", "KKKK", "IIII"}, 2},  // S: window colour = white; I: invalid = black
+    };
+    const std::map<char, TColor> colors = {{'A', kA},       {'B', kB},
+                                           {'C', kC},       {'K', clBlack},
+                                           {'W', clWhite},  {'S', TColor(0x80000005u)},
+                                           {'I', TColor::Invalid()}};
+    for (const Case& c : cases) {
+        const Grid grid{c.rows, colors};
+        const TTextArtPage page = BuildTextArtPage(grid, 0, 0, 4, G, "", clWhite);
+        int tags = 0;
+        const auto cells = CellsOf(page, G, &tags);
+        ASSERT_EQ(cells.size(), 4u);
+        for (int y = 0; y < 4; ++y) {
+            ASSERT_EQ(cells[size_t(y)].size(), 4u) << "row " << y;
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(cells[size_t(y)][size_t(x)], ColorText(grid(x, y))) << x << "," << y;
+        }
+        EXPECT_EQ(tags, c.expectedTags) << c.rows[0];
+    }
+}
+
+TEST(TextArtPage, CellsOffThePictureAreBlackAndShareRunsWithBlackInside)
+{
+    // A 3 x 3 bitmap: white with a black middle column.
+    TBitmap bitmap;
+    bitmap.SetSize(3, 3, clWhite);
+    QImage image = bitmap.Image();
+    for (int y = 0; y < 3; ++y)
+        image.setPixel(1, y, qRgb(0, 0, 0));
+    bitmap.SetImage(image);
+    const TReadPixel read = [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); };
+
+    struct Case {
+        int32_t x0, y0, n;
+        std::vector<std::string> expected;  // W white, K black
+        int expectedTags;
+    } cases[] = {
+        {-1, -1, 3, {"KKK", "KWK", "KWK"}, 5},          // negative origin
+        {1, 1, 3, {"KWK", "KWK", "KKK"}, 5},            // past the right and bottom edges
+        {2, -2, 3, {"KKK", "KKK", "WKK"}, 3},           // past the right edge, above the top
+        {-5, 4, 2, {"KK", "KK"}, 1},                    // wholly off the picture
+        {1, 0, 3, {"KWK", "KWK", "KWK"}, 7},
+    };
+    for (const Case& c : cases) {
+        const TTextArtPage page = BuildTextArtPage(read, c.x0, c.y0, c.n, G, "", clWhite);
+        int tags = 0;
+        const auto cells = CellsOf(page, G, &tags);
+        ASSERT_EQ(cells.size(), size_t(c.n));
+        for (size_t y = 0; y < cells.size(); ++y) {
+            std::string row;
+            for (const std::string& cell : cells[y])
+                row += cell == "000000" ? 'K' : cell == "FFFFFF" ? 'W' : '?';
+            EXPECT_EQ(row, c.expected[y]) << c.x0 << "," << c.y0 << " row " << y;
+        }
+        EXPECT_EQ(tags, c.expectedTags) << c.x0 << "," << c.y0;
+    }
+}
+
+TEST(TextArtPage, GlyphIsCopiedUnchangedEvenWhenEmptyOrMarkup)
+{
+    const Grid grid{{"AB", "BB"}, {{'A', kA}, {'B', kB}}};
+    struct Case { std::string glyph; } cases[] = {{""}, {"<"}, {"&"}, {"\""}, {"<&\"\x81\x9C"}};
+    for (const Case& c : cases) {
+        const TTextArtPage page = BuildTextArtPage(grid, 0, 0, 2, c.glyph, "", clWhite);
+        EXPECT_EQ(page.Lines, (std::vector<std::string>{
+                                  FirstTag("010203") + c.glyph + Tag("ABCDEF") + c.glyph + BR,
+                                  c.glyph + c.glyph + BR,
+                                  "</font>",
+                              }))
+            << c.glyph;
+    }
+}
+
+TEST(TextArtPage, LargestPageFillsAllHundredLines)
+{
+    // Every cell its own colour, so every cell opens a run.
+    const TReadPixel read = [](int32_t x, int32_t y) {
+        return TColor::FromRgb(uint8_t(x), uint8_t(y), uint8_t(x ^ y));
+    };
+    const TTextArtPage page = BuildTextArtPage(read, 0, 0, 99, G, "", clWhite);
+    ASSERT_EQ(page.Lines.size(), size_t(TTextArtPage::MaxPageLines));
+    EXPECT_EQ(page.Lines.back(), "</font>");
+    int tags = 0;
+    const auto cells = CellsOf(page, G, &tags);
+    EXPECT_EQ(tags, 99 * 99);
+    ASSERT_EQ(cells.size(), 99u);
+    EXPECT_EQ(cells[98].size(), 99u);
+    EXPECT_EQ(cells[98][97], ColorText(read(97, 98)));
+}
+
+TEST(TextArtPage, CellCountOutsideOneToNinetyNineIsRejected)
+{
+    for (int32_t n : {0, 100, -1, INT32_MIN, INT32_MAX}) {
+        int reads = 0;
+        int rows = 0;
+        try {
+            BuildTextArtPage([&](int32_t, int32_t) { ++reads; return clBlack; }, 0, 0, n, G, "",
+                             clWhite, [&](int32_t) { ++rows; });
+            ADD_FAILURE() << "accepted N = " << n;
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(std::to_string(n)), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find("99"), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(reads, 0);
+        EXPECT_EQ(rows, 0);
+    }
+    EXPECT_EQ(BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, G, "", clWhite)
+                  .Lines,
+              (std::vector<std::string>{FirstTag("000000") + G + BR, "</font>"}));
+}
+
+TEST(TextArtPage, RowDoneFollowsEachCompletedRowInOrder)
+{
+    std::vector<std::string> events;
+    const TReadPixel read = [&](int32_t x, int32_t y) {
+        events.push_back("read " + std::to_string(x) + "," + std::to_string(y));
+        return clBlack;
+    };
+    BuildTextArtPage(read, 10, 20, 3, G, "", clWhite,
+                     [&](int32_t i) { events.push_back("row " + std::to_string(i)); });
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "read 10,20", "read 11,20", "read 12,20", "row 0",
+                          "read 10,21", "read 11,21", "read 12,21", "row 1",
+                          "read 10,22", "read 11,22", "read 12,22", "row 2",
+                      }));
+}
+
+TEST(TextArtPage, FailingPixelReadPropagatesAfterTheRowsAlreadyAnnounced)
+{
+    std::vector<int32_t> rows;
+    const TReadPixel read = [](int32_t x, int32_t y) -> TColor {
+        if (y == 2 && x == 1)
+            throw EInvalidGraphicOperation::NoBitmap();
+        return clBlack;
+    };
+    EXPECT_THROW(BuildTextArtPage(read, 0, 0, 4, G, "", clWhite,
+                                  [&](int32_t i) { rows.push_back(i); }),
+                 EInvalidGraphicOperation);
+    EXPECT_EQ(rows, (std::vector<int32_t>{0, 1}));
+}
+
+TEST(TextArtPage, CoordinatesBeyondTheIntegerRangeRaiseOverflow)
+{
+    const TReadPixel read = [](int32_t, int32_t) { return clBlack; };
+    EXPECT_THROW(BuildTextArtPage(read, INT32_MAX - 1, 0, 3, G, "", clWhite), EIntOverflow);
+    EXPECT_THROW(BuildTextArtPage(read, 0, INT32_MAX, 2, G, "", clWhite), EIntOverflow);
+    EXPECT_NO_THROW(BuildTextArtPage(read, INT32_MAX - 2, INT32_MIN, 3, G, "", clWhite));
+}
