@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "export/HtmlExport.h"
