@@ -1,0 +1,248 @@
+#include "app/MainWindow.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include "export/HtmlExport.h"
+#include "platform/Checked.h"
+#include "platform/ColorDialog.h"
+#include "platform/ComboBox.h"
+#include "platform/Cp932.h"
+#include "platform/FileDialog.h"
+#include "platform/Image.h"
+#include "platform/ProgressBar.h"
+#include "platform/ScrollBox.h"
+#include "platform/Shape.h"
+#include "platform/SpinEdit.h"
+
+TForm1* Form1 = nullptr;
+
+bool FrameDragging = false;
+int32_t DragAnchorX = 0;
+int32_t DragAnchorY = 0;
+
+namespace {
+
+const QString WindowFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
+
+QFont WindowFont()
+{
+    // Where the Windows font is missing, the nearest proportional Gothic.
+    QFont::insertSubstitutions(WindowFontFamily,
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    QFont font(WindowFontFamily);
+    font.setPixelSize(12);
+    return font;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, ToQColor(clYellow));
+    label->setPalette(palette);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int top)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(left, top, 81, 33);
+    // A click takes the focus (the spinner then puts its text back into
+    // range before the button's handler runs).
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+// The save dialog as the export command asks it.
+class TSaveDialogPort : public ISaveDialog {
+public:
+    explicit TSaveDialogPort(TSaveDialog& dialog) : dialog_(dialog) {}
+    bool Execute() override { return dialog_.Execute(); }
+    std::string FileName() const override { return dialog_.FileName; }
+
+private:
+    TSaveDialog& dialog_;
+};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : TForm(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ＫＯＲＩＮＡ"));
+    setFont(WindowFont());
+
+    ScrollBox1 = new TScrollBox(this);
+    ScrollBox1->setGeometry(8, 8, 329, 257);
+
+    Image1 = new TImage(ScrollBox1->Contents());
+    Image1->setGeometry(0, 0, 256, 256);
+    Image1->SetAutoSize(true);
+
+    // Created after the image, so it lies above it.
+    Shape1 = new TShape(ScrollBox1->Contents());
+    Shape1->setGeometry(48, 24, 32, 32);
+    Shape1->SetBrushStyle(TBrushStyle::bsClear);
+    Shape1->SetPenColor(clRed);
+    Shape1->SetPenMode(TPenMode::pmNot);
+    Shape1->SetPenWidth(2);
+
+    Button1 = MakeButton(this, QStringLiteral("画像読み込み"), 360, 16);
+
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->Filter = "JPEG;BMP|*.jpg;*.bmp";
+
+    Button2 = MakeButton(this, QStringLiteral("HTMLで保存"), 360, 56);
+
+    ProgressBar1 = new TProgressBar(this);
+    ProgressBar1->SetMin(0);
+    ProgressBar1->SetMax(100);
+    auto* progressView = new QProgressBar(this);
+    progressView->setObjectName(QStringLiteral("ProgressBar1"));
+    progressView->setGeometry(16, 280, 313, 17);
+    progressView->setTextVisible(false);
+    progressView->setFocusPolicy(Qt::NoFocus);
+    const auto showProgress = [progressView](int min, int max, int position) {
+        progressView->setRange(min, std::max(min, max));
+        progressView->setValue(position);
+    };
+    showProgress(ProgressBar1->Min(), ProgressBar1->Max(), ProgressBar1->Position());
+    connect(ProgressBar1, &TProgressBar::Changed, progressView, showProgress);
+
+    Button3 = MakeButton(this, QStringLiteral("終了"), 360, 96);
+
+    SpinEdit1 = new TSpinEdit(this);
+    SpinEdit1->setGeometry(360, 200, 89, 21);
+    SpinEdit1->SetMinValue(32);
+    SpinEdit1->SetMaxValue(99);
+    SpinEdit1->SetValue(32);
+    SpinEdit1->setMaxLength(2);
+
+    Label1 = MakeLabel(this, QStringLiteral("マスの数"), 360, 232);
+    Label2 = MakeLabel(this, QStringLiteral("文字(全角1文字)"), 360, 176);
+
+    // The swatch keeps the default pen (black, 1 pixel) and brush (white).
+    Shape2 = new TShape(this);
+    Shape2->setGeometry(384, 264, 25, 25);
+
+    Edit2 = new QLineEdit(this);
+    Edit2->setGeometry(80, 312, 169, 20);
+    Edit2->setMaxLength(std::numeric_limits<int>::max());
+
+    Label3 = MakeLabel(this, QStringLiteral("タイトル"), 32, 320);
+    Label4 = MakeLabel(this, QStringLiteral("バックカラー"), 368, 304);
+
+    ColorDialog1 = new TColorDialog(this);
+
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->Filter = "HTML|*.htm;*.html";
+
+    edit1 = new TComboBox(this);
+    edit1->setGeometry(360, 144, 49, 20);
+    edit1->addItems({QStringLiteral("●"), QStringLiteral("■"), QStringLiteral("★"), QStringLiteral("▲"),
+                     QStringLiteral("▼"), QStringLiteral("◆")});
+    edit1->SetText(QStringLiteral("●"));
+    edit1->SetMaxLength(2);
+
+    // Tab visits the buttons, the spinner, the title and the glyph; the
+    // scroll box and the progress bar take no focus.
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, SpinEdit1);
+    setTabOrder(SpinEdit1, Edit2);
+    setTabOrder(Edit2, edit1);
+    Button1->setFocus();
+
+    // Handlers are bound once every control holds its stored value, so the
+    // start raises no change.
+    using namespace std::placeholders;
+    Image1->OnMouseDown = std::bind(&TForm1::Image1MouseDown, this, _1, _2, _3, _4, _5);
+    Shape1->OnMouseDown = std::bind(&TForm1::Shape1MouseDown, this, _1, _2, _3, _4, _5);
+    Shape1->OnMouseMove = std::bind(&TForm1::Shape1MouseMove, this, _1, _2, _3, _4);
+    Shape1->OnMouseUp = std::bind(&TForm1::Shape1MouseUp, this, _1, _2, _3, _4, _5);
+    Shape2->OnMouseDown = std::bind(&TForm1::Shape2MouseDown, this, _1, _2, _3, _4, _5);
+    SpinEdit1->OnChange = std::bind(&TForm1::SpinEdit1Change, this, _1);
+    const auto bindClick = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
+        connect(button, &QPushButton::clicked, this, [this, button, handler] {
+            Dispatch([&] { (this->*handler)(button); });
+        });
+    };
+    bindClick(Button1, &TForm1::Button1Click);
+    bindClick(Button2, &TForm1::Button2Click);
+    bindClick(Button3, &TForm1::Button3Click);
+
+    SetOuterBounds(126, 72, 466, 372);
+}
+
+void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
+{
+    // The pressed picture pixel becomes the frame's top-left pixel.
+    Shape1->SetLeft(CheckedSub(X, ScrollBox1->HorzScrollBar().Position()));
+    Shape1->SetTop(CheckedSub(Y, ScrollBox1->VertScrollBar().Position()));
+}
+
+void TForm1::Button1Click(QObject*) {}
+
+void TForm1::Button2Click(QObject*)
+{
+    TExportInputs inputs;
+    inputs.x0 = CheckedAdd(Shape1->Left(), ScrollBox1->HorzScrollBar().Position());
+    inputs.y0 = CheckedAdd(Shape1->Top(), ScrollBox1->VertScrollBar().Position());
+    inputs.n = SpinEdit1->Value();
+    inputs.glyph = ToCp932(edit1->Text());
+    inputs.title = ToCp932(Edit2->text());
+    inputs.background = Shape2->BrushColor();
+    TSaveDialogPort saveDialog(*SaveDialog1);
+    ExportHtmlPage(
+        inputs, [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); }, *ProgressBar1,
+        saveDialog);
+}
+
+void TForm1::Button3Click(QObject*)
+{
+    close();
+}
+
+void TForm1::SpinEdit1Change(QObject*)
+{
+    Shape1->SetWidth(SpinEdit1->Value());
+    Shape1->SetHeight(SpinEdit1->Value());
+}
+
+void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
+{
+    if (ColorDialog1->Execute())
+        Shape2->SetBrushColor(ColorDialog1->Color());
+}
+
+void TForm1::Shape1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
+{
+    FrameDragging = true;
+    DragAnchorX = X;
+    DragAnchorY = Y;
+}
+
+void TForm1::Shape1MouseMove(QObject*, TShiftState, int32_t X, int32_t Y)
+{
+    if (!FrameDragging)
+        return;
+    // The grabbed point comes back under the pointer.
+    Shape1->SetLeft(CheckedAdd(Shape1->Left(), CheckedSub(X, DragAnchorX)));
+    Shape1->SetTop(CheckedAdd(Shape1->Top(), CheckedSub(Y, DragAnchorY)));
+}
+
+void TForm1::Shape1MouseUp(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
+{
+    FrameDragging = false;
+}

@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
+  openbox xdotool imagemagick
   "$@"
 )
 

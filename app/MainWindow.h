@@ -1,0 +1,70 @@
+// The main window: the picture with its selection frame, the cell count,
+// glyph, title and background colour, and the load, save and exit buttons.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Controls.h"
+#include "platform/Form.h"
+
+class QLabel;
+class QLineEdit;
+class QObject;
+class QPushButton;
+class TColorDialog;
+class TComboBox;
+class TImage;
+class TOpenDialog;
+class TProgressBar;
+class TSaveDialog;
+class TScrollBox;
+class TShape;
+class TSpinEdit;
+
+class TForm1 : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // The window's controls and components; it owns them all.
+    TScrollBox* ScrollBox1;
+    TImage* Image1;
+    TShape* Shape1;
+    QPushButton* Button1;
+    TOpenDialog* OpenDialog1;
+    QPushButton* Button2;
+    // IJGJpeg1, the JPEG decoder, joins here together with the load command.
+    TProgressBar* ProgressBar1;
+    QPushButton* Button3;
+    TSpinEdit* SpinEdit1;
+    QLabel* Label1;
+    QLabel* Label2;
+    TShape* Shape2;
+    QLineEdit* Edit2;
+    QLabel* Label3;
+    QLabel* Label4;
+    TColorDialog* ColorDialog1;
+    TSaveDialog* SaveDialog1;
+    TComboBox* edit1;
+
+    // Handlers. Sender, Button and Shift are not looked at: every mouse
+    // button acts alike.
+    void Image1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void SpinEdit1Change(QObject* Sender);
+    void Shape2MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void Shape1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void Shape1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void Shape1MouseMove(QObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
+};
+
+// The program's window, created at start.
+extern TForm1* Form1;
+
+// Dragging the frame: set while a button pressed on the frame is held, with
+// the frame-relative point where it was grabbed.
+extern bool FrameDragging;
+extern int32_t DragAnchorX;
+extern int32_t DragAnchorY;

@@ -1,0 +1,50 @@
+// File dialogs. The filter is written as pairs "description|patterns", the
+// patterns separated by ";" ("HTML|*.htm;*.html"). The name is used exactly
+// as the user gives it: no extension is added, any name may be typed (also
+// one of a file that does not exist), and an existing file is taken without
+// a question. The dialog starts with the name chosen last time.
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+#include "platform/Component.h"
+
+class TFileDialog : public TComponent {
+public:
+    using TComponent::TComponent;
+
+    std::string Filter;
+    // The full path, in UTF-8.
+    std::string FileName;
+
+    // Modal; true when the user confirmed a name, which is then in FileName.
+    bool Execute();
+
+    // "HTML|*.htm;*.html" -> {"HTML (*.htm *.html)"}.
+    static QStringList QtNameFilters(const std::string& filter);
+
+protected:
+    virtual QString Caption() const = 0;
+    virtual QString AcceptLabel() const = 0;
+};
+
+class TOpenDialog : public TFileDialog {
+public:
+    using TFileDialog::TFileDialog;
+
+protected:
+    QString Caption() const override;
+    QString AcceptLabel() const override;
+};
+
+class TSaveDialog : public TFileDialog {
+public:
+    using TFileDialog::TFileDialog;
+
+protected:
+    QString Caption() const override;
+    QString AcceptLabel() const override;
+};

@@ -1,0 +1,93 @@
+// Helpers for tests that drive real widgets: mouse input goes through the
+// window, as the window system delivers it, so Qt's pointer grab applies.
+#pragma once
+
+#include <QPoint>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Dialog.h"
+
+namespace window_test {
+
+inline QWindow* WindowOf(QWidget* widget)
+{
+    return widget->window()->windowHandle();
+}
+
+// p in the widget's coordinates, as a point of its window.
+inline QPoint InWindow(QWidget* widget, QPoint p)
+{
+    return widget->mapTo(widget->window(), p);
+}
+
+inline void Press(QWidget* widget, QPoint p, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mousePress(WindowOf(widget), button, Qt::NoModifier, InWindow(widget, p));
+}
+
+inline void Release(QWidget* widget, QPoint p, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseRelease(WindowOf(widget), button, Qt::NoModifier, InWindow(widget, p));
+}
+
+inline void Move(QWidget* widget, QPoint p)
+{
+    QTest::mouseMove(WindowOf(widget), InWindow(widget, p));
+}
+
+inline void Click(QWidget* widget, QPoint p, Qt::MouseButton button = Qt::LeftButton)
+{
+    Press(widget, p, button);
+    Release(widget, p, button);
+}
+
+// Types text character by character as key presses carrying it, also
+// characters that have no key of their own.
+inline void Type(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+inline void ShowActive(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    (void)QTest::qWaitForWindowActive(window);
+}
+
+// Sets the dialog answer and the error report catcher for the lifetime of
+// the object, and restores both afterwards.
+class TInteraction {
+public:
+    TInteraction()
+    {
+        Application().OnShowException = [this](const std::string& text) { reports.push_back(text); };
+    }
+    ~TInteraction()
+    {
+        Application().OnShowException = nullptr;
+        ModalHook = nullptr;
+    }
+    void AnswerDialogs(std::function<int(QDialog&)> answer)
+    {
+        ModalHook = [this, answer](QDialog& dialog) {
+            ++dialogs;
+            return answer(dialog);
+        };
+    }
+
+    std::vector<std::string> reports;
+    int dialogs = 0;
+};
+
+}  // namespace window_test

@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include "WindowTest.h"
+#include "app/MainWindow.h"
+#include "export/TextArtPage.h"
+#include "platform/ColorDialog.h"
+#include "platform/ComboBox.h"
+#include "platform/Exceptions.h"
+#include "platform/FileDialog.h"
+#include "platform/Image.h"
+#include "platform/ProgressBar.h"
+#include "platform/ScrollBox.h"
+#include "platform/Shape.h"
+#include "platform/SpinEdit.h"
+
+namespace {
+
+using window_test::Click;
+using window_test::Move;
+using window_test::Press;
+using window_test::Release;
+
+const std::string Glyph = "\x81\x9C";  // "●" in code page 932
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { window_test::ShowActive(&form); }
+
+    int H() { return form.ScrollBox1->HorzScrollBar().Position(); }
+    int V() { return form.ScrollBox1->VertScrollBar().Position(); }
+    QPoint Origin() { return {form.Shape1->Left() + H(), form.Shape1->Top() + V()}; }
+    QWidget* Viewport() { return form.ScrollBox1->Contents(); }
+
+    // A picture larger than the box, so it scrolls both ways.
+    void LoadLargePicture()
+    {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetSize(600, 500, TColor::FromRgb(0, 128, 0));
+        form.Image1->Picture().SetGraphic(std::move(bitmap));
+    }
+    void ScrollTo(int h, int v)
+    {
+        form.ScrollBox1->HorzScrollBar().SetPosition(h);
+        form.ScrollBox1->VertScrollBar().SetPosition(v);
+        ASSERT_EQ(H(), h);
+        ASSERT_EQ(V(), v);
+    }
+    // Answers the save dialog with a file in a fresh folder; returns the
+    // file's bytes after a click on the save button.
+    std::string ExportToFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("page.htm"));
+        ui.AnswerDialogs([&](QDialog& d) {
+            auto& fd = dynamic_cast<QFileDialog&>(d);
+            fd.selectFile(path);
+            static_cast<QDialog&>(fd).accept();
+            return fd.result();
+        });
+        Click(form.Button2, {40, 16});
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll().toStdString();
+    }
+
+    window_test::TInteraction ui;
+    QTemporaryDir dir;
+    TForm1 form;
+};
+
+TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
+{
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("ＫＯＲＩＮＡ"));
+    // Offscreen windows have no frame: the outer size is the client size.
+    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 466, 372));
+    EXPECT_EQ(form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(form.font().pixelSize(), 12);
+    // Without the Windows font its substitute is used (fontconfig alone
+    // would pick a Latin font).
+    EXPECT_EQ(QFontInfo(form.font()).family(), QStringLiteral("IPAPGothic"));
+
+    const struct {
+        QWidget* control;
+        QRect bounds;
+    } places[] = {
+        {form.ScrollBox1, {8, 8, 329, 257}},
+        {form.Image1, {0, 0, 256, 256}},
+        {form.Shape1, {48, 24, 32, 32}},
+        {form.Button1, {360, 16, 81, 33}},
+        {form.Button2, {360, 56, 81, 33}},
+        {form.Button3, {360, 96, 81, 33}},
+        {form.edit1, {360, 144, 49, 20}},
+        {form.SpinEdit1, {360, 200, 89, 21}},
+        {form.Shape2, {384, 264, 25, 25}},
+        {form.findChild<QProgressBar*>("ProgressBar1"), {16, 280, 313, 17}},
+        {form.Edit2, {80, 312, 169, 20}},
+    };
+    for (const auto& p : places)
+        EXPECT_EQ(p.control->geometry(), p.bounds) << p.control->metaObject()->className();
+
+    EXPECT_EQ(form.Button1->text(), QStringLiteral("画像読み込み"));
+    EXPECT_EQ(form.Button2->text(), QStringLiteral("HTMLで保存"));
+    EXPECT_EQ(form.Button3->text(), QStringLiteral("終了"));
+    const struct {
+        QLabel* label;
+        const char* caption;
+        QPoint at;
+    } labels[] = {
+        {form.Label1, "マスの数", {360, 232}},
+        {form.Label2, "文字(全角1文字)", {360, 176}},
+        {form.Label3, "タイトル", {32, 320}},
+        {form.Label4, "バックカラー", {368, 304}},
+    };
+    for (const auto& l : labels) {
+        EXPECT_EQ(l.label->text(), QString::fromUtf8(l.caption));
+        EXPECT_EQ(l.label->pos(), l.at);
+        EXPECT_EQ(l.label->size(), l.label->sizeHint()) << l.caption;
+        EXPECT_EQ(l.label->grab().toImage().pixelColor(0, 0), QColor(Qt::yellow)) << l.caption;
+    }
+
+    EXPECT_EQ(form.Image1->Picture().Graphic(), nullptr);
+    EXPECT_TRUE(form.Image1->AutoSize());
+    EXPECT_EQ(form.Shape1->BrushStyle(), TBrushStyle::bsClear);
+    EXPECT_EQ(form.Shape1->PenMode(), TPenMode::pmNot);
+    EXPECT_EQ(form.Shape1->PenWidth(), 2);
+    EXPECT_EQ(form.Shape1->PenColor(), clRed);
+    EXPECT_EQ(form.Shape2->PenColor(), clBlack);
+    EXPECT_EQ(form.Shape2->PenWidth(), 1);
+    EXPECT_EQ(form.Shape2->BrushColor(), clWhite);
+    EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("32"));
+    EXPECT_EQ(form.SpinEdit1->MinValue(), 32);
+    EXPECT_EQ(form.SpinEdit1->MaxValue(), 99);
+    EXPECT_EQ(form.SpinEdit1->maxLength(), 2);
+    EXPECT_EQ(form.edit1->Text(), QStringLiteral("●"));
+    EXPECT_EQ(form.edit1->MaxLength(), 2);
+    QStringList items;
+    for (int i = 0; i < form.edit1->count(); ++i)
+        items << form.edit1->itemText(i);
+    EXPECT_EQ(items, QStringList({"●", "■", "★", "▲", "▼", "◆"}));
+    EXPECT_EQ(form.Edit2->text(), QString());
+    EXPECT_EQ(form.ProgressBar1->Min(), 0);
+    EXPECT_EQ(form.ProgressBar1->Max(), 100);
+    EXPECT_EQ(form.ProgressBar1->Position(), 0);
+    EXPECT_EQ(form.OpenDialog1->Filter, "JPEG;BMP|*.jpg;*.bmp");
+    EXPECT_EQ(form.SaveDialog1->Filter, "HTML|*.htm;*.html");
+    EXPECT_EQ(form.ColorDialog1->Color(), clBlack);
+    EXPECT_EQ(Origin(), QPoint(48, 24));
+
+    // Controls keep their places when the window is resized.
+    form.resize(700, 600);
+    EXPECT_EQ(form.Button3->geometry(), QRect(360, 96, 81, 33));
+    EXPECT_EQ(form.ScrollBox1->geometry(), QRect(8, 8, 329, 257));
+}
+
+TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyph)
+{
+    EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+    const QWidget* expected[] = {form.Button2, form.Button3, form.SpinEdit1, form.Edit2,
+                                 form.edit1, form.Button1};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next)
+            << QApplication::focusWidget()->metaObject()->className() << " instead of "
+            << next->metaObject()->className();
+    }
+}
+
+TEST_F(MainWindowTest, PressOnThePicturePlacesTheFrameAtEveryScrollPosition)
+{
+    LoadLargePicture();
+    const int hMax = form.ScrollBox1->HorzScrollBar().Maximum();
+    const int vMax = form.ScrollBox1->VertScrollBar().Maximum();
+    ASSERT_GT(hMax, 100);
+    ASSERT_GT(vMax, 100);
+    const QPoint scrolls[] = {{0, 0}, {100, 0}, {0, 100}, {hMax, vMax}};
+    const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+    for (QPoint s : scrolls) {
+        for (Qt::MouseButton button : buttons) {
+            ScrollTo(s.x(), s.y());
+            // A point of the viewport away from the frame.
+            const QPoint viewportPoint = form.Shape1->geometry().contains(200, 150) ? QPoint(10, 200) : QPoint(200, 150);
+            Click(Viewport(), viewportPoint, button);
+            EXPECT_EQ(form.Shape1->pos(), viewportPoint) << button;
+            EXPECT_EQ(Origin(), viewportPoint + s) << button;
+            EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, PressInsideTheFrameStartsADragAndDoesNotPlaceIt)
+{
+    Press(form.Shape1, {16, 16});
+    EXPECT_TRUE(FrameDragging);
+    EXPECT_EQ(Origin(), QPoint(48, 24));
+    Release(form.Shape1, {16, 16});
+    EXPECT_FALSE(FrameDragging);
+    EXPECT_EQ(Origin(), QPoint(48, 24));
+}
+
+TEST_F(MainWindowTest, DragMovesTheFrameWithThePointerAtAnyScrollAndWithAnyButton)
+{
+    LoadLargePicture();
+    const QPoint scrolls[] = {{0, 0}, {120, 70}};
+    const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+    for (QPoint s : scrolls) {
+        for (Qt::MouseButton button : buttons) {
+            ScrollTo(s.x(), s.y());
+            Click(Viewport(), {60, 60});
+            const QPoint before = Origin();
+            const QPoint grab = form.Shape1->mapTo(&form, QPoint(5, 5));
+            QTest::mousePress(form.windowHandle(), button, {}, grab);
+            QTest::mouseMove(form.windowHandle(), grab + QPoint(4, 1));
+            QTest::mouseMove(form.windowHandle(), grab + QPoint(10, 5));
+            QTest::mouseRelease(form.windowHandle(), button, {}, grab + QPoint(10, 5));
+            EXPECT_EQ(Origin(), before + QPoint(10, 5)) << button;
+            EXPECT_EQ(H(), s.x());
+            EXPECT_FALSE(FrameDragging);
+        }
+    }
+    // With the left button held the frame follows the pointer out of the
+    // box, to the left of and above the picture too.
+    ScrollTo(0, 0);
+    Click(Viewport(), {60, 60});
+    const QPoint grab = form.Shape1->mapTo(&form, QPoint(0, 0));
+    QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, grab);
+    QTest::mouseMove(form.windowHandle(), grab - QPoint(100, 90));
+    QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, grab - QPoint(100, 90));
+    EXPECT_EQ(Origin(), QPoint(-40, -30));
+}
+
+TEST_F(MainWindowTest, ScrollRangeGrowsWhenTheFrameLeavesThePictureToTheRight)
+{
+    EXPECT_EQ(form.ScrollBox1->HorzScrollBar().Maximum(), 0);
+    Click(Viewport(), {250, 100});
+    const QPoint grab = form.Shape1->mapTo(&form, QPoint(2, 2));
+    QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, grab);
+    QTest::mouseMove(form.windowHandle(), grab + QPoint(60, 0));
+    QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, grab + QPoint(60, 0));
+    ASSERT_EQ(Origin(), QPoint(310, 100));
+    EXPECT_EQ(form.ScrollBox1->HorzScrollBar().Maximum(), 310 + 32 - Viewport()->width());
+    // Scrolled to the end, the frame is in view over the same pixels.
+    ScrollTo(form.ScrollBox1->HorzScrollBar().Maximum(), 0);
+    EXPECT_EQ(Origin(), QPoint(310, 100));
+    EXPECT_EQ(form.Shape1->x() + 32, Viewport()->width());
+}
+
+TEST_F(MainWindowTest, SpinnerSizesTheFrameAndIsPutBackIntoRangeWhenLeft)
+{
+    const auto retype = [&](const QString& keys) {
+        form.SpinEdit1->setFocus(Qt::MouseFocusReason);
+        form.SpinEdit1->selectAll();
+        QTest::keyClick(form.SpinEdit1, Qt::Key_Delete);
+        QTest::keyClicks(form.SpinEdit1, keys);
+    };
+    retype("5");
+    EXPECT_EQ(form.Shape1->size(), QSize(5, 5));
+    EXPECT_EQ(Origin(), QPoint(48, 24));
+    // A press on the picture or the swatch leaves the focus where it is.
+    Click(Viewport(), {150, 150});
+    ui.AnswerDialogs([](QDialog& d) { d.reject(); return d.result(); });
+    Click(form.Shape2, {12, 12});
+    EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("5"));
+    EXPECT_EQ(form.Shape1->size(), QSize(5, 5));
+    Click(form.Edit2, {5, 5});
+    EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("32"));
+    EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
+
+    retype("");
+    EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
+    QTest::keyClick(form.SpinEdit1, Qt::Key_Tab);
+    EXPECT_EQ(form.SpinEdit1->text(), QString());
+
+    retype("99");
+    Click(form.SpinEdit1->UpButton(), {5, 3});
+    EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("99"));
+    EXPECT_EQ(form.Shape1->size(), QSize(99, 99));
+    retype("33");
+    QTest::keyClick(form.SpinEdit1, Qt::Key_Down);
+    QTest::keyClick(form.SpinEdit1, Qt::Key_Down);
+    EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("32"));
+    EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
+}
+
+TEST_F(MainWindowTest, ColourDialogOpensBlackAndOnlyAConfirmationSetsTheSwatch)
+{
+    std::vector<QColor> opened;
+    const auto answer = [&](QColor pick, bool confirm) {
+        ui.AnswerDialogs([&opened, pick, confirm](QDialog& d) {
+            auto& cd = dynamic_cast<QColorDialog&>(d);
+            opened.push_back(cd.currentColor());
+            cd.setCurrentColor(pick);
+            if (confirm)
+                d.accept();
+            else
+                d.reject();
+            return d.result();
+        });
+    };
+    answer(Qt::red, false);
+    Click(form.Shape2, {12, 12}, Qt::RightButton);
+    EXPECT_EQ(form.Shape2->BrushColor(), clWhite);
+    answer(Qt::black, true);
+    Click(form.Shape2, {0, 0}, Qt::MiddleButton);
+    EXPECT_EQ(form.Shape2->BrushColor(), TColor(0x00000000u));
+    answer(QColor(0x11, 0x22, 0x33), true);
+    Click(form.Shape2, {24, 24});
+    EXPECT_EQ(form.Shape2->BrushColor(), TColor(0x00332211u));
+    EXPECT_EQ(form.Shape2->grab().toImage().pixelColor(12, 12), QColor(0x11, 0x22, 0x33));
+    const std::vector<QColor> expected{Qt::black, Qt::black, Qt::black};
+    EXPECT_EQ(opened, expected);
+}
+
+TEST_F(MainWindowTest, SavedFileOfTheStartValuesIsExact)
+{
+    std::vector<int> positions;
+    QObject::connect(form.ProgressBar1, &TProgressBar::Changed, &form, [&](int, int, int p) { positions.push_back(p); });
+    const std::string file = ExportToFile();
+
+    std::string expected =
+        "<HTML>\r\n<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
+        "<font color=\"#FFFFFF\">";
+    for (int row = 0; row < 32; ++row) {
+        for (int cell = 0; cell < 32; ++cell)
+            expected += Glyph;
+        expected += "<BR>\r\n";
+    }
+    expected += "</font></FONT></CENTER></BODY></HTML>\r\n";
+    EXPECT_EQ(file, expected);
+    EXPECT_EQ(ui.dialogs, 1);
+    EXPECT_EQ(form.ProgressBar1->Max(), 32);
+    EXPECT_EQ(form.ProgressBar1->Position(), 0);
+    EXPECT_EQ(positions.back(), 0);
+    EXPECT_EQ(*std::max_element(positions.begin(), positions.end()), 31);
+}
+
+TEST_F(MainWindowTest, ExportBeforeAnyPictureReadsAWhiteViewAndBlackBeyond)
+{
+    Click(Viewport(), {240, 240});
+    form.Edit2->setText(QStringLiteral("題"));
+    form.edit1->SetText(QStringLiteral("★"));
+    const std::string file = ExportToFile();
+
+    const TReadPixel plane = [](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < 256 && y < 256 ? clWhite : TColor::Invalid();
+    };
+    const TTextArtPage page =
+        BuildTextArtPage(plane, 240, 240, 32, "\x81\x9A", "\x91\xE8", clWhite);
+    std::string expected = page.Header;
+    for (const std::string& line : page.Lines)
+        expected += line;
+    expected += page.Footer;
+    EXPECT_EQ(file, expected);
+    EXPECT_NE(file.find("<TITLE>\x91\xE8</TITLE>"), std::string::npos);
+    EXPECT_EQ(file.rfind("<font color=\"#FFFFFF\">\x81\x9A", 0), std::string::npos);  // header first
+    EXPECT_NE(file.find("<FONT SIZE=\"1\">\r\n<font color=\"#FFFFFF\">\x81\x9A"), std::string::npos);
+    EXPECT_NE(file.find("</font><font color=\"#000000\">"), std::string::npos);
+
+    // The view now holds and shows the white 256 x 256 area.
+    auto* bitmap = dynamic_cast<TBitmap*>(form.Image1->Picture().Graphic());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(QSize(bitmap->Width(), bitmap->Height()), QSize(256, 256));
+    EXPECT_EQ(form.Image1->size(), QSize(256, 256));
+    EXPECT_EQ(form.Image1->grab().toImage().pixelColor(10, 200), QColor(Qt::white));
+}
+
+TEST_F(MainWindowTest, CancelledSaveLeavesNoFile)
+{
+    ui.AnswerDialogs([](QDialog& d) {
+        d.reject();
+        return d.result();
+    });
+    Click(form.Button2, {40, 16});
+    EXPECT_EQ(ui.dialogs, 1);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_EQ(form.ProgressBar1->Position(), 0);
+    EXPECT_TRUE(ui.reports.empty());
+}
+
+TEST_F(MainWindowTest, ButtonClickTakesTheFocusFromTheSpinnerBeforeItsHandler)
+{
+    form.SpinEdit1->setFocus(Qt::MouseFocusReason);
+    form.SpinEdit1->selectAll();
+    QTest::keyClicks(form.SpinEdit1, "7");
+    ASSERT_EQ(form.Shape1->size(), QSize(7, 7));
+    QString spinnerText;
+    ui.AnswerDialogs([&](QDialog& d) {
+        spinnerText = form.SpinEdit1->text();
+        d.reject();
+        return d.result();
+    });
+    Click(form.Button2, {40, 16});
+    EXPECT_EQ(spinnerText, QStringLiteral("32"));
+    EXPECT_EQ(form.ProgressBar1->Max(), 32);
+    EXPECT_EQ(QApplication::focusWidget(), form.Button2);
+}
+
+TEST_F(MainWindowTest, HandlerErrorReachesTheDefaultReportAndTheProgramGoesOn)
+{
+    form.Image1->Picture().SetGraphic(std::make_unique<TIcon>());
+    Click(form.Button2, {40, 16});
+    EXPECT_EQ(ui.dialogs, 0);
+    ASSERT_EQ(ui.reports.size(), 1u);
+    EXPECT_EQ(ui.reports[0], std::string(Messages::NoBitmap) + ".");
+    EXPECT_EQ(form.ProgressBar1->Max(), 32);
+    EXPECT_EQ(form.ProgressBar1->Position(), 0);
+    // The window still works.
+    Click(Viewport(), {150, 150});
+    EXPECT_EQ(Origin(), QPoint(150, 150));
+}
+
+TEST_F(MainWindowTest, CoordinateOverflowRaisesAndKeepsWhatWasAlreadySet)
+{
+    LoadLargePicture();
+    ScrollTo(0, 10);
+    const int32_t top = form.Shape1->Top();
+    EXPECT_THROW(form.Image1MouseDown(form.Image1, TMouseButton::mbLeft, 0, 70, INT32_MIN), EIntOverflow);
+    EXPECT_EQ(form.Shape1->Left(), 70);
+    EXPECT_EQ(form.Shape1->Top(), top);
+}
+
+// Closing by the exit button and by the close box both end the message loop.
+TEST(MainWindowCloseTest, ExitButtonAndCloseBoxEndTheMessageLoop)
+{
+    for (bool closeBox : {false, true}) {
+        TForm1 form;
+        window_test::ShowActive(&form);
+        QTimer::singleShot(0, &form, [&] {
+            if (closeBox) {
+                // What the window system sends for the close box.
+                QCloseEvent close;
+                QCoreApplication::sendEvent(form.windowHandle(), &close);
+            } else
+                window_test::Click(form.Button3, {40, 16});
+        });
+        // A loop that does not end fails the test instead of hanging it.
+        QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QApplication::exec(), 0) << closeBox;
+        EXPECT_FALSE(form.isVisible());
+    }
+}
+
+}  // namespace
