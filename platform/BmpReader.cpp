@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/MemoryGuard.h"
+#include "platform/LargeMemory.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -335,10 +335,7 @@ void ReadRows(Source& src, const Layout& l, const QRgb (&palette)[256], QImage& 
     const uint64_t rowBytes = (uint64_t(l.width) * uint64_t(l.bitCount) + 31) / 32 * 4;
     if (l.height > (src.Size() - l.dataOffset) / rowBytes)
         throw EReadError();
-    EnsureMemoryFor(uint64_t(l.width) * l.height * 4);
-    image = QImage(int(l.width), int(l.height), QImage::Format_RGB32);
-    if (image.isNull())
-        throw EOutOfMemory();
+    image = NewRgb32Image(int(l.width), int(l.height));  // checks the memory first
 
     const bool plain = l.compression == kRgb && l.bitCount != 16;
     Channel channels[3];
@@ -378,11 +375,9 @@ void ReadRunLength(Source& src, const Layout& l, const QRgb (&palette)[256], QIm
             throw EReadError();
         dataEnd = l.dataOffset + l.imageSize;
     }
-    // Compressed data gives no bound on the picture's size: check it here.
-    EnsureMemoryFor(uint64_t(l.width) * l.height * 4);
-    image = QImage(int(l.width), int(l.height), QImage::Format_RGB32);
-    if (image.isNull())
-        throw EOutOfMemory();
+    // Compressed data gives no bound on the picture's size: only the memory
+    // check stands between a few bytes and a huge allocation.
+    image = NewRgb32Image(int(l.width), int(l.height));
     image.fill(palette[0]);
 
     const bool four = l.compression == kRle4;

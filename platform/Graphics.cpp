@@ -7,6 +7,7 @@
 
 #include "platform/BmpReader.h"
 #include "platform/Exceptions.h"
+#include "platform/LargeMemory.h"
 #include "platform/MemoryGuard.h"
 #include "platform/Streams.h"
 
@@ -65,11 +66,7 @@ TColor TBitmap::Pixel(int x, int y) const
 
 void TBitmap::SetSize(int width, int height, TColor fill)
 {
-    if (width > 0 && height > 0)
-        EnsureMemoryFor(uint64_t(width) * uint64_t(height) * 4);
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull() && width > 0 && height > 0)
-        throw EOutOfMemory();
+    QImage image = NewRgb32Image(width, height);
     image.fill(ToQColor(fill));
     image_ = std::move(image);
 }

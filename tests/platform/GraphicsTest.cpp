@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, ValidBmp, ::testing::ValuesIn(kValid),
 TEST(Bmp, DecoderOutputLoadsExactly)
 {
     for (int bits : {24, 8}) {
-        for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {640, 7}}) {
+        // The last size takes the large-block path for its pixels.
+        for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {640, 7}, {2048, 1100}}) {
             SCOPED_TRACE(testing::Message() << bits << " bits, " << w << "x" << h);
             auto stream = InMemory(DecoderBmp(w, h, bits));
             TBitmap bitmap;
@@ -196,6 +197,21 @@ TEST(Bmp, DecoderOutputLoadsExactly)
             }));
         }
     }
+}
+
+TEST(Bitmap, CopiesShareLargePixelsSafely)
+{
+    auto stream = InMemory(DecoderBmp(2048, 1100, 24));
+    auto first = std::make_unique<TBitmap>();
+    first->LoadFromStream(*stream);
+    TBitmap copy = *first;
+    first.reset();  // the pixels live on in the copy
+    EXPECT_EQ(Rgb(copy.Pixel(2047, 1099)), PatternColor(2047, 1099));
+    QImage changed = copy.Image();
+    changed.setPixel(0, 0, 0xFF010203);  // a change detaches from the shared pixels
+    EXPECT_EQ(Rgb(copy.Pixel(0, 0)), PatternColor(0, 0));
+    copy.SetImage(changed);
+    EXPECT_EQ(Rgb(copy.Pixel(0, 0)), 0x010203u);
 }
 
 TEST(Bmp, SixteenBitsWidenEachChannelToFullRange)
