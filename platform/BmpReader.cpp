@@ -179,7 +179,7 @@ struct Layout {
     uint64_t dataOffset = 0;
 };
 
-// Reads and checks both headers, the bit-field masks and leaves the source
+// Reads and checks both headers and the bit-field masks; leaves the source
 // at the palette.
 Layout ReadHeaders(Source& src)
 {
@@ -266,6 +266,8 @@ Layout ReadHeaders(Source& src)
             l.masks[i] = Get32(m + 4 * i);
         if ((l.masks[0] | l.masks[1] | l.masks[2]) == 0)
             Invalid();
+        for (uint32_t mask : l.masks)
+            Channel::From(mask);  // raises for a mask with gaps
         if (l.bitCount == 16 && ((l.masks[0] | l.masks[1] | l.masks[2]) >> 16) != 0)
             Invalid();
     }
