@@ -3,29 +3,35 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <vector>
+#include <algorithm>
 
+#include "platform/BmpReader.h"
 #include "platform/Exceptions.h"
+#include "platform/LargeMemory.h"
+#include "platform/MemoryGuard.h"
 #include "platform/Streams.h"
 
 namespace {
 
-std::vector<char> ReadRest(TStream& stream)
+// The rest of the stream as one block; a memory stream's bytes are used in
+// place.
+QByteArray ReadRest(TStream& stream)
 {
-    const int64_t rest = stream.Size() - stream.Position();
-    std::vector<char> data(size_t(std::max<int64_t>(rest, 0)));
-    if (!data.empty())
-        stream.ReadBuffer(data.data(), int32_t(data.size()));
+    const int64_t pos = stream.Position();
+    const int64_t rest = std::max<int64_t>(stream.Size() - pos, 0);
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        stream.Seek(rest, TSeekOrigin::soCurrent);
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(memory->Memory()) + pos, qsizetype(rest));
+    }
+    EnsureMemoryFor(uint64_t(rest));
+    QByteArray data;
+    data.resize(qsizetype(rest));
+    for (int64_t done = 0; done < rest;) {
+        const int32_t chunk = int32_t(std::min<int64_t>(rest - done, 1 << 30));
+        stream.ReadBuffer(data.data() + done, chunk);
+        done += chunk;
+    }
     return data;
-}
-
-QImage DecodeWithQt(const std::vector<char>& data, const char* format)
-{
-    QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    return reader.read();
 }
 
 }  // namespace
@@ -34,17 +40,8 @@ QImage DecodeWithQt(const std::vector<char>& data, const char* format)
 
 void TBitmap::LoadFromStream(TStream& stream)
 {
-    const std::vector<char> data = ReadRest(stream);
-    if (data.empty()) {
-        SetImage(QImage());
-        return;
-    }
-    if (data.size() < 2 || data[0] != 'B' || data[1] != 'M')
-        throw EInvalidGraphic::InvalidBitmap();
-    QImage image = DecodeWithQt(data, "bmp");
-    if (image.isNull())
-        throw EInvalidGraphic::InvalidBitmap();
-    SetImage(std::move(image));
+    // The new pixels replace the old ones only once read completely.
+    SetImage(ReadBmp(stream));
 }
 
 void TBitmap::SetImage(QImage image)
@@ -69,9 +66,7 @@ TColor TBitmap::Pixel(int x, int y) const
 
 void TBitmap::SetSize(int width, int height, TColor fill)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull() && width > 0 && height > 0)
-        throw EOutOfMemory();
+    QImage image = NewRgb32Image(width, height);
     image.fill(ToQColor(fill));
     image_ = std::move(image);
 }
@@ -80,7 +75,11 @@ void TBitmap::SetSize(int width, int height, TColor fill)
 
 void TIcon::LoadFromStream(TStream& stream)
 {
-    QImage image = DecodeWithQt(ReadRest(stream), "ico");
+    QByteArray data = ReadRest(stream);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    QImage image = reader.read();
     if (image.isNull())
         throw EInvalidGraphic::InvalidIcon();
     image_ = std::move(image);

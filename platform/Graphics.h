@@ -30,7 +30,8 @@ public:
     int Height() const override { return image_.height(); }
     // An empty rest gives an empty bitmap. Otherwise a BMP file image: a bad
     // header raises EInvalidGraphic (invalid bitmap), a stream that ends
-    // early EReadError.
+    // early EReadError, a picture too large for the memory EOutOfMemory.
+    // The bitmap keeps its old pixels when the read fails.
     void LoadFromStream(TStream& stream) override;
     void Draw(QPainter& painter, int x, int y) const override;
 
@@ -70,10 +71,12 @@ public:
     void SetGraphic(std::unique_ptr<TGraphic> graphic);
 
     // Picks the kind by the lower-cased extension of the file-name part:
-    // "bmp" a bitmap, "ico" an icon; any other extension raises
-    // EInvalidGraphic "拡張子 .%s の画像形式は処理できません". Opens the file
-    // read-only (EFOpenError when it cannot) and replaces the graphic only
-    // after a complete read.
+    // "bmp" a bitmap, "ico" an icon; any other extension, an empty one and
+    // the metafile extensions "emf" and "wmf" included (metafiles cannot be
+    // drawn here), raises EInvalidGraphic "拡張子 .%s の画像形式は処理できません"
+    // before the file is opened. Opens the file read-only (EFOpenError when
+    // it cannot) and replaces the graphic only after a complete read; on
+    // any failure the picture keeps its graphic.
     void LoadFromFile(const std::string& fileName);
 
     // Called after the graphic was replaced or its content changed.

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "platform/Exceptions.h"
+#include "platform/LargeMemory.h"
 
 int64_t TStream::Size()
 {
@@ -95,13 +95,19 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 
 // --- memory stream ---
 
+void TMemoryStream::FreeBlock::operator()(uint8_t* block) const
+{
+    FreeLarge(block);
+}
+
 void TMemoryStream::Reserve(int64_t capacity)
 {
     if (capacity <= capacity_)
         return;
     if (capacity < 0 || uint64_t(capacity) > SIZE_MAX)
         throw EOutOfMemory();
-    std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[size_t(capacity)]);
+    // A decoded photograph lands here: large blocks come in large pages.
+    std::unique_ptr<uint8_t, FreeBlock> bigger(static_cast<uint8_t*>(AllocateLarge(uint64_t(capacity))));
     if (!bigger)
         throw EOutOfMemory();
     if (size_ > 0)

@@ -69,7 +69,10 @@ public:
     void Clear();
 
 private:
-    std::unique_ptr<uint8_t[]> data_;
+    struct FreeBlock {
+        void operator()(uint8_t* block) const;
+    };
+    std::unique_ptr<uint8_t, FreeBlock> data_;
     int64_t size_ = 0;
     int64_t capacity_ = 0;
     int64_t position_ = 0;

@@ -1,0 +1,22 @@
+// Reading a BMP file image (the Windows bitmap file format) into 32-bit RGB
+// pixels. Reads the forms that common tools write: 1, 4, 8, 16, 24 and 32
+// bits per pixel, RLE8 and RLE4, bit fields, bottom-up and top-down rows,
+// and the 12-, 40-, 108- and 124-byte information headers.
+#pragma once
+
+#include <QImage>
+
+class TStream;
+
+// Reads from the stream's current position to its end and returns a
+// Format_RGB32 image; an empty rest gives a null image. Every size, offset
+// and count in the headers is checked against the data before it is used:
+// headers that are not a BMP's or contradict themselves raise EInvalidGraphic
+// (invalid bitmap); a stream that ends before the data the headers declare
+// raises EReadError; a picture that does not fit in memory raises
+// EOutOfMemory, checked before it is allocated. After a successful read the
+// stream is at its end.
+//
+// A memory stream is read in place; any other stream row by row, so no
+// whole copy of the file is made either way.
+QImage ReadBmp(TStream& stream);

@@ -1,0 +1,52 @@
+#include "platform/LargeMemory.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+#include "platform/Exceptions.h"
+#include "platform/MemoryGuard.h"
+
+namespace {
+
+constexpr uint64_t kLargePage = uint64_t(2) << 20;
+constexpr uint64_t kLarge = 4 * kLargePage;  // smaller blocks gain nothing
+
+}  // namespace
+
+void* AllocateLarge(uint64_t bytes)
+{
+    if (bytes > SIZE_MAX - kLargePage)
+        return nullptr;
+    if (bytes < kLarge)
+        return std::malloc(size_t(bytes > 0 ? bytes : 1));
+    const size_t rounded = size_t((bytes + kLargePage - 1) / kLargePage * kLargePage);
+    void* block = std::aligned_alloc(size_t(kLargePage), rounded);
+    // Only advice: without large pages the memory works the same.
+    if (block)
+        madvise(block, rounded, MADV_HUGEPAGE);
+    return block;
+}
+
+void FreeLarge(void* block)
+{
+    std::free(block);
+}
+
+QImage NewRgb32Image(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return QImage();
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    EnsureMemoryFor(bytes);
+    void* pixels = AllocateLarge(bytes);
+    if (!pixels)
+        throw EOutOfMemory();
+    QImage image(static_cast<uchar*>(pixels), width, height, qsizetype(width) * 4, QImage::Format_RGB32,
+                 FreeLarge, pixels);
+    if (image.isNull()) {
+        FreeLarge(pixels);
+        throw EOutOfMemory();
+    }
+    return image;
+}

@@ -1,0 +1,19 @@
+// Memory for large pictures and streams. Large blocks are taken in 2 MB
+// pages where the system offers them: filling a fresh 100 MB block then
+// costs about fifty page faults instead of some twenty-five thousand, which
+// would otherwise take most of the time of loading a photograph.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+
+// A block of the given size, not initialised, or nullptr when it cannot be
+// had. Release it with FreeLarge.
+void* AllocateLarge(uint64_t bytes);
+void FreeLarge(void* block);
+
+// A new Format_RGB32 image of the given size, its pixels not initialised;
+// a null image for a size that is not positive. Checks the size with the
+// memory guard first and raises EOutOfMemory when it does not fit or cannot
+// be had.
+QImage NewRgb32Image(int width, int height);
