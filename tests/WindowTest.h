@@ -69,13 +69,13 @@ inline void ShowActive(QWidget* window)
 // the object, and restores both afterwards.
 class TInteraction {
 public:
-    TInteraction()
+    TInteraction() : previousReport_(Application().OnShowException)
     {
         Application().OnShowException = [this](const std::string& text) { reports.push_back(text); };
     }
     ~TInteraction()
     {
-        Application().OnShowException = nullptr;
+        Application().OnShowException = previousReport_;
         ModalHook = nullptr;
     }
     void AnswerDialogs(std::function<int(QDialog&)> answer)
@@ -88,6 +88,9 @@ public:
 
     std::vector<std::string> reports;
     int dialogs = 0;
+
+private:
+    std::function<void(const std::string&)> previousReport_;
 };
 
 }  // namespace window_test

@@ -58,12 +58,13 @@ TEST(ApplicationReport, MessageGetsOneClosingDot)
     EXPECT_EQ(TApplication::ReportText("ﾌｧｲﾙ a は開けません"), "ﾌｧｲﾙ a は開けません.");
     EXPECT_EQ(TApplication::ReportText("done."), "done.");
     std::string shown;
+    const auto previous = Application().OnShowException;
     Application().OnShowException = [&](const std::string& t) { shown = t; };
     try {
         throw EIntOverflow();
     } catch (...) {
         Application().HandleException();
     }
-    Application().OnShowException = nullptr;
+    Application().OnShowException = previous;
     EXPECT_EQ(shown, "整数ｵｰﾊﾞｰﾌﾛｰ.");
 }
