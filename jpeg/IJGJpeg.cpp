@@ -1,4 +1,5 @@
 #include "jpeg/IJGJpeg.h"
+#include "jpeg/MessageTable.h"
 
 #include <climits>
 #include <cstring>
@@ -200,6 +201,7 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
         JpegGuard(cinfo, [&] { jpeg_std_error(&records.err); });
         records.err.error_exit = TIJGJpegHooks::ErrorExit;
         records.err.output_message = TIJGJpegHooks::OutputMessage;
+        records.err.jpeg_message_table = ProgramMessageTable();
         jpeg_add_bmp_messages(&records.err);
         records.messageHook = this;
         cinfo->err = &records.err;

@@ -190,7 +190,7 @@ TEST(IJGJpeg, LibraryMessagesAndTheStopRule)
     };
     const Case cases[] = {
         {"not a JPEG", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, true,
-         {"Not a JPEG file: starts with 0x68 0x65"}, false, 0, 1},
+         {"Not a JPEG file: starts with $68 $65"}, false, 0, 1},
         {"empty stream", {}, true, {"Empty input file"}, false, 0, 1},
         {"empty stream, ErrorStop false", {}, false, {"Empty input file"}, false, 0, 1},
         // The loop stops after the warning; the writer then meets the first
