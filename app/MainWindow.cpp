@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -10,18 +11,23 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "export/HtmlExport.h"
+#include "jpeg/IJGJpeg.h"
 #include "platform/Checked.h"
 #include "platform/ColorDialog.h"
 #include "platform/ComboBox.h"
 #include "platform/Cp932.h"
+#include "platform/Dialog.h"
 #include "platform/FileDialog.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
+#include "platform/Streams.h"
 
 TForm1* Form1 = nullptr;
 
@@ -115,6 +121,10 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     Button2 = MakeButton(this, QStringLiteral("HTMLで保存"), 360, 56);
 
+    // The decoder drives the progress bar once that exists (below).
+    IJGJpeg1 = new TIJGJpeg(this);
+    IJGJpeg1->SetDither(dithNone);
+
     ProgressBar1 = new TProgressBar(this);
     ProgressBar1->SetMin(0);
     ProgressBar1->SetMax(100);
@@ -129,6 +139,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     };
     showProgress(ProgressBar1->Min(), ProgressBar1->Max(), ProgressBar1->Position());
     connect(ProgressBar1, &TProgressBar::Changed, progressView, showProgress);
+    IJGJpeg1->SetProgressBar(ProgressBar1);
 
     Button3 = MakeButton(this, QStringLiteral("終了"), 360, 96);
 
@@ -183,6 +194,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Shape1->OnMouseUp = std::bind(&TForm1::Shape1MouseUp, this, _1, _2, _3, _4, _5);
     Shape2->OnMouseDown = std::bind(&TForm1::Shape2MouseDown, this, _1, _2, _3, _4, _5);
     SpinEdit1->OnChange = std::bind(&TForm1::SpinEdit1Change, this, _1);
+    IJGJpeg1->OnCallback = std::bind(&TForm1::IJGJpeg1Callback, this, _1, _2, _3);
+    IJGJpeg1->OnFinish = std::bind(&TForm1::IJGJpeg1Finish, this, _1);
+    IJGJpeg1->OnError = std::bind(&TForm1::IJGJpeg1Error, this, _1, _2);
     const auto bindClick = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
         connect(button, &QPushButton::clicked, this, [this, button, handler] {
             Dispatch([&] { (this->*handler)(button); });
@@ -202,7 +216,52 @@ void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int
     Shape1->SetTop(CheckedSub(Y, ScrollBox1->VertScrollBar().Position()));
 }
 
-void TForm1::Button1Click(QObject*) {}
+void TForm1::Button1Click(QObject*)
+{
+    // The decoder takes one picture at a time; the button is off meanwhile,
+    // and a call from elsewhere must not touch the running decode's streams.
+    if (IJGJpeg1->Decoding())
+        return;
+    if (!OpenDialog1->Execute())
+        return;
+    const std::string fileName = OpenDialog1->FileName;
+    if (fileName.empty())
+        return;
+
+    // Any ".JPG" or ".jpg" in the whole path, folders included, goes to the
+    // decoder; everything else to the picture loader, which goes by the
+    // extension.
+    if (fileName.find(".JPG") == std::string::npos && fileName.find(".jpg") == std::string::npos) {
+        Image1->Picture().LoadFromFile(fileName);
+        return;
+    }
+
+    // Both streams exist before the decoder gets them, so a failure here
+    // leaves nothing behind in the decoder.
+    auto input = std::make_unique<TFileStream>(fileName, fmOpenRead);
+    auto output = std::make_unique<TMemoryStream>();
+    IJGJpeg1->InputStream = input.release();
+    IJGJpeg1->OutputStream = output.release();
+
+    // Off while the decode lets the window's events run, back on however
+    // Decode ends. A focus that Qt moved on from the disabled button comes
+    // back, unless the user put it elsewhere meanwhile.
+    const bool hadFocus = Button1->hasFocus();
+    Button1->setEnabled(false);
+    QWidget* const focusMovedTo = QApplication::focusWidget();
+    struct TReenable {
+        TForm1* form;
+        bool hadFocus;
+        QWidget* focusMovedTo;
+        ~TReenable()
+        {
+            form->Button1->setEnabled(true);
+            if (hadFocus && QApplication::focusWidget() == focusMovedTo)
+                form->Button1->setFocus();
+        }
+    } reenable{this, hadFocus, focusMovedTo};
+    IJGJpeg1->Decode();
+}
 
 void TForm1::Button2Click(QObject*)
 {
@@ -217,6 +276,30 @@ void TForm1::Button2Click(QObject*)
     ExportHtmlPage(
         inputs, [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); }, *ProgressBar1,
         saveDialog);
+}
+
+void TForm1::IJGJpeg1Callback(TComponent*, int32_t, int32_t)
+{
+    // Repaints, the bar among them, and the user's input run here, in the
+    // middle of the decode.
+    Application().ProcessMessages();
+}
+
+void TForm1::IJGJpeg1Finish(TComponent*)
+{
+    // Read completely before the picture changes, so a failed read (memory
+    // exhausted) leaves the picture shown as it was, an icon too.
+    TBitmap decoded;
+    decoded.LoadFromStream(*IJGJpeg1->OutputStream);
+    TPicture& picture = Image1->Picture();
+    picture.Bitmap()->SetImage(decoded.Image());  // shares the pixels, no copy
+    // The view takes the new size and repaints.
+    picture.Changed();
+}
+
+void TForm1::IJGJpeg1Error(TComponent*, const std::string& ErrorMsg)
+{
+    ShowMessage(ErrorMsg);
 }
 
 void TForm1::Button3Click(QObject*)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Controls.h"
 #include "platform/Form.h"
@@ -13,6 +14,7 @@ class QObject;
 class QPushButton;
 class TColorDialog;
 class TComboBox;
+class TIJGJpeg;
 class TImage;
 class TOpenDialog;
 class TProgressBar;
@@ -33,7 +35,7 @@ public:
     QPushButton* Button1;
     TOpenDialog* OpenDialog1;
     QPushButton* Button2;
-    // IJGJpeg1, the JPEG decoder, joins here together with the load command.
+    TIJGJpeg* IJGJpeg1;
     TProgressBar* ProgressBar1;
     QPushButton* Button3;
     TSpinEdit* SpinEdit1;
@@ -52,6 +54,9 @@ public:
     void Image1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
+    void IJGJpeg1Callback(TComponent* Sender, int32_t param1, int32_t param2);
+    void IJGJpeg1Finish(TComponent* Sender);
+    void IJGJpeg1Error(TComponent* Sender, const std::string& ErrorMsg);
     void Button3Click(QObject* Sender);
     void SpinEdit1Change(QObject* Sender);
     void Shape2MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);

@@ -1,22 +1,47 @@
 #!/usr/bin/env bash
-# Starts the program under a virtual X server with a light window manager,
-# lets the save button put the white picture area into the view (the save
-# dialog is cancelled), takes a screenshot of the window into
-# docs/screenshot.png and closes the program with its exit button.
+# Takes the README's two pictures, driving the real program as a user would:
+# - makes a photograph-like JPEG here (ImageMagick draws a sunset scene,
+#   cjpeg encodes it; nothing is downloaded);
+# - starts the program under a virtual X server with a light window manager,
+#   loads that JPEG through the load button and its dialog, places a 64-cell
+#   frame on the sun, saves the page through the save dialog, takes the
+#   window into docs/screenshot.png and closes it with its exit button;
+# - renders the saved page with headless Chromium into docs/page.png. The
+#   page declares no character set: served over http on 127.0.0.1 Chromium
+#   recognises its Shift_JIS, read from a file:// address it would not.
+# Installs what it needs (Chromium among it) with scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh chromium
 exe=build/app/korina
 [ -x "$exe" ] || scripts/build.sh -DKORINA_TESTS=OFF -DKORINA_BENCH=OFF
+
+work=$(mktemp -d)
+xvfb=""
+wm=""
+korina=""
+server=""
+cleanup() {
+  for p in $korina $server $wm $xvfb; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The picture: sky, a setting sun with its glow, two mountain ridges, and
+# grain, 320 x 240 so that it fits the view without scrolling.
+photo="$work/sunset.jpg"
+convert -size 320x240 gradient:'#2a3a7c'-'#ffb35c' \
+  \( -size 320x240 -seed 5 plasma:'#ffffff'-'#c9a0a0' -blur 0x4 \) -compose soft-light -composite \
+  \( -size 320x240 xc:none -fill '#fff1b8' -draw 'circle 196,136 196,108' -blur 0x9 \) -compose over -composite \
+  -fill '#fffae6' -draw 'circle 196,136 196,117' \
+  -fill '#4a3560' -draw 'polygon 0,168 36,142 70,156 112,124 150,160 206,150 250,128 290,150 320,140 320,240 0,240' \
+  -fill '#24193a' -draw 'polygon 0,204 50,180 120,198 190,184 262,200 320,188 320,240 0,240' \
+  -attenuate 0.5 +noise Gaussian -blur 0x0.7 ppm:- | cjpeg -quality 90 -outfile "$photo"
+page="$work/sunset.htm"
 
 display=":$((50 + RANDOM % 200))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-wm=""
-korina=""
-cleanup() {
-  for p in $korina $wm $xvfb; do kill "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 if command -v openbox >/dev/null; then
@@ -36,11 +61,54 @@ if [ "$caption" != '"ＫＯＲＩＮＡ"' ]; then
   exit 1
 fi
 
-# The save button; the dialog opens after the page was built from the view.
-xdotool mousemove --window "$win" 400 72 click 1
+# Types a full file name into the file dialog that has just opened (the
+# program's other visible window) and confirms it.
+answer_file_dialog() {
+  local dialog=""
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --onlyvisible --pid "$korina" 2>/dev/null | grep -vx "$win" | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    echo "no file dialog" >&2
+    exit 1
+  fi
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --pid "$korina" 2>/dev/null | grep -qx "$dialog" || return 0
+    sleep 0.1
+  done
+  echo "the file dialog stayed open" >&2
+  exit 1
+}
+
+# Load: the button, then the name.
+xdotool mousemove --window "$win" 400 32 click 1
+answer_file_dialog "$photo"
 sleep 2
-xdotool key Escape
-sleep 1
+
+# The frame on the sun: a press on the picture puts its corner there (the
+# view sits 8 pixels in plus the box's border), then 64 cells.
+xdotool mousemove --window "$win" 174 114 click 1
+xdotool mousemove --window "$win" 390 210 click 1
+xdotool key --clearmodifiers ctrl+a
+xdotool type "64"
+xdotool key Tab
+sleep 0.5
+
+# Save: the page is built from the view, then the dialog asks for the name.
+xdotool mousemove --window "$win" 400 72 click 1
+answer_file_dialog "$page"
+sleep 2
+if [ ! -s "$page" ]; then
+  echo "the page was not saved" >&2
+  exit 1
+fi
 
 mkdir -p docs
 # The outer window: the window manager's frame around the client, the
@@ -58,9 +126,8 @@ if [ -n "$wm" ] && [ "$geometry" != "466x372+126+72" ]; then
   echo "unexpected outer bounds" >&2
   exit 1
 fi
-import -window root /tmp/korina-root.png
-convert /tmp/korina-root.png -crop "$geometry" +repage docs/screenshot.png
-rm -f /tmp/korina-root.png
+import -window root "$work/root.png"
+convert "$work/root.png" -crop "$geometry" +repage docs/screenshot.png
 
 # The exit button ends the program.
 xdotool mousemove --window "$win" 400 112 click 1
@@ -72,3 +139,20 @@ fi
 wait "$korina" || true
 korina=""
 echo "docs/screenshot.png written"
+
+# The page as a browser shows it: served on a free loopback port.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work" >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
+  sleep 0.1
+done
+sandbox=""
+if [ "$(id -u)" -eq 0 ]; then sandbox="--no-sandbox"; fi  # Chromium's sandbox refuses root
+chromium --headless $sandbox --disable-gpu --hide-scrollbars --no-first-run \
+  --user-data-dir="$work/chromium" --window-size=900,1000 \
+  --screenshot="$work/page.png" "http://127.0.0.1:$port/$(basename "$page")" >/dev/null 2>&1
+# Cut away the empty rest of the browser's window, keeping a margin.
+convert "$work/page.png" -trim +repage -bordercolor white -border 24 docs/page.png
+echo "docs/page.png written"

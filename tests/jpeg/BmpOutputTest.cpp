@@ -4,8 +4,6 @@
 // format's fields against their expected values.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-#include <cstdlib>
 #include <set>
 
 #include "DecodeHarness.h"
@@ -15,36 +13,6 @@
 using namespace JpegFixtures;
 
 namespace {
-
-// The BMP that djpeg writes with the given options, or an empty result when
-// djpeg is not there.
-TBytes Djpeg(const TBytes& jpeg, const std::string& options)
-{
-#ifdef KORINA_DJPEG
-    QTemporaryDir dir;
-    const std::string in = dir.filePath("in.jpg").toStdString();
-    const std::string out = dir.filePath("out.bmp").toStdString();
-    WriteFile(in, jpeg);
-    const std::string command = std::string(KORINA_DJPEG) + " " + options + " -bmp -outfile '" +
-                                out + "' '" + in + "'";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("djpeg failed: " + command);
-    return ReadFile(out);
-#else
-    (void)jpeg;
-    (void)options;
-    return {};
-#endif
-}
-
-bool HaveDjpeg()
-{
-#ifdef KORINA_DJPEG
-    return true;
-#else
-    return false;
-#endif
-}
 
 TBytes Decode(const TBytes& jpeg, const std::function<void(TIJGJpeg&)>& settings = {})
 {

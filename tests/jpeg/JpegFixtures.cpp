@@ -1,5 +1,6 @@
 #include "JpegFixtures.h"
 
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -250,6 +251,34 @@ uint32_t TBmpImage::Bgr(int x, int y) const
         return uint32_t(row.at(at)) | uint32_t(row.at(at + 1)) << 8 | uint32_t(row.at(at + 2)) << 16;
     }
     return colors.at(row.at(size_t(x))) & 0xFFFFFFu;
+}
+
+bool HaveDjpeg()
+{
+#ifdef KORINA_DJPEG
+    return true;
+#else
+    return false;
+#endif
+}
+
+TBytes Djpeg(const TBytes& jpeg, const std::string& options)
+{
+#ifdef KORINA_DJPEG
+    QTemporaryDir dir;
+    const std::string in = dir.filePath("in.jpg").toStdString();
+    const std::string out = dir.filePath("out.bmp").toStdString();
+    WriteFile(in, jpeg);
+    const std::string command = std::string(KORINA_DJPEG) + " " + options + " -bmp -outfile '" +
+                                out + "' '" + in + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("djpeg failed: " + command);
+    return ReadFile(out);
+#else
+    (void)jpeg;
+    (void)options;
+    throw std::runtime_error("djpeg not found");
+#endif
 }
 
 }  // namespace JpegFixtures

@@ -85,4 +85,10 @@ struct TBmpImage {
 // headers say.
 TBmpImage ParseBmp(const TBytes& bytes);
 
+// Whether djpeg, the library's own decoder program, was found at build time.
+bool HaveDjpeg();
+// The BMP file image that `djpeg <options> -bmp` writes for the JPEG; raises
+// std::runtime_error when djpeg is missing or fails.
+TBytes Djpeg(const TBytes& jpeg, const std::string& options = "");
+
 }  // namespace JpegFixtures

@@ -1,0 +1,499 @@
+// The load button through the real window: the open dialog, the branch
+// chosen by the name, the decoder's messages and reports, and the window
+// during a decode. Decoded pictures are compared with what djpeg decodes.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <optional>
+
+#include "BmpFixtures.h"
+#include "JpegFixtures.h"
+#include "WindowTest.h"
+#include "app/MainWindow.h"
+#include "export/TextArtPage.h"
+#include "jpeg/IJGJpeg.h"
+#include "platform/ComboBox.h"
+#include "platform/Exceptions.h"
+#include "platform/Image.h"
+#include "platform/MemoryGuard.h"
+#include "platform/ProgressBar.h"
+#include "platform/ScrollBox.h"
+#include "platform/Shape.h"
+#include "platform/SpinEdit.h"
+#include "platform/Streams.h"
+
+namespace {
+
+using JpegFixtures::TBytes;
+using window_test::Click;
+
+// Photograph-like, larger than the scroll box.
+const TBytes& Photo()
+{
+    static const TBytes jpeg = JpegFixtures::MakeJpeg({.width = 360, .height = 270, .quality = 85});
+    return jpeg;
+}
+
+// The decoder's 24-bit BMP form; pixel (x, y) is bmpfix::PatternColor(x, y).
+const TBytes& Logo()
+{
+    static const TBytes bmp = bmpfix::DecoderBmp(21, 13, 24);
+    return bmp;
+}
+
+TColor FromRrggbb(uint32_t rgb)
+{
+    return TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+}
+
+// A picture as colours, row by row.
+struct TPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<TColor> colors;
+    TColor At(int32_t x, int32_t y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return TColor::Invalid();
+        return colors[size_t(y) * size_t(width) + size_t(x)];
+    }
+};
+
+// What djpeg decodes from the JPEG.
+TPixels DjpegPixels(const TBytes& jpeg)
+{
+    const JpegFixtures::TBmpImage bmp = JpegFixtures::ParseBmp(JpegFixtures::Djpeg(jpeg));
+    TPixels p{bmp.width, bmp.height, {}};
+    for (int y = 0; y < bmp.height; ++y)
+        for (int x = 0; x < bmp.width; ++x)
+            p.colors.push_back(FromRrggbb(bmp.Bgr(x, y)));  // Bgr packs red highest
+    return p;
+}
+
+TPixels PatternPixels(int width, int height)
+{
+    TPixels p{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.colors.push_back(FromRrggbb(bmpfix::PatternColor(x, y)));
+    return p;
+}
+
+std::unique_ptr<TIcon> MakeIcon()
+{
+    auto icon = std::make_unique<TIcon>();
+    icon->LoadFromStream(*JpegFixtures::ToStream(bmpfix::IconFile()));
+    return icon;
+}
+
+std::unique_ptr<TBitmap> MakeBitmap(int width, int height, TColor color)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(width, height, color);
+    return bitmap;
+}
+
+std::string Page(const TTextArtPage& page)
+{
+    std::string text = page.Header;
+    for (const std::string& line : page.Lines)
+        text += line;
+    return text + page.Footer;
+}
+
+std::string ReadWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+// What no load may change.
+struct TSettings {
+    QPoint origin;
+    QSize frame;
+    QString cells;
+    QString glyph;
+    QString title;
+    TColor background;
+};
+
+class LoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!JpegFixtures::HaveDjpeg())
+            GTEST_SKIP() << "djpeg not found";
+        window_test::ShowActive(&form);
+        AnswerDialogs();
+        // Every report of the bar during a decode notes whether the load
+        // button could be clicked.
+        QObject::connect(form.ProgressBar1, &TProgressBar::Changed, &form, [this] {
+            if (form.IJGJpeg1->Decoding())
+                loadEnabledWhileDecoding.push_back(form.Button1->isEnabled());
+        });
+    }
+    void TearDown() override { MemoryGuard::SetAvailableOverride(std::nullopt); }
+
+    QString Path(const char* relative) { return dir.filePath(QString::fromUtf8(relative)); }
+    void Write(const char* relative, const TBytes& bytes)
+    {
+        const QString path = Path(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        JpegFixtures::WriteFile(path.toStdString(), bytes);
+    }
+
+    // The open dialog takes openPath (cancelled when empty), the save dialog
+    // savePath; the decoder's message boxes are noted and closed with OK.
+    void AnswerDialogs()
+    {
+        ui.AnswerDialogs([this](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+                messages.push_back(box->text().toStdString());
+                EXPECT_EQ(box->windowTitle(), QStringLiteral("Korina"));
+                EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+                EXPECT_EQ(box->buttons().size(), 1);
+                EXPECT_EQ(box->parentWidget(), nullptr);  // centred on the screen
+                if (form.IJGJpeg1->Decoding())
+                    loadEnabledWhileDecoding.push_back(form.Button1->isEnabled());
+                return int(QDialog::Accepted);
+            }
+            auto& fd = dynamic_cast<QFileDialog&>(d);
+            const bool open = fd.windowTitle() == QStringLiteral("Open");
+            const QString path = open ? openPath : savePath;
+            if (open && whileLoading)
+                QTimer::singleShot(0, &form, whileLoading);
+            if (path.isEmpty()) {
+                fd.reject();
+            } else {
+                fd.selectFile(path);
+                static_cast<QDialog&>(fd).accept();
+            }
+            return fd.result();
+        });
+    }
+
+    void Load(const QString& path)
+    {
+        openPath = path;
+        Click(form.Button1, {40, 16});
+    }
+
+    QPoint Origin()
+    {
+        return {form.Shape1->Left() + form.ScrollBox1->HorzScrollBar().Position(),
+                form.Shape1->Top() + form.ScrollBox1->VertScrollBar().Position()};
+    }
+    TSettings Settings()
+    {
+        return {Origin(), form.Shape1->size(), form.SpinEdit1->text(), form.edit1->Text(), form.Edit2->text(),
+                form.Shape2->BrushColor()};
+    }
+    void ExpectSettings(const TSettings& expected)
+    {
+        const TSettings now = Settings();
+        EXPECT_EQ(now.origin, expected.origin);
+        EXPECT_EQ(now.frame, expected.frame);
+        EXPECT_EQ(now.cells, expected.cells);
+        EXPECT_EQ(now.glyph, expected.glyph);
+        EXPECT_EQ(now.title, expected.title);
+        EXPECT_EQ(now.background.Value(), expected.background.Value());
+    }
+    // Everything but the picture away from the start values.
+    void ChangeSettings()
+    {
+        Click(form.ScrollBox1->Contents(), {10, 12});
+        form.SpinEdit1->SetValue(45);
+        form.edit1->SetText(QStringLiteral("★"));
+        form.Edit2->setText(QStringLiteral("題"));
+        form.Shape2->SetBrushColor(TColor(0x00563412u));
+    }
+
+    // The view holds a bitmap of the picture's size, and both the pixels
+    // the export reads and those shown are the expected ones.
+    void ExpectShown(const TPixels& expected)
+    {
+        auto* bitmap = dynamic_cast<TBitmap*>(form.Image1->Picture().Graphic());
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_EQ(form.Image1->size(), QSize(expected.width, expected.height));
+        const QImage shown = form.Image1->grab().toImage();
+        for (int y = 0; y < expected.height; ++y)
+            for (int x = 0; x < expected.width; ++x) {
+                const TColor want = expected.At(x, y);
+                ASSERT_EQ(form.Image1->CanvasPixel(x, y).Value(), want.Value()) << x << ", " << y;
+                ASSERT_EQ(shown.pixelColor(x, y), ToQColor(want)) << x << ", " << y;
+            }
+    }
+
+    window_test::TInteraction ui;
+    QTemporaryDir dir;
+    TForm1 form;
+    QString openPath;
+    QString savePath;
+    std::function<void()> whileLoading;  // runs at the first pending-event pass after the dialog
+    std::vector<std::string> messages;
+    std::vector<bool> loadEnabledWhileDecoding;
+};
+
+enum class TBefore { Bitmap, Icon };
+enum class TAfter { Decoded, Logo, Kept };
+
+TEST_F(LoadTest, NameChoosesTheBranchAndEveryOutcomeLeavesTheWindowUsable)
+{
+    const TBytes notAJpeg = Logo();
+    const std::string eof = "Premature end of JPEG file";
+    const std::string bogus = "Bogus virtual array access";
+    const struct Case {
+        const char* file;             // in a fresh folder
+        std::optional<TBytes> bytes;  // none: no such file
+        TBefore before;
+        TAfter after;
+        std::vector<std::string> messages;  // the decoder's boxes
+        const char* report;                 // default error report; %s the full name
+    } cases[] = {
+        {"photo.JPG", Photo(), TBefore::Bitmap, TAfter::Decoded, {}, nullptr},
+        {"photo.jpg", Photo(), TBefore::Bitmap, TAfter::Decoded, {}, nullptr},
+        {"over icon.jpg", Photo(), TBefore::Icon, TAfter::Decoded, {}, nullptr},
+        {"photo.Jpg", Photo(), TBefore::Bitmap, TAfter::Kept, {}, "拡張子 .jpg の画像形式は処理できません."},
+        {"photo.jpeg", Photo(), TBefore::Icon, TAfter::Kept, {}, "拡張子 .jpeg の画像形式は処理できません."},
+        {"scans.jpg/page.bmp", Logo(), TBefore::Bitmap, TAfter::Kept,
+         {"Not a JPEG file: starts with $42 $4d"}, nullptr},
+        {"logo.bmp", Logo(), TBefore::Bitmap, TAfter::Logo, {}, nullptr},
+        {"LOGO.BMP", Logo(), TBefore::Icon, TAfter::Logo, {}, nullptr},
+        {"missing.jpg", std::nullopt, TBefore::Bitmap, TAfter::Kept, {}, "ﾌｧｲﾙ %s は開けません."},
+        {"missing.bmp", std::nullopt, TBefore::Bitmap, TAfter::Kept, {}, "ﾌｧｲﾙ %s は開けません."},
+        {"cut.jpg", JpegFixtures::CutOff(Photo(), Photo().size() / 2), TBefore::Bitmap, TAfter::Kept,
+         {eof, bogus}, nullptr},
+        {"cut over icon.jpg", JpegFixtures::CutOff(Photo(), Photo().size() / 2), TBefore::Icon, TAfter::Kept,
+         {eof, bogus}, nullptr},
+        {"empty.jpg", TBytes{}, TBefore::Bitmap, TAfter::Kept, {"Empty input file"}, nullptr},
+        {"not a bitmap.bmp", Photo(), TBefore::Bitmap, TAfter::Kept, {},
+         "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."},
+    };
+    const TPixels decoded = DjpegPixels(Photo());
+    const TPixels logo = PatternPixels(21, 13);
+    ChangeSettings();
+    const TSettings settings = Settings();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = Path(c.file);
+        if (c.bytes)
+            Write(c.file, *c.bytes);
+        if (c.before == TBefore::Icon)
+            form.Image1->Picture().SetGraphic(MakeIcon());
+        else
+            form.Image1->Picture().SetGraphic(MakeBitmap(40, 30, TColor::FromRgb(0x20, 0x40, 0x60)));
+        const TGraphic* before = form.Image1->Picture().Graphic();
+        messages.clear();
+        ui.reports.clear();
+        loadEnabledWhileDecoding.clear();
+
+        Load(path);
+
+        EXPECT_EQ(messages, c.messages);
+        const std::vector<std::string> reports =
+            c.report ? std::vector<std::string>{FormatMessage(c.report, path.toStdString())}
+                     : std::vector<std::string>{};
+        EXPECT_EQ(ui.reports, reports);
+        switch (c.after) {
+        case TAfter::Decoded:
+            ExpectShown(decoded);
+            break;
+        case TAfter::Logo:
+            ExpectShown(logo);
+            break;
+        case TAfter::Kept:
+            EXPECT_EQ(form.Image1->Picture().Graphic(), before);
+            EXPECT_EQ(form.Image1->size(), c.before == TBefore::Icon ? QSize(16, 16) : QSize(40, 30));
+            break;
+        }
+        // One decode at a time: the button was off for the whole decode and
+        // is back on, with the focus, whatever the outcome.
+        const bool decoded = c.after == TAfter::Decoded || !c.messages.empty();
+        EXPECT_EQ(loadEnabledWhileDecoding.empty(), !decoded);
+        for (bool enabled : loadEnabledWhileDecoding)
+            EXPECT_FALSE(enabled);
+        EXPECT_TRUE(form.Button1->isEnabled());
+        EXPECT_TRUE(form.Button1->hasFocus());
+        EXPECT_EQ(form.IJGJpeg1->InputStream, nullptr);
+        EXPECT_EQ(form.IJGJpeg1->OutputStream, nullptr);
+        EXPECT_EQ(form.ProgressBar1->Position(), 0);
+        ExpectSettings(settings);
+    }
+}
+
+TEST_F(LoadTest, CancelChangesNothingNotEvenTheBar)
+{
+    form.Image1->Picture().SetGraphic(MakeBitmap(40, 30, clWhite));
+    const TGraphic* before = form.Image1->Picture().Graphic();
+    form.ProgressBar1->SetMax(77);
+    form.ProgressBar1->SetPosition(5);
+    int barChanges = 0;
+    QObject::connect(form.ProgressBar1, &TProgressBar::Changed, &form, [&] { ++barChanges; });
+    const TSettings settings = Settings();
+
+    Load(QString());
+
+    EXPECT_EQ(ui.dialogs, 1);
+    EXPECT_TRUE(ui.reports.empty());
+    EXPECT_EQ(barChanges, 0);
+    EXPECT_EQ(form.ProgressBar1->Max(), 77);
+    EXPECT_EQ(form.ProgressBar1->Position(), 5);
+    EXPECT_EQ(form.Image1->Picture().Graphic(), before);
+    ExpectSettings(settings);
+}
+
+TEST_F(LoadTest, IconIsShownButCannotBeExported)
+{
+    Write("app.ico", bmpfix::IconFile());
+    Load(Path("app.ico"));
+    ASSERT_NE(dynamic_cast<TIcon*>(form.Image1->Picture().Graphic()), nullptr);
+    EXPECT_EQ(form.Image1->size(), QSize(16, 16));
+    EXPECT_EQ(form.Image1->grab().toImage().pixelColor(5, 9), ToQColor(FromRrggbb(bmpfix::PatternColor(5, 9))));
+    EXPECT_TRUE(ui.reports.empty());
+
+    savePath = Path("page.htm");
+    Click(form.Button2, {40, 16});
+    EXPECT_EQ(ui.reports, std::vector<std::string>{std::string(Messages::NoBitmap) + "."});
+    EXPECT_EQ(ui.dialogs, 1);  // the open dialog only
+    EXPECT_FALSE(QFile::exists(savePath));
+}
+
+TEST_F(LoadTest, ExportDuringADecodeReadsThePictureStillShownAndASecondLoadIsRefused)
+{
+    Write("photo.jpg", Photo());
+    form.Image1->Picture().SetGraphic(MakeBitmap(100, 100, TColor::FromRgb(0x10, 0x80, 0xF0)));
+    savePath = Path("page.htm");
+    bool ranWhileDecoding = false;
+    whileLoading = [&] {
+        ranWhileDecoding = form.IJGJpeg1->Decoding();
+        const int dialogs = ui.dialogs;
+        Click(form.Button1, {40, 16});
+        EXPECT_EQ(ui.dialogs, dialogs);  // no second open dialog
+        Click(form.Button2, {40, 16});
+        EXPECT_EQ(ui.dialogs, dialogs + 1);
+    };
+
+    Load(Path("photo.jpg"));
+
+    EXPECT_TRUE(ranWhileDecoding);
+    EXPECT_TRUE(ui.reports.empty());
+    const TReadPixel old = [](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < 100 && y < 100 ? TColor::FromRgb(0x10, 0x80, 0xF0) : TColor::Invalid();
+    };
+    EXPECT_EQ(ReadWhole(savePath), Page(BuildTextArtPage(old, 48, 24, 32, "\x81\x9C", "", clWhite)));
+    // The decode went on to its end afterwards.
+    ExpectShown(DjpegPixels(Photo()));
+    EXPECT_EQ(form.ProgressBar1->Position(), 0);
+}
+
+TEST_F(LoadTest, MemoryRunningOutWhileTheViewReadsTheDecodedPictureKeepsTheIcon)
+{
+    Write("photo.jpg", Photo());
+    form.Image1->Picture().SetGraphic(MakeIcon());
+    const TGraphic* before = form.Image1->Picture().Graphic();
+    // Enough for the decode, too little for the view's pixels.
+    MemoryGuard::SetAvailableOverride(1024);
+
+    Load(Path("photo.jpg"));
+
+    EXPECT_EQ(ui.reports, std::vector<std::string>{std::string(Messages::OutOfMemory) + "."});
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(form.Image1->Picture().Graphic(), before);
+    EXPECT_EQ(form.Image1->size(), QSize(16, 16));
+    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_EQ(form.IJGJpeg1->InputStream, nullptr);
+    EXPECT_EQ(form.IJGJpeg1->OutputStream, nullptr);
+    EXPECT_EQ(form.ProgressBar1->Position(), 0);
+
+    // The next load works.
+    MemoryGuard::SetAvailableOverride(std::nullopt);
+    ui.reports.clear();
+    Load(Path("photo.jpg"));
+    EXPECT_TRUE(ui.reports.empty());
+    ExpectShown(DjpegPixels(Photo()));
+}
+
+TEST_F(LoadTest, FromPictureToPageTheCellsAreTheDecodedPixelsUnderTheFrame)
+{
+    Write("photo.jpg", Photo());
+    Load(Path("photo.jpg"));
+    ASSERT_TRUE(ui.reports.empty());
+    Click(form.ScrollBox1->Contents(), {150, 100});
+    form.SpinEdit1->SetValue(40);
+    form.Edit2->setText(QStringLiteral("写真"));
+    savePath = Path("page.htm");
+    Click(form.Button2, {40, 16});
+
+    const TPixels photo = DjpegPixels(Photo());
+    const TReadPixel pixels = [&](int32_t x, int32_t y) { return photo.At(x, y); };
+    const std::string page = ReadWhole(savePath);
+    EXPECT_EQ(page, Page(BuildTextArtPage(pixels, 150, 100, 40, "\x81\x9C", "\x8E\xCA\x90\x5E", clWhite)));
+    // The photograph gives many colour runs.
+    size_t runs = 0;
+    for (size_t at = page.find("<font color="); at != std::string::npos; at = page.find("<font color=", at + 1))
+        ++runs;
+    EXPECT_GT(runs, 100u);
+}
+
+// A close requested while a picture is decoded ends the program once the
+// decode and the load have returned.
+TEST(LoadCloseTest, CloseDuringADecodeWaitsForTheLoadToReturn)
+{
+    if (!JpegFixtures::HaveDjpeg())
+        GTEST_SKIP() << "djpeg not found";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    JpegFixtures::WriteFile(path.toStdString(), Photo());
+    const TPixels decoded = DjpegPixels(Photo());
+
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "exit button");
+        window_test::TInteraction ui;
+        TForm1 form;
+        window_test::ShowActive(&form);
+        std::vector<std::string> events;
+        ui.AnswerDialogs([&](QDialog& d) {
+            auto& fd = dynamic_cast<QFileDialog&>(d);
+            QTimer::singleShot(0, &form, [&] {
+                events.push_back(form.IJGJpeg1->Decoding() ? "close while decoding" : "close");
+                if (closeBox) {
+                    QCloseEvent close;
+                    QCoreApplication::sendEvent(form.windowHandle(), &close);
+                } else {
+                    Click(form.Button3, {40, 16});
+                }
+                events.push_back(form.isVisible() ? "still shown" : "hidden");
+            });
+            fd.selectFile(path);
+            static_cast<QDialog&>(fd).accept();
+            return fd.result();
+        });
+        QTimer::singleShot(0, &form, [&] {
+            Click(form.Button1, {40, 16});
+            events.push_back("load returned");
+        });
+        QTimer::singleShot(10000, &form, [] { QCoreApplication::exit(1); });
+
+        EXPECT_EQ(QApplication::exec(), 0);
+
+        EXPECT_EQ(events, (std::vector<std::string>{"close while decoding", "hidden", "load returned"}));
+        EXPECT_TRUE(ui.reports.empty());
+        auto* bitmap = dynamic_cast<TBitmap*>(form.Image1->Picture().Graphic());
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(QSize(bitmap->Width(), bitmap->Height()), QSize(decoded.width, decoded.height));
+        EXPECT_EQ(bitmap->Pixel(7, 5).Value(), decoded.At(7, 5).Value());
+        EXPECT_TRUE(form.Button1->isEnabled());
+    }
+}
+
+}  // namespace
