@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,11 +87,14 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ＫＯＲＩＮＡ"));
     // Offscreen windows have no frame: the outer size is the client size.
     EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 466, 372));
-    EXPECT_EQ(form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_EQ(form.font().pixelSize(), 12);
     // Without the Windows font its substitute is used (fontconfig alone
     // would pick a Latin font).
-    EXPECT_EQ(QFontInfo(form.font()).family(), QStringLiteral("IPAPGothic"));
+    const QString expected = QFontDatabase::hasFamily(QStringLiteral("ＭＳ Ｐゴシック"))
+                                 ? QStringLiteral("ＭＳ Ｐゴシック")
+                                 : QStringLiteral("IPAPGothic");
+    EXPECT_EQ(form.font().family(), expected);
+    EXPECT_EQ(QFontInfo(form.font()).family(), expected);
 
     const struct {
         QWidget* control;

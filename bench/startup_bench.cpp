@@ -1,0 +1,118 @@
+// Start-up: the time from starting the program's process until its window
+// has been painted once, against a bare Qt window of the same size started
+// the same way. Each run is a fresh process (this program, started again in
+// one of two child modes), so loading libraries and fonts counts for both.
+//
+//   startup_bench [runs]
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+#include "platform/Application.h"
+
+extern char** environ;
+
+namespace {
+
+// Ends the process as soon as the paint that follows the first paint event
+// is done: the window is on the screen then. Leaving by _exit keeps the
+// tear-down out of both figures.
+class TFirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, [] { _exit(0); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool seen_ = false;
+};
+
+int RunChild(const std::string& mode, int argc, char** argv)
+{
+    if (mode == "program") {
+        TQtApplication app(argc, argv);
+        TFirstPaint watcher;
+        app.installEventFilter(&watcher);
+        TProgram program(app, "korina");
+        return app.exec();
+    }
+    QApplication app(argc, argv);
+    TFirstPaint watcher;
+    app.installEventFilter(&watcher);
+    QWidget window;
+    window.resize(466, 372);
+    window.show();
+    return app.exec();
+}
+
+double RunOnce(const char* self, const char* mode)
+{
+    std::vector<std::string> args = {self, "--child", mode};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(argv[2], argc, argv);
+
+    const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 15;
+    std::vector<double> program, bare;
+    // One warm-up of each, then the two alternate, so that both meet the
+    // same caches and the same load of the machine.
+    RunOnce(argv[0], "program");
+    RunOnce(argv[0], "bare");
+    for (int i = 0; i < runs; ++i) {
+        const double p = RunOnce(argv[0], "program");
+        const double b = RunOnce(argv[0], "bare");
+        if (p < 0 || b < 0) {
+            std::fprintf(stderr, "a child run failed\n");
+            return 1;
+        }
+        program.push_back(p);
+        bare.push_back(b);
+    }
+    const double p = Median(program), b = Median(bare);
+    std::printf("Start-up until the window is painted; median of %d runs each\n", runs);
+    std::printf("  the program's window                %8.1f ms\n", p);
+    std::printf("  a bare Qt window of the same size   %8.1f ms\n", b);
+    std::printf("  ratio program / bare window         %8.2f  (target at most 1.5)\n", p / b);
+    return 0;
+}

@@ -1,0 +1,261 @@
+// Loading a 24-megapixel JPEG into the window end to end: from the moment the
+// load command has its file name (the open dialog answered) until the image
+// view holds the picture. References, measured in the same run on the same
+// file: djpeg -bmp writing the BMP, and a bare QImageReader load (what a Qt
+// image viewer does). Also the longest time the window goes without
+// processing its pending messages during the load, and the load's peak
+// memory against the BMP's size (in a fresh process, so nothing else counts).
+//
+//   window_load_bench [width height [repetitions]]
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "JpegFixtures.h"
+#include "app/MainWindow.h"
+#include "platform/Application.h"
+#include "platform/Dialog.h"
+#include "platform/Image.h"
+
+extern char** environ;
+
+using Clock = std::chrono::steady_clock;
+using namespace JpegFixtures;
+
+namespace {
+
+double Ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long StatusKb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    return -1;
+}
+
+struct TLoad {
+    double ms = -1;        // name given -> picture in the view
+    double longestGap = -1;  // longest stretch without processing messages
+    bool loaded = false;
+};
+
+// One load through the load button, the open dialog answered with `path`.
+TLoad LoadThroughWindow(TForm1& form, const QString& path, int width, int height)
+{
+    TLoad load;
+    Clock::time_point start;
+    ModalHook = [&](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        files.selectFile(path);
+        dialog.accept();
+        start = Clock::now();
+        return dialog.result();
+    };
+    // A timer due at every chance: it fires whenever pending messages are
+    // processed, so the gaps between its firings are the times the window
+    // could not react.
+    std::vector<Clock::time_point> ticks;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
+    ticker.start();
+    form.Button1->click();
+    const Clock::time_point end = Clock::now();
+    ticker.stop();
+    ModalHook = nullptr;
+
+    load.ms = Ms(start, end);
+    Clock::time_point previous = start;
+    double longest = 0;
+    for (const Clock::time_point& t : ticks) {
+        if (t < start)
+            continue;
+        longest = std::max(longest, Ms(previous, t));
+        previous = t;
+    }
+    load.longestGap = std::max(longest, Ms(previous, end));
+    TPicture& picture = form.Image1->Picture();
+    load.loaded = picture.Width() == width && picture.Height() == height;
+    return load;
+}
+
+double Djpeg(const std::string& djpeg, const std::string& in, const std::string& out)
+{
+    std::vector<std::string> args = {djpeg, "-bmp", "-outfile", out, in};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, djpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return Ms(start, Clock::now());
+}
+
+double QtReader(const QString& path)
+{
+    const auto start = Clock::now();
+    QImageReader reader(path);
+    reader.setAllocationLimit(0);
+    const QImage image = reader.read();
+    const double ms = Ms(start, Clock::now());
+    return image.isNull() ? -1 : ms;
+}
+
+// Child mode: one load in a fresh window; prints the peak above the
+// resident size before the load, in bytes.
+int PeakChild(const char* path, int width, int height)
+{
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QCoreApplication::processEvents();
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+    }
+    const long before = StatusKb("VmRSS");
+    const TLoad load = LoadThroughWindow(form, QString::fromLocal8Bit(path), width, height);
+    const long peak = StatusKb("VmHWM");
+    Form1 = nullptr;
+    if (!load.loaded || before < 0 || peak < 0)
+        return 1;
+    std::printf("%ld\n", (peak - before) * 1024);
+    return 0;
+}
+
+double PeakThroughChild(const char* self, const std::string& path, int width, int height)
+{
+    std::vector<std::string> args = {self, "--peak", path, std::to_string(width), std::to_string(height)};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t n; started == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(fds[0]);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
+        return -1;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TQtApplication app(argc, argv);
+    Application().SetTitle("Korina");
+    Application().OnShowException = [](const std::string& text) {
+        std::fprintf(stderr, "error report: %s\n", text.c_str());
+    };
+    if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
+        return PeakChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+
+    const int width = argc >= 3 ? std::atoi(argv[1]) : 6000;
+    const int height = argc >= 3 ? std::atoi(argv[2]) : 4000;
+    const int repetitions = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5;
+#ifdef KORINA_DJPEG
+    const std::string djpeg = KORINA_DJPEG;
+#else
+    const std::string djpeg;
+#endif
+
+    QTemporaryDir dir;
+    const std::string in = dir.filePath("photo.jpg").toStdString();
+    const std::string out = dir.filePath("photo.bmp").toStdString();
+    WriteFile(in, MakeJpeg({.width = width, .height = height, .quality = 90}));
+    const double bmpBytes = 54.0 + double((width * 3 + 3) & ~3) * height;
+    std::printf("Loading a %d x %d JPEG (%.1f MB as BMP) into the window; medians of %d runs\n",
+                width, height, bmpBytes / 1e6, repetitions);
+
+    const double peak = PeakThroughChild(argv[0], in, width, height);
+
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QCoreApplication::processEvents();
+
+    std::vector<double> window, gaps, peer, qt;
+    for (int i = 0; i < repetitions; ++i) {
+        const TLoad load = LoadThroughWindow(form, QString::fromStdString(in), width, height);
+        if (!load.loaded) {
+            std::fprintf(stderr, "the window did not load the picture\n");
+            return 1;
+        }
+        window.push_back(load.ms);
+        gaps.push_back(load.longestGap);
+        if (!djpeg.empty())
+            peer.push_back(Djpeg(djpeg, in, out));
+        qt.push_back(QtReader(QString::fromStdString(in)));
+    }
+    Form1 = nullptr;
+
+    const double w = Median(window);
+    std::printf("  load button -> picture in the view  %8.1f ms\n", w);
+    if (!peer.empty()) {
+        const double p = Median(peer);
+        std::printf("  djpeg -bmp on the same file         %8.1f ms\n", p);
+        std::printf("  ratio window load / djpeg           %8.2f  (target at most 1.2)\n", w / p);
+    }
+    const double q = Median(qt);
+    std::printf("  QImageReader on the same file       %8.1f ms\n", q);
+    std::printf("  ratio window load / QImageReader    %8.2f  (target at most 1.0)\n", w / q);
+    std::printf("  longest time without processing messages during a load %.1f ms (target at most 50)\n",
+                *std::max_element(gaps.begin(), gaps.end()));
+    if (peak > 0)
+        std::printf("  peak memory of a load               %8.1f MB = %.2f x BMP  (target at most 2.5)\n",
+                    peak / 1e6, peak / bmpBytes);
+    else
+        std::printf("  peak memory not measured\n");
+    return 0;
+}
