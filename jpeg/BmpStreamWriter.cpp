@@ -13,14 +13,6 @@
 
 namespace {
 
-const char* const kBmpMessages[] = {
-    "BMP output must be grayscale or RGB",
-    "Output file format cannot handle %d colormap entries",
-    "BMP output cannot hold a picture of %d x %d pixels",
-};
-static_assert(sizeof(kBmpMessages) / sizeof(kBmpMessages[0]) ==
-              JMSG_LAST_BMP_MESSAGE - JMSG_FIRST_BMP_MESSAGE + 1);
-
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kColorTableEntries = 256;
@@ -228,13 +220,6 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
 }
 
 }  // namespace
-
-void jpeg_add_bmp_messages(jpeg_error_mgr* err)
-{
-    err->addon_message_table = kBmpMessages;
-    err->first_addon_message = JMSG_FIRST_BMP_MESSAGE;
-    err->last_addon_message = JMSG_LAST_BMP_MESSAGE;
-}
 
 bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo)
 {

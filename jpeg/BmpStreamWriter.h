@@ -8,6 +8,8 @@
 
 #include <jpeglib.h>
 
+#include "jpeg/AddonMessages.h"  // the writer's messages
+
 class TStream;
 
 // The writer record. It lives in the decompression object's image pool and
@@ -31,19 +33,6 @@ struct bmp_stream_writer {
     JDIMENSION next_row;             // the image_store row the next put_rows fills
     TStream* output_stream;          // set by the caller; not owned
 };
-
-// The writer's own messages, kept apart from the library's numbering in the
-// error manager's add-on table.
-enum : int {
-    JMSG_FIRST_BMP_MESSAGE = 1000,
-    JERR_BMP_OUTPUT_SPACE = JMSG_FIRST_BMP_MESSAGE,  // "BMP output must be grayscale or RGB"
-    JERR_BMP_MAP_ENTRIES,  // "Output file format cannot handle %d colormap entries"
-    JERR_BMP_TOO_BIG,      // the file would pass the format's 4 GiB size field
-    JMSG_LAST_BMP_MESSAGE = JERR_BMP_TOO_BIG,
-};
-
-// Makes the writer's messages known to the error manager's formatter.
-void jpeg_add_bmp_messages(jpeg_error_mgr* err);
 
 // Creates the writer after jpeg_read_header and after every output parameter
 // and the progress record are set, before jpeg_start_decompress. Computes the

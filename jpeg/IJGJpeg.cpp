@@ -1,16 +1,19 @@
 #include "jpeg/IJGJpeg.h"
 #include "jpeg/MessageTable.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <iterator>
 #include <utility>
 
+#include "jpeg/AddonMessages.h"
 #include "jpeg/BmpStreamWriter.h"
 #include "jpeg/JpegGuard.h"
 #include "jpeg/ProgressRecord.h"
 #include "jpeg/StreamSource.h"
 #include "platform/Application.h"
+#include "platform/MemoryGuard.h"
 #include "platform/ProgressBar.h"
 #include "platform/Streams.h"
 
@@ -21,6 +24,52 @@ namespace {
 // The dither order runs opposite to the library's numbering: a table, not a cast.
 constexpr J_DCT_METHOD kDctMethods[] = {JDCT_ISLOW, JDCT_IFAST, JDCT_FLOAT};
 constexpr J_DITHER_MODE kDitherModes[] = {JDITHER_FS, JDITHER_ORDERED, JDITHER_NONE};
+
+// Every scan of a multi-scan JPEG goes over the whole picture again, so a
+// few bytes per scan can keep a decode busy for minutes. Ordinary
+// progressive files have about ten; libjpeg-turbo's own TurboJPEG interface
+// stops at the same number.
+constexpr int kMaxScans = 500;
+
+// The header, the info header and a colour table: the most a BMP file
+// image of ours has before its rows.
+constexpr uint64_t kBmpHeadersAtMost = 14 + 40 + 4 * 256;
+
+uint64_t RoundUp(uint64_t value, uint64_t multiple)
+{
+    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
+}
+
+// The memory a decode and the view's copy of its picture take at their
+// peaks, from the header and the output settings, before any of it is
+// allocated. While the file is written the library's whole-picture buffers
+// and the BMP are alive together; once the library is done the BMP and the
+// view's 32-bit copy are.
+uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
+{
+    const uint64_t width = cinfo->output_width;
+    const uint64_t height = cinfo->output_height;
+    const uint64_t bmp = kBmpHeadersAtMost + uint64_t(writer.file_row_bytes) * height;
+    uint64_t library = uint64_t(writer.file_row_bytes) * height;  // the writer's picture store
+    // A file of more than one scan (progressive, or one component per scan)
+    // keeps every coefficient of the picture until its last scan.
+    if (cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components) {
+        for (int i = 0; i < cinfo->num_components; ++i) {
+            const jpeg_component_info& c = cinfo->comp_info[i];
+            library += RoundUp(c.width_in_blocks, uint64_t(c.h_samp_factor)) *
+                       RoundUp(c.height_in_blocks, uint64_t(c.v_samp_factor)) * DCTSIZE2 *
+                       sizeof(JCOEF);
+        }
+    }
+    // Two-pass colour quantisation keeps the whole decoded picture for its
+    // second pass.
+    if (cinfo->quantize_colors && cinfo->out_color_components == 3 && cinfo->two_pass_quantize &&
+        cinfo->colormap == nullptr)
+        library += width * uint64_t(cinfo->out_color_components) *
+                   RoundUp(height, uint64_t(cinfo->max_v_samp_factor));
+    const uint64_t view = width * height * 4;
+    return std::max(library + bmp, bmp + view);
+}
 
 }  // namespace
 
@@ -112,9 +161,14 @@ struct TIJGJpegHooks {
         }
     }
 
-    // Reports only when the whole-number percent of the pass changes.
+    // Stops a decode past the scan limit; otherwise reports only when the
+    // whole-number percent of the pass changes. The library calls it at
+    // every scan while it reads a multi-scan file.
     static void ProgressMonitor(j_common_ptr cinfo)
     {
+        if (cinfo->is_decompressor &&
+            reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+            ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, kMaxScans);
         auto* p = reinterpret_cast<TProgressRecord*>(cinfo->progress);
         const int32_t total = p->pub.total_passes + p->extra_passes_total;
         const int32_t percent =
@@ -202,7 +256,7 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
         records.err.error_exit = TIJGJpegHooks::ErrorExit;
         records.err.output_message = TIJGJpegHooks::OutputMessage;
         records.err.jpeg_message_table = ProgramMessageTable();
-        jpeg_add_bmp_messages(&records.err);
+        jpeg_add_program_messages(&records.err);
         records.messageHook = this;
         cinfo->err = &records.err;
 
@@ -232,18 +286,24 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
             cinfo->quantize_colors = TRUE;
         }
 
-        if (progressReport_) {
-            records.progress.pub.progress_monitor = TIJGJpegHooks::ProgressMonitor;
-            records.progress.extra_passes_done = 0;
-            records.progress.extra_passes_total = 0;
-            records.progress.last_percent = -1;
-            cinfo->progress = &records.progress.pub;
+        // The progress record is attached in any case: its monitor keeps
+        // the scan limit. Without ProgressReport it reports nothing.
+        records.progress.pub.progress_monitor = TIJGJpegHooks::ProgressMonitor;
+        records.progress.extra_passes_done = 0;
+        records.progress.extra_passes_total = 0;
+        records.progress.last_percent = -1;
+        cinfo->progress = &records.progress.pub;
+        if (progressReport_)
             records.progressHook = this;
-        }
 
         bmp_stream_writer* writer = nullptr;
         JpegGuard(cinfo, [&] { writer = jinit_bmp_stream_writer(cinfo); });
         writer->output_stream = records.output;
+
+        // Sizes come from the file: a few hundred bytes can declare a
+        // picture of 65500 x 65500. Refused here, before the library
+        // allocates its buffers, as the platform's out-of-memory error.
+        EnsureMemoryFor(MemoryNeeded(cinfo, *writer));
 
         JpegGuard(cinfo, [&] { jpeg_start_decompress(cinfo); });
         JpegGuard(cinfo, [&] { writer->start_output(cinfo, writer); });

@@ -35,7 +35,7 @@ struct TGlue : TJpegCallState {
         cinfo.client_data = static_cast<TJpegCallState*>(this);
         jpeg_std_error(&err);
         err.error_exit = ErrorExit;
-        jpeg_add_bmp_messages(&err);
+        jpeg_add_program_messages(&err);
         cinfo.err = &err;
         JpegGuard(&cinfo, [&] { jpeg_create_decompress(&cinfo); });
         JpegGuard(&cinfo, [&] { jpeg_stream_src(&cinfo, input.get()); });

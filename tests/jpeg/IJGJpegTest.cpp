@@ -13,6 +13,8 @@
 #include "DecodeHarness.h"
 #include "JpegFixtures.h"
 #include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/MemoryGuard.h"
 #include "platform/ProgressBar.h"
 
 using namespace JpegFixtures;
@@ -588,6 +590,12 @@ TEST(IJGJpeg, OneStreamGivenForBothIsFreedOnce)
 
 namespace {
 
+// The memory guard sees `bytes` while alive.
+struct TMemoryOverride {
+    explicit TMemoryOverride(uint64_t bytes) { MemoryGuard::SetAvailableOverride(bytes); }
+    ~TMemoryOverride() { MemoryGuard::SetAvailableOverride(std::nullopt); }
+};
+
 // Limits the process's address space to what it uses now plus `headroom`
 // while alive.
 class TAddressSpaceLimit {
@@ -633,6 +641,9 @@ TEST(IJGJpeg, LibraryOutOfMemoryIsThePlatformsErrorWithoutAReport)
     TIJGJpeg jpeg;
     TDecodeRun run(jpeg);
     {
+        // The memory guard is told there is plenty, so that the library
+        // itself runs out.
+        TMemoryOverride plenty(uint64_t(1) << 40);
         TAddressSpaceLimit limit(64u << 20);
         ASSERT_TRUE(limit.Active());
         EXPECT_THROW(run.Decode(huge), EOutOfMemory);
@@ -640,4 +651,100 @@ TEST(IJGJpeg, LibraryOutOfMemoryIsThePlatformsErrorWithoutAReport)
     EXPECT_TRUE(run.errors.empty());
     EXPECT_EQ(run.finishes, 0);
     ExpectStreamsFreed(run);
+}
+
+TEST(IJGJpeg, DeclaredSizesThatDoNotFitAreRefusedBeforeTheLibraryAllocates)
+{
+    constexpr uint64_t MB = uint64_t(1) << 20;
+    const TBytes grey = MakeJpeg({.color = TColorModel::Grey});
+    const TBytes colour = MakeJpeg({});
+    const TBytes progressive = MakeJpeg({.progressive = true});
+    struct Case {
+        const char* name;
+        TBytes input;
+        uint64_t available;
+        bool refused;
+    };
+    const Case cases[] = {
+        // A few hundred bytes: the BMP alone would take 4 GB, the view's copy 16 GB.
+        {"65500 x 65500 grey", WithDimensions(grey, 65500, 65500), 16000 * MB, true},
+        // 100 megapixels: 300 MB of BMP and 400 MB for the view's copy, far
+        // beyond the 256 MB that Qt's image readers allow.
+        {"100 MP, less than the BMP and the view", WithDimensions(colour, 10000, 10000), 650 * MB, true},
+        {"100 MP with the memory there", WithDimensions(colour, 10000, 10000), 750 * MB, false},
+        // 4000 x 4000: a progressive decode also keeps every coefficient,
+        // 48 MB more while the BMP is written.
+        {"16 MP baseline", WithDimensions(colour, 4000, 4000), 128 * MB, false},
+        {"16 MP progressive", WithDimensions(progressive, 4000, 4000), 128 * MB, true},
+        {"16 MP progressive with the memory there", WithDimensions(progressive, 4000, 4000), 160 * MB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.input.size(), 1000u);
+        TMemoryOverride available(c.available);
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        if (c.refused) {
+            EXPECT_THROW(run.Decode(c.input), EOutOfMemory);
+            EXPECT_TRUE(run.errors.empty());
+            EXPECT_EQ(run.out->writes, 0);
+        } else {
+            // Past the guard the data ends long before such a picture would.
+            EXPECT_NO_THROW(run.Decode(c.input));
+            EXPECT_FALSE(run.errors.empty());
+        }
+        EXPECT_EQ(run.finishes, 0);
+        ExpectStreamsFreed(run);
+    }
+
+    // Out of a handler, the refusal is the default error report and the
+    // same component decodes again afterwards.
+    TIJGJpeg jpeg;
+    TDecodeRun run(jpeg);
+    {
+        TMemoryOverride available(16000 * MB);
+        TReportCapture reports;
+        Dispatch([&] { run.Decode(WithDimensions(grey, 65500, 65500)); });
+        EXPECT_EQ(reports.texts, std::vector<std::string>{Shown(Messages::OutOfMemory)});
+    }
+    run.Decode(Baseline());
+    EXPECT_EQ(run.finishes, 1);
+}
+
+TEST(IJGJpeg, StopsAfter500Scans)
+{
+    const std::string tooMany = "JPEG image has more than 500 scans";
+    struct Case {
+        const char* name;
+        TBytes input;
+        bool progressReport;
+        bool errorStop;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"ordinary progressive", Progressive(), true, true, {}},
+        {"500 scans", WithScans(500), true, true, {}},
+        {"501 scans", WithScans(501), true, true, {tooMany}},
+        {"501 scans, no progress reports", WithScans(501), false, true, {tooMany}},
+        {"5000 scans, ErrorStop false", WithScans(5000), true, false, {tooMany}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIJGJpeg jpeg;
+        jpeg.SetProgressReport(c.progressReport);
+        jpeg.SetErrorStop(c.errorStop);
+        TDecodeRun run(jpeg);
+        EXPECT_NO_THROW(run.Decode(c.input));
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.finishes, c.errors.empty() ? 1 : 0);
+        if (c.errors.empty()) {
+            EXPECT_EQ(ParseBmp(run.bmp).fileSize, run.bmp.size());
+        } else {
+            EXPECT_EQ(run.out->writes, 0);
+        }
+        if (!c.progressReport) {
+            EXPECT_TRUE(run.callbacks.empty());
+        }
+        ExpectStreamsFreed(run);
+    }
 }

@@ -101,6 +101,14 @@ TBytes MakeJpeg(const TJpegOptions& o)
             if (o.progressive)
                 jpeg_simple_progression(&c);
         });
+        jpeg_scan_info twoScans[2]{};
+        if (o.twoScans) {
+            twoScans[0] = {.comps_in_scan = 1, .component_index = {0}, .Ss = 0, .Se = 0, .Ah = 0, .Al = 0};
+            twoScans[1] = {.comps_in_scan = 1, .component_index = {0}, .Ss = 1, .Se = 63, .Ah = 0, .Al = 0};
+            c.scan_info = twoScans;
+            c.num_scans = 2;
+        }
+        c.restart_interval = JDIMENSION(o.restartInterval);
         c.write_JFIF_header = o.jfif && o.color != TColorModel::Cmyk;
         c.density_unit = UINT8(o.densityUnit);
         c.X_density = UINT16(o.xDensity);
@@ -178,6 +186,38 @@ TBytes WithDimensions(TBytes jpeg, uint16_t width, uint16_t height)
         at += 2 + Get16(jpeg, at + 2);
     }
     throw std::runtime_error("WithDimensions: no frame header");
+}
+
+TBytes WithScans(int scans)
+{
+    const TBytes jpeg = MakeJpeg({.width = 8, .height = 8, .color = TColorModel::Grey, .twoScans = true});
+    // The last scan runs from its start-of-scan marker to the end-of-image
+    // marker that closes the file.
+    size_t lastScan = 0;
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const uint8_t marker = jpeg[at + 1];
+        if (marker == 0xD9)
+            break;
+        if (marker == 0xDA) {
+            lastScan = at;
+            at += 2 + Get16(jpeg, at + 2);
+            // Entropy-coded data: up to the next marker that is neither a
+            // stuffed zero nor a restart marker.
+            while (at + 1 < jpeg.size() &&
+                   !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
+                ++at;
+            continue;
+        }
+        at += 2 + Get16(jpeg, at + 2);
+    }
+    if (lastScan == 0 || at + 2 != jpeg.size())
+        throw std::runtime_error("WithScans: unexpected file layout");
+    TBytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(at));
+    for (int i = 2; i < scans; ++i)
+        out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(lastScan), jpeg.begin() + std::ptrdiff_t(at));
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(at), jpeg.end());
+    return out;
 }
 
 std::unique_ptr<TMemoryStream> ToStream(const TBytes& bytes)

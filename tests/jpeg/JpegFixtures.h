@@ -22,6 +22,10 @@ struct TJpegOptions {
     int height = 16;
     TColorModel color = TColorModel::Rgb;
     bool progressive = false;
+    // Progressive in two scans, the DC coefficients and then every AC
+    // coefficient at full precision (implies progressive).
+    bool twoScans = false;
+    int restartInterval = 0;  // MCUs between restart markers; 0 for none
     int quality = 90;
     bool fullChroma = false;  // every component sampled 1 x 1 (no 4:2:0)
     bool jfif = true;         // write the JFIF header (Rgb and Grey only)
@@ -48,6 +52,12 @@ TBytes PadToMultiple(const TBytes& jpeg, size_t multiple);
 // Rewrites the width and height in the frame header; the coded data stays
 // as it was, so the data ends long before such a picture would.
 TBytes WithDimensions(TBytes jpeg, uint16_t width, uint16_t height);
+
+// A small grey progressive JPEG with `scans` scans (at least 2): the
+// two-scan file with its AC scan repeated before the end-of-image marker.
+// Repeating a first scan at full precision is a valid progression, so the
+// library reads every scan without a warning.
+TBytes WithScans(int scans);
 
 std::unique_ptr<TMemoryStream> ToStream(const TBytes& bytes);
 TBytes ReadFile(const std::string& path);

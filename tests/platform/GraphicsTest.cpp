@@ -232,7 +232,9 @@ TEST(Bmp, SixteenBitsWidenEachChannelToFullRange)
         {F(16, kBitFields, 40, false, {0xF800, 0x07E0, 0x001F}), {std::begin(k565), std::end(k565)}},
         {F(16, kBitFields, 124, true, {0xF800, 0x07E0, 0x001F}), {std::begin(k565), std::end(k565)}},
     };
-    for (const auto& [form, words] : cases) {
+    for (const auto& c : cases) {
+        const Form& form = c.first;
+        const std::vector<Word>& words = c.second;  // a plain reference: clang 14 cannot capture a binding
         Picture p;
         p.width = int(words.size());
         p.height = 2;

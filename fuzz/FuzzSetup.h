@@ -1,0 +1,31 @@
+// What both fuzz targets share: a fixed, small memory budget and quiet
+// reports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/Streams.h"
+
+// The memory guard sees this much, whatever the machine has: a declared size
+// that would not fit is refused as out of memory, long before libFuzzer's
+// own memory limit could end the run.
+inline constexpr uint64_t kFuzzMemory = uint64_t(16) << 20;
+
+// Sets the budget and sends the application's error reports nowhere.
+void FuzzSetup();
+
+// A stream over the bytes that is not a memory stream, so that readers take
+// their piecewise path; it hands out at most a few bytes per read.
+class TPiecewiseStream : public TStream {
+public:
+    TPiecewiseStream(const uint8_t* data, size_t size) : data_(data), size_(int64_t(size)) {}
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+private:
+    const uint8_t* data_;
+    int64_t size_;
+    int64_t pos_ = 0;
+};

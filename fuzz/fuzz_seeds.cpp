@@ -1,0 +1,98 @@
+// Writes the fuzz targets' seed corpora: small valid JPEGs of every kind the
+// decoder meets and BMPs of every form the bitmap reads.
+//
+//   fuzz_seeds <folder>   writes <folder>/jpeg/* and <folder>/bmp/*
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BmpFixtures.h"
+#include "JpegFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using JpegFixtures::TColorModel;
+using JpegFixtures::TJpegOptions;
+
+void WriteJpegs(const fs::path& folder)
+{
+    struct Seed {
+        const char* name;
+        TJpegOptions options;
+    };
+    const Seed seeds[] = {
+        {"baseline", {}},
+        {"odd-size", {.width = 19, .height = 7}},
+        {"one-pixel", {.width = 1, .height = 1}},
+        {"full-chroma", {.fullChroma = true}},
+        {"grey", {.color = TColorModel::Grey}},
+        {"progressive", {.width = 24, .height = 24, .progressive = true}},
+        {"progressive-grey", {.color = TColorModel::Grey, .progressive = true}},
+        {"two-scans", {.color = TColorModel::Grey, .twoScans = true}},
+        {"restarts", {.width = 40, .height = 24, .restartInterval = 2}},
+        {"restarts-progressive", {.width = 40, .height = 24, .progressive = true, .restartInterval = 1}},
+        {"cmyk", {.color = TColorModel::Cmyk}},
+        {"no-jfif", {.jfif = false}},
+        {"dots-per-cm", {.densityUnit = 2, .xDensity = 28, .yDensity = 28}},
+        {"low-quality", {.width = 32, .height = 16, .quality = 10}},
+    };
+    for (const Seed& seed : seeds)
+        JpegFixtures::WriteFile((folder / (std::string(seed.name) + ".jpg")).string(),
+                                JpegFixtures::MakeJpeg(seed.options));
+}
+
+void WriteBmps(const fs::path& folder)
+{
+    using namespace bmpfix;
+    struct Seed {
+        const char* name;
+        int bitCount;
+        Form form;
+    };
+    const Seed seeds[] = {
+        {"1bit", 1, {.bitCount = 1}},
+        {"4bit", 4, {.bitCount = 4}},
+        {"8bit", 8, {.bitCount = 8}},
+        {"8bit-few-colours", 8, {.bitCount = 8, .colorsUsed = 16}},
+        {"16bit-555", 16, {.bitCount = 16}},
+        {"16bit-565-fields", 16, {.bitCount = 16, .compression = kBitFields, .masks = {0xF800, 0x07E0, 0x001F}}},
+        {"24bit", 24, {.bitCount = 24}},
+        {"32bit", 32, {.bitCount = 32}},
+        {"32bit-fields", 32, {.bitCount = 32, .compression = kBitFields, .masks = {0xFF0000, 0xFF00, 0xFF}}},
+        {"32bit-fields-10bit", 32, {.bitCount = 32, .compression = kBitFields, .masks = {0x3FF00000, 0xFFC00, 0x3FF}}},
+        {"rle8", 8, {.bitCount = 8, .compression = kRle8}},
+        {"rle4", 4, {.bitCount = 4, .compression = kRle4}},
+        {"top-down", 24, {.bitCount = 24, .topDown = true}},
+        {"top-down-8bit", 8, {.bitCount = 8, .topDown = true}},
+        {"core-header-8bit", 8, {.bitCount = 8, .headerSize = 12}},
+        {"core-header-24bit", 24, {.bitCount = 24, .headerSize = 12}},
+        {"v4-header", 24, {.bitCount = 24, .headerSize = 108}},
+        {"v4-header-fields", 32, {.bitCount = 32, .compression = kBitFields, .headerSize = 108, .masks = {0xFF0000, 0xFF00, 0xFF}}},
+        {"v5-header", 8, {.bitCount = 8, .headerSize = 124}},
+        {"v5-header-rle8", 8, {.bitCount = 8, .compression = kRle8, .headerSize = 124}},
+    };
+    for (const Seed& seed : seeds)
+        WriteFile((folder / (std::string(seed.name) + ".bmp")).string(),
+                  WriteBmp(Pattern(13, 5, seed.bitCount), seed.form));
+    // What the decoder hands the bitmap.
+    WriteFile((folder / "decoder-24bit.bmp").string(), DecoderBmp(7, 3, 24));
+    WriteFile((folder / "decoder-8bit.bmp").string(), DecoderBmp(5, 3, 8));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    fs::create_directories(root / "jpeg");
+    fs::create_directories(root / "bmp");
+    WriteJpegs(root / "jpeg");
+    WriteBmps(root / "bmp");
+    return 0;
+}

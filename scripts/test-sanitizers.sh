@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The whole test suite again, built by clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/, then each fuzz target for a
+# bounded time from its seeds (both at once). Any sanitizer report, failing
+# test, crash or other fuzz finding fails the script; findings are kept in
+# build-asan/fuzz/findings/.
+#
+# KORINA_FUZZ_SECONDS sets the time per fuzz target (default 180).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+fuzz_seconds="${KORINA_FUZZ_SECONDS:-180}"
+
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORINA_TESTS=ON -DKORINA_BENCH=OFF -DKORINA_SANITIZE=ON -DKORINA_FUZZ=ON >/dev/null
+cmake --build build-asan --parallel "$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
+
+fuzz=build-asan/fuzz
+rm -rf "$fuzz/ci-corpus" "$fuzz/findings"
+mkdir -p "$fuzz/findings"
+pids=()
+for target in jpeg_decode bmp_read; do
+  kind="${target%%_*}"
+  mkdir -p "$fuzz/ci-corpus/$kind"
+  "$fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="$fuzz/findings/$kind-" "$fuzz/ci-corpus/$kind" "$fuzz/seeds/$kind" \
+    >"$fuzz/findings/$target.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    failed=1
+  fi
+done
+for log in "$fuzz"/findings/*.log; do
+  echo "$(basename "$log" .log): $(grep -m1 '^stat::number_of_executed_units' "$log" || echo 'no stats')"
+done
+if [ "$failed" -ne 0 ]; then
+  echo "fuzzing found something; see $fuzz/findings/" >&2
+  tail -n 40 "$fuzz"/findings/*.log >&2
+  exit 1
+fi
