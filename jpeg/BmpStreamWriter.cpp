@@ -2,13 +2,14 @@
 
 #include <jerror.h>
 
-#include <sys/mman.h>
-
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "jpeg/JpegGuard.h"
 #include "jpeg/ProgressRecord.h"
+#include "platform/LargeMemory.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -60,20 +61,6 @@ bool WriteKept(j_decompress_ptr cinfo, TStream* stream, const void* data, int32_
     }
 }
 
-// Asks for huge pages on the whole 2 MiB blocks of a buffer that is about to
-// be written from end to end: a fault per 2 MiB instead of per 4 KiB. A
-// hint only; where it is not available nothing changes.
-void AdviseHugePages([[maybe_unused]] uint8_t* begin, [[maybe_unused]] uint64_t size)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t first = (uintptr_t(begin) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (uintptr_t(begin) + uintptr_t(size)) & ~(kHuge - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
 // A memory stream gets its room at once: growing it row by row would copy
 // the picture and hold two buffers at the peak.
 bool ReserveKept(j_decompress_ptr cinfo, TStream* stream, uint64_t size) noexcept
@@ -82,7 +69,7 @@ bool ReserveKept(j_decompress_ptr cinfo, TStream* stream, uint64_t size) noexcep
         if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
             const int64_t at = memory->Position();
             memory->Reserve(at + int64_t(size));
-            AdviseHugePages(const_cast<uint8_t*>(memory->Memory()) + at, size);
+            AdviseLargePages(const_cast<uint8_t*>(memory->Memory()) + at, size);
         }
         return true;
     } catch (...) {
@@ -93,10 +80,21 @@ bool ReserveKept(j_decompress_ptr cinfo, TStream* stream, uint64_t size) noexcep
 
 void start_output(j_decompress_ptr, bmp_stream_writer*) {}
 
+// The library keeps the picture store in blocks of at most this many bytes
+// (its largest single allocation), each holding whole consecutive rows.
+constexpr uint64_t kLibraryChunk = 1000000000;
+
 JSAMPROW NextStoreRow(j_decompress_ptr cinfo, bmp_stream_writer* writer)
 {
     JSAMPARRAY rows = (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store,
                                                          writer->next_row, 1, TRUE);
+    if (writer->next_row == 0) {
+        // Filling the store page by page costs more than decoding the
+        // picture: large pages cut its page faults five-hundredfold.
+        const uint64_t rowsPerChunk = std::max<uint64_t>(1, kLibraryChunk / writer->file_row_bytes);
+        const uint64_t advised = std::min<uint64_t>(cinfo->output_height, rowsPerChunk);
+        AdviseLargePages(rows[0], advised * writer->file_row_bytes);
+    }
     writer->next_row++;
     return rows[0];
 }
@@ -106,16 +104,20 @@ void put_rows_24(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
     JSAMPROW out = NextStoreRow(cinfo, writer);
     const JSAMPLE* in = writer->row_buffer[0];
     JDIMENSION x = 0;
-    // Red, green, blue to blue, green, red a pixel at a time through one
-    // 32-bit word; the fourth byte written is the next pixel's and is
-    // overwritten by it, so the last pixel is left to the byte loop.
-    for (; x + 1 < cinfo->output_width; ++x) {
-        uint32_t rgbx;
-        std::memcpy(&rgbx, in, 4);
-        const uint32_t bgr = (rgbx & 0xFF) << 16 | (rgbx & 0xFF00) | (rgbx >> 16 & 0xFF);
-        std::memcpy(out, &bgr, 4);
-        in += 3;
-        out += 3;
+    // Red, green, blue to blue, green, red, four pixels (twelve bytes, three
+    // 32-bit words) at a time; this runs for every pixel of the picture.
+    for (; std::endian::native == std::endian::little && x + 4 <= cinfo->output_width; x += 4) {
+        uint32_t w[3];
+        std::memcpy(w, in, 12);
+        // in:  w0 = R0 G0 B0 R1, w1 = G1 B1 R2 G2, w2 = B2 R3 G3 B3 (first byte lowest)
+        // out: w0 = B0 G0 R0 B1, w1 = G1 R1 B2 G2, w2 = R2 B3 G3 R3
+        const uint32_t o0 = (w[0] >> 16 & 0xFF) | (w[0] & 0xFF00) | (w[0] & 0xFF) << 16 | (w[1] >> 8 & 0xFF) << 24;
+        const uint32_t o1 = (w[1] & 0xFF) | (w[0] >> 24) << 8 | (w[2] & 0xFF) << 16 | (w[1] & 0xFF000000);
+        const uint32_t o2 = (w[1] >> 16 & 0xFF) | (w[2] >> 24) << 8 | (w[2] & 0xFF0000) | (w[2] >> 8 & 0xFF) << 24;
+        const uint32_t o[3] = {o0, o1, o2};
+        std::memcpy(out, o, 12);
+        in += 12;
+        out += 12;
     }
     for (; x < cinfo->output_width; ++x) {
         out[0] = in[2];

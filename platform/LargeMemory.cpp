@@ -33,6 +33,19 @@ void FreeLarge(void* block)
     std::free(block);
 }
 
+void AdviseLargePages(void* begin, uint64_t bytes)
+{
+    if (bytes < kLarge)
+        return;
+    // Whole large pages inside the block only: the advice applies to pages,
+    // and the memory on either side is not ours.
+    const auto first = reinterpret_cast<uintptr_t>(begin);
+    const uintptr_t alignedBegin = (first + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+    const uintptr_t alignedEnd = (first + uintptr_t(bytes)) & ~uintptr_t(kLargePage - 1);
+    if (alignedEnd > alignedBegin)
+        madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+}
+
 QImage NewRgb32Image(int width, int height)
 {
     if (width <= 0 || height <= 0)

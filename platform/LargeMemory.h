@@ -12,6 +12,11 @@
 void* AllocateLarge(uint64_t bytes);
 void FreeLarge(void* block);
 
+// Asks for large pages for the part of an existing block not yet touched:
+// memory that another allocator handed out (a library's picture buffer).
+// Only advice; small blocks are left alone.
+void AdviseLargePages(void* begin, uint64_t bytes);
+
 // A new Format_RGB32 image of the given size, its pixels not initialised;
 // a null image for a size that is not positive. Checks the size with the
 // memory guard first and raises EOutOfMemory when it does not fit or cannot
