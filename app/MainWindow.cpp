@@ -289,8 +289,11 @@ void TForm1::IJGJpeg1Finish(TComponent*)
 {
     // Read completely before the picture changes, so a failed read (memory
     // exhausted) leaves the picture shown as it was, an icon too.
+    // A photograph's read takes longer than the window may go without
+    // reacting: it runs beside the message processing.
     TBitmap decoded;
-    decoded.LoadFromStream(*IJGJpeg1->OutputStream);
+    TStream& stream = *IJGJpeg1->OutputStream;
+    Application().ProcessMessagesWhile([&] { decoded.LoadFromStream(stream); });
     TPicture& picture = Image1->Picture();
     picture.Bitmap()->SetImage(decoded.Image());  // shares the pixels, no copy
     // The view takes the new size and repaints.

@@ -1,5 +1,10 @@
 #include "platform/Application.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <QMessageBox>
 #include <QWidget>
 #include <cstdio>
@@ -76,6 +81,37 @@ void TApplication::ProcessMessages()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::ProcessMessagesWhile(const std::function<void()>& work)
+{
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    // The worker's end is seen within a few milliseconds; meanwhile every
+    // pending message gets its turn.
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (finished.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; }))
+                break;
+        }
+        ProcessMessages();
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}

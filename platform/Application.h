@@ -28,6 +28,12 @@ public:
     // Lets Qt process every pending event, then returns.
     void ProcessMessages();
 
+    // Runs `work` on a worker thread and processes pending messages here
+    // until it is done, so that the window stays usable during long work
+    // that has no steps of its own to report. An exception that `work`
+    // lets out is raised here afterwards. `work` must not touch widgets.
+    void ProcessMessagesWhile(const std::function<void()>& work);
+
     // When set, receives the report's text instead of the message box
     // (tests, and builds without a GUI).
     std::function<void(const std::string& text)> OnShowException;
