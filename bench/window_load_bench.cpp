@@ -1,6 +1,6 @@
 // Loading a 24-megapixel JPEG into the window end to end: from the moment the
-// load command has its file name (the open dialog answered) until the image
-// view holds the picture. References, measured in the same run on the same
+// load command has its file name (the open dialog answered and gone) until
+// the image view holds the picture. References, measured in the same run on the same
 // file: djpeg -bmp writing the BMP, and a bare QImageReader load (what a Qt
 // image viewer does). Also the longest time the window goes without
 // processing its pending messages during the load, and the load's peak
@@ -76,7 +76,9 @@ TLoad LoadThroughWindow(TForm1& form, const QString& path, int width, int height
         auto& files = dynamic_cast<QFileDialog&>(dialog);
         files.selectFile(path);
         dialog.accept();
-        start = Clock::now();
+        // The load starts once the dialog is gone: its tear-down is not
+        // part of the decode.
+        QObject::connect(&dialog, &QObject::destroyed, [&] { start = Clock::now(); });
         return dialog.result();
     };
     // A timer due at every chance: it fires whenever pending messages are
