@@ -44,7 +44,7 @@ uint64_t RoundUp(uint64_t value, uint64_t multiple)
 // peaks, from the header and the output settings, before any of it is
 // allocated. While the file is written the library's whole-picture buffers
 // and the BMP are alive together; once the library is done the BMP and the
-// view's 32-bit copy are.
+// view's copy are.
 uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
 {
     const uint64_t width = cinfo->output_width;
@@ -67,7 +67,10 @@ uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
         cinfo->colormap == nullptr)
         library += width * uint64_t(cinfo->out_color_components) *
                    RoundUp(height, uint64_t(cinfo->max_v_samp_factor));
-    const uint64_t view = width * height * 4;
+    // The view keeps a 24-bit BMP's rows as they are (padded like the
+    // file's), any other picture as 32-bit pixels.
+    const bool fullColour = cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors;
+    const uint64_t view = fullColour ? uint64_t(writer.file_row_bytes) * height : width * height * 4;
     return std::max(library + bmp, bmp + view);
 }
 

@@ -294,12 +294,6 @@ void ReadPalette(Source& src, const Layout& l, QRgb (&palette)[256])
 
 // --- uncompressed rows ---
 
-void Row24(const uint8_t* s, QRgb* d, uint32_t w)
-{
-    for (uint32_t x = 0; x < w; ++x, s += 3)
-        d[x] = kOpaque | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
-}
-
 void Row32(const uint8_t* s, QRgb* d, uint32_t w)
 {
     for (uint32_t x = 0; x < w; ++x, s += 4)
@@ -337,9 +331,20 @@ void ReadRows(Source& src, const Layout& l, const QRgb (&palette)[256], QImage& 
     const uint64_t rowBytes = (uint64_t(l.width) * uint64_t(l.bitCount) + 31) / 32 * 4;
     if (l.height > (src.Size() - l.dataOffset) / rowBytes)
         throw EReadError();
+    const bool plain = l.compression == kRgb && l.bitCount != 16;
+    if (plain && l.bitCount == 24) {
+        // Kept in the file's own byte order: each row is one copy, and the
+        // picture takes three quarters of the memory of 32-bit pixels. This
+        // is the form of every decoded JPEG.
+        image = NewBgr24Image(int(l.width), int(l.height));  // checks the memory first
+        const size_t pixelBytes = size_t(l.width) * 3;
+        src.SkipTo(l.dataOffset);
+        for (uint32_t r = 0; r < l.height; ++r)
+            std::memcpy(image.scanLine(int(l.topDown ? r : l.height - 1 - r)), src.Take(rowBytes), pixelBytes);
+        return;
+    }
     image = NewRgb32Image(int(l.width), int(l.height));  // checks the memory first
 
-    const bool plain = l.compression == kRgb && l.bitCount != 16;
     Channel channels[3];
     if (!plain)
         for (int i = 0; i < 3; ++i)
@@ -353,7 +358,6 @@ void ReadRows(Source& src, const Layout& l, const QRgb (&palette)[256], QImage& 
         case 1: Row1(s, d, l.width, palette); break;
         case 4: Row4(s, d, l.width, palette); break;
         case 8: Row8(s, d, l.width, palette); break;
-        case 24: Row24(s, d, l.width); break;
         case 16: RowMasked(s, d, l.width, 2, channels); break;
         default:
             if (plain)

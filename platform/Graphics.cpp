@@ -46,7 +46,8 @@ void TBitmap::LoadFromStream(TStream& stream)
 
 void TBitmap::SetImage(QImage image)
 {
-    if (!image.isNull() && image.format() != QImage::Format_RGB32)
+    if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
+        image.format() != QImage::Format_BGR888)
         image = image.convertToFormat(QImage::Format_RGB32);
     image_ = std::move(image);
 }
@@ -60,6 +61,10 @@ TColor TBitmap::Pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
         return TColor::Invalid();
+    if (image_.format() == QImage::Format_BGR888) {
+        const uint8_t* p = image_.constScanLine(y) + size_t(x) * 3;
+        return TColor::FromRgb(p[2], p[1], p[0]);
+    }
     const QRgb p = reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x];
     return TColor::FromRgb(uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)));
 }

@@ -39,7 +39,9 @@ public:
     TColor Pixel(int x, int y) const;
     // A bitmap of the given size filled with one colour.
     void SetSize(int width, int height, TColor fill = clWhite);
-    // Pixels are kept as 32-bit RGB.
+    // Pixels are kept as 32-bit RGB, or as the 24-bit BGR of a BMP file
+    // of that form (Format_BGR888); other formats are converted to the
+    // first.
     const QImage& Image() const { return image_; }
     void SetImage(QImage image);
 

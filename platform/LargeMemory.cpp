@@ -46,20 +46,33 @@ void AdviseLargePages(void* begin, uint64_t bytes)
         madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
-QImage NewRgb32Image(int width, int height)
+namespace {
+
+QImage NewLargeImage(int width, int height, qsizetype bytesPerLine, QImage::Format format)
 {
     if (width <= 0 || height <= 0)
         return QImage();
-    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    const uint64_t bytes = uint64_t(bytesPerLine) * uint64_t(height);
     EnsureMemoryFor(bytes);
     void* pixels = AllocateLarge(bytes);
     if (!pixels)
         throw EOutOfMemory();
-    QImage image(static_cast<uchar*>(pixels), width, height, qsizetype(width) * 4, QImage::Format_RGB32,
-                 FreeLarge, pixels);
+    QImage image(static_cast<uchar*>(pixels), width, height, bytesPerLine, format, FreeLarge, pixels);
     if (image.isNull()) {
         FreeLarge(pixels);
         throw EOutOfMemory();
     }
     return image;
+}
+
+}  // namespace
+
+QImage NewRgb32Image(int width, int height)
+{
+    return NewLargeImage(width, height, qsizetype(width) * 4, QImage::Format_RGB32);
+}
+
+QImage NewBgr24Image(int width, int height)
+{
+    return NewLargeImage(width, height, (qsizetype(width) * 3 + 3) & ~qsizetype(3), QImage::Format_BGR888);
 }

@@ -22,3 +22,7 @@ void AdviseLargePages(void* begin, uint64_t bytes);
 // memory guard first and raises EOutOfMemory when it does not fit or cannot
 // be had.
 QImage NewRgb32Image(int width, int height);
+
+// The same for Format_BGR888 (blue, green, red bytes, as a 24-bit BMP keeps
+// them), rows padded to whole 32-bit words.
+QImage NewBgr24Image(int width, int height);

@@ -668,10 +668,10 @@ TEST(IJGJpeg, DeclaredSizesThatDoNotFitAreRefusedBeforeTheLibraryAllocates)
     const Case cases[] = {
         // A few hundred bytes: the BMP alone would take 4 GB, the view's copy 16 GB.
         {"65500 x 65500 grey", WithDimensions(grey, 65500, 65500), 16000 * MB, true},
-        // 100 megapixels: 300 MB of BMP and 400 MB for the view's copy, far
-        // beyond the 256 MB that Qt's image readers allow.
-        {"100 MP, less than the BMP and the view", WithDimensions(colour, 10000, 10000), 650 * MB, true},
-        {"100 MP with the memory there", WithDimensions(colour, 10000, 10000), 750 * MB, false},
+        // 100 megapixels: 300 MB of BMP and as much again for the view's
+        // copy, far beyond the 256 MB that Qt's image readers allow.
+        {"100 MP, less than the BMP and the view", WithDimensions(colour, 10000, 10000), 550 * MB, true},
+        {"100 MP with the memory there", WithDimensions(colour, 10000, 10000), 600 * MB, false},
         // 4000 x 4000: a progressive decode also keeps every coefficient,
         // 48 MB more while the BMP is written.
         {"16 MP baseline", WithDimensions(colour, 4000, 4000), 128 * MB, false},

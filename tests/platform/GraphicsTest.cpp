@@ -570,21 +570,26 @@ TEST(MemoryGuard, RespectsTheAddressSpaceLimit)
 
 TEST(MemoryGuard, BitmapChecksThePictureSizeBeforeAllocating)
 {
-    // A 300 × 200 picture takes 240000 bytes as 32-bit pixels.
+    // A 300 × 200 picture takes 180000 bytes as the 24-bit pixels the
+    // decoder's BMP has, 240000 as 32-bit pixels.
     const std::vector<uint8_t> plain = DecoderBmp(300, 200, 24);
     const std::vector<uint8_t> rle = WriteBmp(Pattern(300, 200, 8), F(8, kRle8));
-    for (const auto* file : {&plain, &rle}) {
+    const struct {
+        const std::vector<uint8_t>* file;
+        uint64_t pixelBytes;
+    } cases[] = {{&plain, 180000}, {&rle, 240000}};
+    for (const auto& [file, pixelBytes] : cases) {
         TBitmap bitmap;
         bitmap.SetSize(1, 1, clYellow);
         {
-            MemoryOverride limit(240000 - 1);
+            MemoryOverride limit(pixelBytes - 1);
             auto stream = InMemory(*file);
             EXPECT_THROW(bitmap.LoadFromStream(*stream), EOutOfMemory);
             EXPECT_EQ(bitmap.Width(), 1);
             EXPECT_EQ(bitmap.Pixel(0, 0), clYellow);
         }
         {
-            MemoryOverride limit(240000);
+            MemoryOverride limit(pixelBytes);
             auto stream = InMemory(*file);
             bitmap.LoadFromStream(*stream);
             EXPECT_EQ(bitmap.Width(), 300);
