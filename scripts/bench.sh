@@ -3,15 +3,21 @@
 # figures as ratios against a reference measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh -DKORINA_BENCH=ON
-# Without a display the window benchmarks draw off screen.
+if [ -z "${KORINA_BENCH_BUILT:-}" ]; then
+  scripts/install-deps.sh
+  scripts/build.sh -DKORINA_BENCH=ON
+fi
+# The window benchmarks want a display server, as on a desktop: without one,
+# a virtual one (Xvfb); where that is missing too, Qt draws off screen.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  if command -v xvfb-run >/dev/null; then
+    KORINA_BENCH_BUILT=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  fi
   export QT_QPA_PLATFORM=offscreen
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
-echo "== machine"
+echo "== machine (display: ${QT_QPA_PLATFORM:-${WAYLAND_DISPLAY:+wayland}${DISPLAY:+X11 $DISPLAY}})"
 echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(free -g | awk '/Mem:/ {print $2}') GiB"
 echo
 echo "== JPEG decode"
@@ -24,7 +30,11 @@ echo "== load through the window"
 build/bench/window_load_bench
 echo
 echo "== start-up"
-build/bench/startup_bench
+build/bench/startup_bench 21
+if [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "-- the same without a display server (Qt drawing off screen)"
+  QT_QPA_PLATFORM=offscreen build/bench/startup_bench 21
+fi
 echo
 echo "== page export"
 build/bench/export_bench --benchmark_min_time=0.5
