@@ -31,10 +31,12 @@ std::string Read(TStream& stream, TBitmap& bitmap)
 
 bool SamePixels(const TBitmap& a, const TBitmap& b)
 {
-    if (a.Width() != b.Width() || a.Height() != b.Height())
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Image().format() != b.Image().format())
         return false;
+    // The pixels of a row, without its padding (32-bit or 24-bit pixels).
+    const size_t rowBytes = size_t(a.Width()) * size_t(a.Image().depth() / 8);
     for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.Image().constScanLine(y), b.Image().constScanLine(y), size_t(a.Width()) * 4) != 0)
+        if (std::memcmp(a.Image().constScanLine(y), b.Image().constScanLine(y), rowBytes) != 0)
             return false;
     return true;
 }
