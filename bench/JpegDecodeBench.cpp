@@ -4,9 +4,7 @@
 // Prints the times, both ratios and the decode's peak memory.
 //
 //   jpeg_decode_bench [width height [repetitions]]
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -23,12 +21,13 @@
 #include "JpegFixtures.h"
 #include "jpeg/IJGJpeg.h"
 #include "jpeg/JpegGuard.h"
+#include "Measure.h"
 #include "platform/Streams.h"
 
-extern char** environ;
 
 using namespace JpegFixtures;
 using Clock = std::chrono::steady_clock;
+using namespace measure;
 
 namespace {
 
@@ -64,31 +63,7 @@ private:
     rusage usage_{};
 };
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
-long StatusKb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::strtol(line.c_str() + key.size(), nullptr, 10);
-    return -1;
-}
-
-// Resets the peak resident size so that VmHWM measures what follows.
-bool ResetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return bool(out);
-}
 
 struct TBareRecords : TJpegCallState {
     jpeg_error_mgr err{};
@@ -166,23 +141,13 @@ struct TPeerRun {
 
 TPeerRun Djpeg(const std::string& djpeg, const std::string& in, const std::string& out)
 {
-    std::vector<std::string> args = {djpeg, "-bmp", "-outfile", out, in};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, djpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + djpeg);
-    int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    TPeerRun run;
-    run.times = {Seconds(start), CpuSeconds(usage)};
-    run.maxRssKb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const double ms = RunProgram({djpeg, "-bmp", "-outfile", out, in}, &usage);
+    if (ms < 0)
         throw std::runtime_error("djpeg failed");
+    TPeerRun run;
+    run.times = {ms / 1000, CpuSeconds(usage)};
+    run.maxRssKb = usage.ru_maxrss;
     return run;
 }
 

@@ -4,8 +4,6 @@
 // one of two child modes), so loading libraries and fonts counts for both.
 //
 //   startup_bench [runs]
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -19,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "Measure.h"
 #include "app/Program.h"
 #include "platform/Application.h"
 
-extern char** environ;
+
+using measure::Median;
 
 namespace {
 
@@ -64,27 +64,9 @@ int RunChild(const std::string& mode, int argc, char** argv)
 
 double RunOnce(const char* self, const char* mode)
 {
-    std::vector<std::string> args = {self, "--child", mode};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return measure::RunProgram({self, "--child", mode});
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "JpegFixtures.h"
+#include "Measure.h"
 #include "app/MainWindow.h"
 #include "platform/Application.h"
 #include "platform/Dialog.h"
@@ -35,6 +36,7 @@
 extern char** environ;
 
 using Clock = std::chrono::steady_clock;
+using namespace measure;
 using namespace JpegFixtures;
 
 namespace {
@@ -44,22 +46,7 @@ double Ms(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
-long StatusKb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::strtol(line.c_str() + key.size(), nullptr, 10);
-    return -1;
-}
 
 struct TLoad {
     double ms = -1;        // name given -> picture in the view
@@ -111,20 +98,7 @@ TLoad LoadThroughWindow(TForm1& form, const QString& path, int width, int height
 
 double Djpeg(const std::string& djpeg, const std::string& in, const std::string& out)
 {
-    std::vector<std::string> args = {djpeg, "-bmp", "-outfile", out, in};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, djpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return Ms(start, Clock::now());
+    return RunProgram({djpeg, "-bmp", "-outfile", out, in});
 }
 
 double QtReader(const QString& path)
@@ -145,10 +119,7 @@ int PeakChild(const char* path, int width, int height)
     Form1 = &form;
     form.show();
     QCoreApplication::processEvents();
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";
-    }
+    ResetPeak();
     const long before = StatusKb("VmRSS");
     const TLoad load = LoadThroughWindow(form, QString::fromLocal8Bit(path), width, height);
     const long peak = StatusKb("VmHWM");
