@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -133,12 +135,34 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     progressView->setGeometry(16, 280, 313, 17);
     progressView->setTextVisible(false);
     progressView->setFocusPolicy(Qt::NoFocus);
-    const auto showProgress = [progressView](int min, int max, int position) {
-        progressView->setRange(min, std::max(min, max));
-        progressView->setValue(position);
+    // The view follows the bar at most every 15 ms: the decoder moves the bar
+    // a hundred times a pass, and painting the styled bar each time would
+    // cost more than decoding a small picture. The latest state is always
+    // shown within those 15 ms.
+    const auto showProgress = [this, progressView] {
+        progressView->setRange(ProgressBar1->Min(), std::max(ProgressBar1->Min(), ProgressBar1->Max()));
+        progressView->setValue(ProgressBar1->Position());
     };
-    showProgress(ProgressBar1->Min(), ProgressBar1->Max(), ProgressBar1->Position());
-    connect(ProgressBar1, &TProgressBar::Changed, progressView, showProgress);
+    showProgress();
+    auto* progressRefresh = new QTimer(this);
+    progressRefresh->setSingleShot(true);
+    progressRefresh->setInterval(15);
+    const auto progressShown = std::make_shared<QElapsedTimer>();
+    progressShown->start();
+    connect(progressRefresh, &QTimer::timeout, progressView, [showProgress, progressShown] {
+        showProgress();
+        progressShown->start();
+    });
+    connect(ProgressBar1, &TProgressBar::Changed, progressView, [=] {
+        if (progressRefresh->isActive())
+            return;
+        if (progressShown->elapsed() >= progressRefresh->interval()) {
+            showProgress();
+            progressShown->start();
+        } else {
+            progressRefresh->start();
+        }
+    });
     IJGJpeg1->SetProgressBar(ProgressBar1);
 
     Button3 = MakeButton(this, QStringLiteral("終了"), 360, 96);

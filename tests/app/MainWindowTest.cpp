@@ -457,3 +457,17 @@ TEST(MainWindowCloseTest, ExitButtonAndCloseBoxEndTheMessageLoop)
 }
 
 }  // namespace
+
+// The bar's view is painted at most every few milliseconds, but always ends
+// showing the bar's last state.
+TEST_F(MainWindowTest, ProgressViewCatchesUpWithTheBar)
+{
+    auto* view = form.findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_NE(view, nullptr);
+    form.ProgressBar1->SetMax(200);
+    for (int p = 1; p <= 150; ++p)
+        form.ProgressBar1->SetPosition(p);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->value() == 150 && view->maximum() == 200; }, 1000));
+    form.ProgressBar1->SetPosition(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->value() == 0; }, 1000));
+}
