@@ -213,15 +213,21 @@ int main(int argc, char** argv)
     }
     Form1 = nullptr;
 
+    // The spread too: on a virtual machine the first touch of memory that
+    // the host has taken back costs a lot, and lands on one run or another.
+    const auto spread = [](const std::vector<double>& v) {
+        const auto [low, high] = std::minmax_element(v.begin(), v.end());
+        return std::to_string(int(*low + 0.5)) + "-" + std::to_string(int(*high + 0.5)) + " ms";
+    };
     const double w = Median(window);
-    std::printf("  load button -> picture in the view  %8.1f ms\n", w);
+    std::printf("  load button -> picture in the view  %8.1f ms  (runs %s)\n", w, spread(window).c_str());
     if (!peer.empty()) {
         const double p = Median(peer);
-        std::printf("  djpeg -bmp on the same file         %8.1f ms\n", p);
+        std::printf("  djpeg -bmp on the same file         %8.1f ms  (runs %s)\n", p, spread(peer).c_str());
         std::printf("  ratio window load / djpeg           %8.2f  (target at most 1.2)\n", w / p);
     }
     const double q = Median(qt);
-    std::printf("  QImageReader on the same file       %8.1f ms\n", q);
+    std::printf("  QImageReader on the same file       %8.1f ms  (runs %s)\n", q, spread(qt).c_str());
     std::printf("  ratio window load / QImageReader    %8.2f  (target at most 1.0)\n", w / q);
     std::printf("  longest time without processing messages during a load %.1f ms (target at most 50)\n",
                 *std::max_element(gaps.begin(), gaps.end()));
