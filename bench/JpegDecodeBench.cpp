@@ -156,9 +156,7 @@ TPeerRun Djpeg(const std::string& djpeg, const std::string& in, const std::strin
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int width = argc >= 3 ? std::atoi(argv[1]) : 6000;
-    const int height = argc >= 3 ? std::atoi(argv[2]) : 4000;
-    const int repetitions = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5;
+    const auto [width, height, repetitions] = PictureArgs(argc, argv);
 #ifdef KORINA_DJPEG
     const std::string djpeg = KORINA_DJPEG;
 #else

@@ -22,6 +22,26 @@ inline double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The picture size and repetitions a benchmark takes as
+// "[width height [repetitions]]"; a 24-megapixel photograph by default.
+struct TPictureArgs {
+    int width = 6000;
+    int height = 4000;
+    int repetitions = 5;
+};
+
+inline TPictureArgs PictureArgs(int argc, char** argv)
+{
+    TPictureArgs args;
+    if (argc >= 3) {
+        args.width = std::atoi(argv[1]);
+        args.height = std::atoi(argv[2]);
+    }
+    if (argc >= 4)
+        args.repetitions = std::max(1, std::atoi(argv[3]));
+    return args;
+}
+
 // A figure of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
 inline long StatusKb(const char* field)
 {

@@ -174,9 +174,7 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
         return PeakChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
 
-    const int width = argc >= 3 ? std::atoi(argv[1]) : 6000;
-    const int height = argc >= 3 ? std::atoi(argv[2]) : 4000;
-    const int repetitions = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5;
+    const auto [width, height, repetitions] = PictureArgs(argc, argv);
 #ifdef KORINA_DJPEG
     const std::string djpeg = KORINA_DJPEG;
 #else
