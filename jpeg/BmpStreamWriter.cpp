@@ -66,11 +66,9 @@ bool WriteKept(j_decompress_ptr cinfo, TStream* stream, const void* data, int32_
 bool ReserveKept(j_decompress_ptr cinfo, TStream* stream, uint64_t size) noexcept
 {
     try {
-        if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
-            const int64_t at = memory->Position();
-            memory->Reserve(at + int64_t(size));
-            AdviseLargePages(const_cast<uint8_t*>(memory->Memory()) + at, size);
-        }
+        // The stream's own allocation asks for large pages.
+        if (auto* memory = dynamic_cast<TMemoryStream*>(stream))
+            memory->Reserve(memory->Position() + int64_t(size));
         return true;
     } catch (...) {
         JpegKeepException(Common(cinfo));
