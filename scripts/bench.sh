@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${KORINA_BENCH_BUILT:-}" ]; then
   scripts/install-deps.sh
-  scripts/build.sh -DKORINA_BENCH=ON
+  scripts/build.sh tests
 fi
 # The window benchmarks want a display server, as on a desktop: without one,
 # a virtual one (Xvfb); where that is missing too, Qt draws off screen.

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (extra arguments go to cmake).
+# Configures and builds one of the presets of CMakePresets.json:
+#   scripts/build.sh PRESET [cmake arguments...]
+# (release and tests build in build/, asan in build-asan/, fuzz in build-fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build --parallel "$(nproc)"
+preset="${1:?usage: scripts/build.sh release|tests|asan|fuzz [cmake arguments...]}"
+shift
+cmake --preset "$preset" "$@" >/dev/null
+cmake --build --preset "$preset" --parallel "$(nproc)"

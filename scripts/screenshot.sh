@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh chromium
 exe=build/app/korina
-[ -x "$exe" ] || scripts/build.sh -DKORINA_TESTS=OFF -DKORINA_BENCH=OFF
+[ -x "$exe" ] || scripts/build.sh release
 
 work=$(mktemp -d)
 xvfb=""

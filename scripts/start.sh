@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh -DKORINA_TESTS=OFF -DKORINA_BENCH=OFF
+scripts/build.sh release
 exec build/app/korina "$@"

@@ -10,14 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 fuzz_seconds="${KORINA_FUZZ_SECONDS:-180}"
 
-CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORINA_TESTS=ON -DKORINA_BENCH=OFF -DKORINA_SANITIZE=ON -DKORINA_FUZZ=ON >/dev/null
-cmake --build build-asan --parallel "$(nproc)"
+scripts/build.sh asan
+ctest --preset asan --parallel "$(nproc)"
 
-export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
 
 fuzz=build-asan/fuzz
 rm -rf "$fuzz/ci-corpus" "$fuzz/findings"

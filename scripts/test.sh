@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the suite, the same
 # suite under the sanitizers, and short fuzz runs.
+#
+#   scripts/test.sh           everything (what CI runs)
+#   scripts/test.sh --quick   the daily loop: build and the suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
+
 scripts/install-deps.sh
-scripts/build.sh -DKORINA_TESTS=ON
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+scripts/build.sh tests
+ctest --preset tests --parallel "$(nproc)"
+[ "$quick" -eq 1 ] && exit 0
 
 # The same suite under the sanitizers, and the bounded fuzz runs.
 scripts/test-sanitizers.sh
