@@ -334,7 +334,9 @@ TEST_F(MainWindowTest, SavedFileOfTheStartValuesIsExact)
     const std::string file = ExportToFile();
 
     std::string expected =
-        "<HTML>\r\n<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
+        "<HTML>\r\n"
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+        "<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
         "<font color=\"#FFFFFF\">";
     for (int row = 0; row < 32; ++row) {
         for (int cell = 0; cell < 32; ++cell)

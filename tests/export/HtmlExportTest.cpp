@@ -111,7 +111,9 @@ TEST_F(HtmlExport, StartValuesOfTheWindowGiveThisExactFile)
                    [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, bar, dialog);
 
     std::string expected =
-        "<HTML>\r\n<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
+        "<HTML>\r\n"
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+        "<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
         "<font color=\"#FFFFFF\">";
     for (int row = 0; row < 32; ++row) {
         for (int cell = 0; cell < 32; ++cell)
@@ -131,7 +133,7 @@ TEST_F(HtmlExport, FrameOverTheEdgeOfTheBlankPictureGivesBlackCells)
     dialog.name = Path("edge.html");
     ExportHtmlPage(TExportInputs{254, 255, 3, G, "", clWhite},
                    [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, bar, dialog);
-    const std::string body = Contents(Path("edge.html")).substr(78);
+    const std::string body = Contents(Path("edge.html")).substr(151);
     EXPECT_EQ(body, "<font color=\"#FFFFFF\">" + G + G +
                         "</font><font color=\"#000000\">" + G + "<BR>\r\n" + G + G + G +
                         "<BR>\r\n" + G + G + G + "<BR>\r\n</font></FONT></CENTER></BODY></HTML>\r\n");
