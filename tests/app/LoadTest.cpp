@@ -158,7 +158,7 @@ protected:
         ui.AnswerDialogs([this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d)) {
                 messages.push_back(box->text().toStdString());
-                EXPECT_EQ(box->windowTitle(), QStringLiteral("Korina"));
+                EXPECT_EQ(box->windowTitle(), QStringLiteral("korina"));
                 EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
                 EXPECT_EQ(box->buttons().size(), 1);
                 EXPECT_EQ(box->parentWidget(), nullptr);  // centred on the screen
