@@ -167,7 +167,7 @@ double PeakThroughChild(const char* self, const std::string& path, int width, in
 int main(int argc, char** argv)
 {
     TQtApplication app(argc, argv);
-    Application().SetTitle("Korina");
+    Application().SetTitle("korina");
     Application().OnShowException = [](const std::string& text) {
         std::fprintf(stderr, "error report: %s\n", text.c_str());
     };

@@ -48,10 +48,14 @@ void WritePageFile(const std::string& fileName, const TTextArtPage& page)
     // QSaveFile writes a temporary file beside the target and renames it over
     // the target only on commit, so a failure anywhere leaves the previous
     // file as it was; an uncommitted temporary is removed when `file` goes.
-    // An empty name would make it pick a temporary elsewhere.
+    // In a folder the user may not write to, an existing file that the user
+    // may write is written in place instead, as a plain save would: there a
+    // failure leaves what reached the file. An empty name would make it pick
+    // a temporary elsewhere.
     if (fileName.empty())
         throw EFCreateError(fileName);
     QSaveFile file(QString::fromStdString(fileName));
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(fileName);
 

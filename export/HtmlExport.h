@@ -32,7 +32,8 @@ void ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                     TProgressBar& progressBar, ISaveDialog& saveDialog);
 
 // Writes header, lines and footer to the file (name in UTF-8), replacing it
-// atomically.
+// atomically; in a folder that cannot take a temporary file, an existing
+// writable file is written in place.
 // Raises EFCreateError or EWriteError (with the file name) on failure; the
-// previous file is then untouched.
+// previous file is then untouched, except after a failed write in place.
 void WritePageFile(const std::string& fileName, const TTextArtPage& page);

@@ -44,8 +44,12 @@ void AppendRunTag(std::string& out, TColor resolved)
 std::string Header(const std::string& title, TColor background)
 {
     std::string h;
-    h.reserve(78 + title.size());
+    h.reserve(151 + title.size());
     h += "<HTML>\r\n";
+    // Browsers look for the character set only in the first 1024 bytes, so
+    // it comes before the title, whose length has no limit. Without it a
+    // page of one repeated glyph gives their guessing nothing to go on.
+    h += "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n";
     h += "<TITLE>";
     h += title;
     h += "</TITLE>\r\n";

@@ -24,7 +24,7 @@ std::string TApplication::TitleFromExecutable(const std::string& path)
     const QString base = dot > 0 ? file.left(dot) : file;
     if (base.isEmpty())
         return {};
-    return (base.left(1).toUpper() + base.mid(1).toLower()).toStdString();
+    return (base.left(1) + base.mid(1).toLower()).toStdString();
 }
 
 std::string TApplication::MessageOf(std::exception_ptr error)

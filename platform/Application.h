@@ -10,8 +10,8 @@
 class TApplication {
 public:
     // The title rule: the executable's name without folder and extension,
-    // the first character upper case and every later one lower case
-    // ("korina" -> "Korina").
+    // the first character as it is and every later one lower case
+    // ("korina" -> "korina", "KORINA.EXE" -> "Korina").
     static std::string TitleFromExecutable(const std::string& path);
 
     const std::string& Title() const { return title_; }

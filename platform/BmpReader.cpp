@@ -193,12 +193,10 @@ Layout ReadHeaders(Source& src)
             Invalid();
     }
     src.Copy(fh + 2, kFileHeaderSize - 2);
-    const uint32_t fileSize = Get32(fh + 2);
+    // The file size is not used: many writers get it wrong. The headers and
+    // the pixels are checked against the bytes that are there.
     Layout l;
     l.dataOffset = Get32(fh + 10);
-    // A file that claims more bytes than there are has been cut off.
-    if (fileSize > src.Size())
-        throw EReadError();
 
     uint8_t ih[kV5HeaderSize];
     src.Copy(ih, 4);

@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include <QMouseEvent>
+#include <QWidget>
 
 std::optional<TMouseButton> MouseButtonOf(Qt::MouseButton button)
 {
@@ -36,4 +37,24 @@ TShiftState ShiftStateOf(const QMouseEvent& event)
     if (event.type() == QEvent::MouseButtonDblClick)
         s |= ssDouble;
     return s;
+}
+
+bool TMouseCapture::Receives(const QWidget& control, const QMouseEvent& event)
+{
+    const bool leftEvent = event.button() == Qt::LeftButton;
+    const QEvent::Type type = event.type();
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const bool release = type == QEvent::MouseButtonRelease;
+    // The capture ends with the left button, also when its release went
+    // elsewhere (a modal box took the pointer meanwhile).
+    if (!(event.buttons() & Qt::LeftButton) && !(release && leftEvent))
+        captured_ = false;
+    // Over the part of the control that shows: its parents clip it.
+    const bool over = control.visibleRegion().contains(event.position().toPoint());
+    const bool receives = captured_ || over;
+    if (press && leftEvent && receives)
+        captured_ = true;
+    if (release && leftEvent)
+        captured_ = false;
+    return receives;
 }

@@ -11,6 +11,7 @@
 
 class QObject;
 class QMouseEvent;
+class QWidget;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -35,6 +36,23 @@ using TMouseMoveEvent = std::function<void(QObject* sender, TShiftState shift, i
 // (left, right, middle).
 std::optional<TMouseButton> MouseButtonOf(Qt::MouseButton button);
 TShiftState ShiftStateOf(const QMouseEvent& event);
+
+// Which mouse events reach a control that keeps the pointer the platform's
+// way: a left press on it keeps the pointer until the left button is
+// released, so moves and the release come to it wherever the pointer goes.
+// Any other button keeps nothing: the control gets the events only while the
+// pointer is over it. Qt grabs the pointer for every button from the press
+// to the last release, so the events that the grab brings from elsewhere
+// are filtered here.
+class TMouseCapture {
+public:
+    // For every press, double click, move and release that Qt gives the
+    // control; true when the control receives it.
+    bool Receives(const QWidget& control, const QMouseEvent& event);
+
+private:
+    bool captured_ = false;
+};
 
 // Runs one event handler for the control code that Qt calls. An exception
 // the handler lets out goes to the default error report and the program goes

@@ -68,6 +68,8 @@ void TShape::paintEvent(QPaintEvent*)
 
 void TShape::mousePressEvent(QMouseEvent* event)
 {
+    if (!capture_.Receives(*this, *event))
+        return;
     const auto button = MouseButtonOf(event->button());
     if (!button)
         return QWidget::mousePressEvent(event);
@@ -80,6 +82,8 @@ void TShape::mousePressEvent(QMouseEvent* event)
 
 void TShape::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!capture_.Receives(*this, *event))
+        return;
     const QPoint p = event->position().toPoint();
     Dispatch([&] {
         if (OnMouseMove)
@@ -89,6 +93,8 @@ void TShape::mouseMoveEvent(QMouseEvent* event)
 
 void TShape::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (!capture_.Receives(*this, *event))
+        return;
     const auto button = MouseButtonOf(event->button());
     if (!button)
         return QWidget::mouseReleaseEvent(event);

@@ -1,9 +1,10 @@
 // A rectangle shape: an outline of the pen's width along the inside edges,
 // the interior filled with the brush unless the brush is clear. The pen mode
 // pmNot draws every outline pixel as the inverse of the pixel beneath it.
-// The whole rectangle, interior included, takes the mouse; a button pressed
-// on it keeps the pointer until it is released (moves and the release come
-// here wherever the pointer goes).
+// The whole rectangle, interior included, takes the mouse; the left button
+// pressed on it keeps the pointer until it is released (moves and the
+// release come here wherever the pointer goes). With another button the
+// moves and the release come only while the pointer is over the shape.
 #pragma once
 
 #include <QWidget>
@@ -58,4 +59,5 @@ private:
     TPenMode penMode_ = TPenMode::pmCopy;
     TColor brushColor_ = clWhite;
     TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
+    TMouseCapture capture_;
 };

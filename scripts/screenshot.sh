@@ -6,13 +6,12 @@
 #   loads that JPEG through the load button and its dialog, places a 64-cell
 #   frame on the sun, saves the page through the save dialog, takes the
 #   window into docs/screenshot.png and closes it with its exit button;
-# - renders the saved page with headless Chromium into docs/page.png. The
-#   page declares no character set: served over http on 127.0.0.1 Chromium
-#   recognises its Shift_JIS, read from a file:// address it would not.
+# - renders the saved page with headless Chromium into docs/page.png, opened
+#   from its file as a user does (the page declares its Shift_JIS).
 # Installs what it needs (Chromium among it) with scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh chromium
+scripts/install-deps.sh
 exe=build/app/korina
 [ -x "$exe" ] || scripts/build.sh release
 
@@ -20,9 +19,8 @@ work=$(mktemp -d)
 xvfb=""
 wm=""
 korina=""
-server=""
 cleanup() {
-  for p in $korina $server $wm $xvfb; do kill "$p" 2>/dev/null || true; done
+  for p in $korina $wm $xvfb; do kill "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -140,19 +138,12 @@ wait "$korina" || true
 korina=""
 echo "docs/screenshot.png written"
 
-# The page as a browser shows it: served on a free loopback port.
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
-  sleep 0.1
-done
+# The page as a browser shows it, opened from its file.
 sandbox=""
 if [ "$(id -u)" -eq 0 ]; then sandbox="--no-sandbox"; fi  # Chromium's sandbox refuses root
 chromium --headless $sandbox --disable-gpu --hide-scrollbars --no-first-run \
   --user-data-dir="$work/chromium" --window-size=900,1000 \
-  --screenshot="$work/page.png" "http://127.0.0.1:$port/$(basename "$page")" >/dev/null 2>&1
+  --screenshot="$work/page.png" "file://$page" >/dev/null 2>&1
 # Cut away the empty rest of the browser's window, keeping a margin.
 convert "$work/page.png" -trim +repage -bordercolor white -border 24 docs/page.png
 echo "docs/page.png written"

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TQtApplication app(argc, argv);
-    Application().SetTitle("Korina");
+    Application().SetTitle("korina");
     // A modal error box would wait forever in a test run: by default an
     // unexpected report fails the running test. Tests that expect a report
     // set their own hook.

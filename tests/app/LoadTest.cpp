@@ -48,6 +48,26 @@ const TBytes& Logo()
     return bmp;
 }
 
+// The logo with its header stating a file size past the end, as some writers
+// do.
+TBytes LogoWithFileSizePastEnd()
+{
+    TBytes bmp = Logo();
+    bmpfix::Put32(bmp, 2, uint32_t(bmp.size() * 2));
+    return bmp;
+}
+
+// The logo with a 64-byte information header (an OS/2 form that is not read).
+TBytes LogoWithInfoSize64()
+{
+    TBytes bmp = Logo();
+    bmp.insert(bmp.begin() + 54, 24, 0);
+    bmpfix::Put32(bmp, 2, uint32_t(bmp.size()));
+    bmpfix::Put32(bmp, 10, 14 + 64);
+    bmpfix::Put32(bmp, 14, 64);
+    return bmp;
+}
+
 TColor FromRrggbb(uint32_t rgb)
 {
     return TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
@@ -158,7 +178,7 @@ protected:
         ui.AnswerDialogs([this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d)) {
                 messages.push_back(box->text().toStdString());
-                EXPECT_EQ(box->windowTitle(), QStringLiteral("Korina"));
+                EXPECT_EQ(box->windowTitle(), QStringLiteral("korina"));
                 EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
                 EXPECT_EQ(box->buttons().size(), 1);
                 EXPECT_EQ(box->parentWidget(), nullptr);  // centred on the screen
@@ -268,6 +288,9 @@ TEST_F(LoadTest, NameChoosesTheBranchAndEveryOutcomeLeavesTheWindowUsable)
          {"Not a JPEG file: starts with $42 $4d"}, nullptr},
         {"logo.bmp", Logo(), TBefore::Bitmap, TAfter::Logo, {}, nullptr},
         {"LOGO.BMP", Logo(), TBefore::Icon, TAfter::Logo, {}, nullptr},
+        {"size field past the end.bmp", LogoWithFileSizePastEnd(), TBefore::Bitmap, TAfter::Logo, {}, nullptr},
+        {"os2 header.bmp", LogoWithInfoSize64(), TBefore::Bitmap, TAfter::Kept, {},
+         "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."},
         {"missing.jpg", std::nullopt, TBefore::Bitmap, TAfter::Kept, {}, "ﾌｧｲﾙ %s は開けません."},
         {"missing.bmp", std::nullopt, TBefore::Bitmap, TAfter::Kept, {}, "ﾌｧｲﾙ %s は開けません."},
         {"cut.jpg", JpegFixtures::CutOff(Photo(), Photo().size() / 2), TBefore::Bitmap, TAfter::Kept,

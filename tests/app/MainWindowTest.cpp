@@ -245,6 +245,40 @@ TEST_F(MainWindowTest, DragMovesTheFrameWithThePointerAtAnyScrollAndWithAnyButto
     EXPECT_EQ(Origin(), QPoint(-40, -30));
 }
 
+TEST_F(MainWindowTest, OnlyTheLeftButtonDragsTheFrameOnceThePointerLeavesIt)
+{
+    // Press inside the frame, a small move (the frame follows), then the
+    // pointer jumps 100 pixels to the right, off the frame, and is released.
+    const struct {
+        Qt::MouseButton button;
+        QPoint origin;  // after the release
+        bool dragging;
+    } cases[] = {
+        {Qt::LeftButton, {163, 62}, false},
+        // The frame gets neither the jump nor the release: it stays, and its
+        // drag goes on until a release on it.
+        {Qt::RightButton, {63, 62}, true},
+        {Qt::MiddleButton, {63, 62}, true},
+    };
+    for (const auto& c : cases) {
+        Click(Viewport(), {60, 60}, c.button);
+        ASSERT_EQ(Origin(), QPoint(60, 60));
+        const QPoint grab = form.Shape1->mapTo(&form, QPoint(16, 16));
+        QTest::mousePress(form.windowHandle(), c.button, {}, grab);
+        QTest::mouseMove(form.windowHandle(), grab + QPoint(3, 2));
+        EXPECT_EQ(Origin(), QPoint(63, 62)) << c.button;
+        QTest::mouseMove(form.windowHandle(), grab + QPoint(103, 2));
+        QTest::mouseRelease(form.windowHandle(), c.button, {}, grab + QPoint(103, 2));
+        EXPECT_EQ(Origin(), c.origin) << c.button;
+        EXPECT_EQ(FrameDragging, c.dragging) << c.button;
+
+        Move(form.Shape1, {16, 16});
+        Click(form.Shape1, {16, 16}, c.button);
+        EXPECT_FALSE(FrameDragging) << c.button;
+        EXPECT_EQ(Origin(), c.origin) << c.button;
+    }
+}
+
 TEST_F(MainWindowTest, ScrollRangeGrowsWhenTheFrameLeavesThePictureToTheRight)
 {
     EXPECT_EQ(form.ScrollBox1->HorzScrollBar().Maximum(), 0);
@@ -334,7 +368,9 @@ TEST_F(MainWindowTest, SavedFileOfTheStartValuesIsExact)
     const std::string file = ExportToFile();
 
     std::string expected =
-        "<HTML>\r\n<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
+        "<HTML>\r\n"
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+        "<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
         "<font color=\"#FFFFFF\">";
     for (int row = 0; row < 32; ++row) {
         for (int cell = 0; cell < 32; ++cell)

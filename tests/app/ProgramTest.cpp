@@ -11,8 +11,8 @@ TEST(ProgramTest, StartsTitledFromTheExecutableWithItsIconAndTheWindowShown)
     auto& app = static_cast<TQtApplication&>(*qApp);
     const std::string previousTitle = Application().Title();
     {
-        TProgram program(app, "/usr/local/bin/KORINA");
-        EXPECT_EQ(Application().Title(), "Korina");
+        TProgram program(app, "/usr/local/bin/korina");
+        EXPECT_EQ(Application().Title(), "korina");
         EXPECT_FALSE(QApplication::windowIcon().isNull());
         EXPECT_EQ(Form1, &program.Form());
         EXPECT_TRUE(program.Form().isVisible());

@@ -3,11 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "export/HtmlExport.h"
@@ -99,6 +104,44 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
+// Makes this thread meet file permissions as an ordinary user does, also
+// when it runs as root: root's file-system user becomes nobody (which drops
+// its right to write anywhere) until the object goes. For anyone else it
+// changes nothing.
+class OrdinaryUser {
+public:
+    static constexpr uid_t kNobody = 65534;
+    OrdinaryUser()
+    {
+        if (::geteuid() != 0)
+            return;
+        dropped_ = true;
+        ::setfsgid(kNobody);
+        ::setfsuid(kNobody);
+    }
+    ~OrdinaryUser()
+    {
+        if (!dropped_)
+            return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    // Gives what root made to nobody, so that the ordinary user owns it.
+    static bool Own(const std::string& path)
+    {
+        return ::geteuid() != 0 || ::chown(path.c_str(), kNobody, kNobody) == 0;
+    }
+
+private:
+    bool dropped_ = false;
+};
+
+int64_t Inode(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_ino) : -1;
+}
+
 }  // namespace
 
 TEST_F(HtmlExport, StartValuesOfTheWindowGiveThisExactFile)
@@ -111,7 +154,9 @@ TEST_F(HtmlExport, StartValuesOfTheWindowGiveThisExactFile)
                    [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, bar, dialog);
 
     std::string expected =
-        "<HTML>\r\n<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
+        "<HTML>\r\n"
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+        "<TITLE></TITLE>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n"
         "<font color=\"#FFFFFF\">";
     for (int row = 0; row < 32; ++row) {
         for (int cell = 0; cell < 32; ++cell)
@@ -131,7 +176,7 @@ TEST_F(HtmlExport, FrameOverTheEdgeOfTheBlankPictureGivesBlackCells)
     dialog.name = Path("edge.html");
     ExportHtmlPage(TExportInputs{254, 255, 3, G, "", clWhite},
                    [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, bar, dialog);
-    const std::string body = Contents(Path("edge.html")).substr(78);
+    const std::string body = Contents(Path("edge.html")).substr(151);
     EXPECT_EQ(body, "<font color=\"#FFFFFF\">" + G + G +
                         "</font><font color=\"#000000\">" + G + "<BR>\r\n" + G + G + G +
                         "<BR>\r\n" + G + G + G + "<BR>\r\n</font></FONT></CENTER></BODY></HTML>\r\n");
@@ -259,4 +304,81 @@ TEST_F(HtmlExport, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary)
         EXPECT_EQ(Contents(name), "previous page");
         EXPECT_EQ(Entries(), QStringList{"page.htm"});
     }
+}
+
+TEST_F(HtmlExport, FolderWithoutWritePermissionTakesTheExistingPageInPlace)
+{
+    // A folder owned by the user without write permission for anyone: no
+    // temporary file can be made there. Its files stay writable (or not)
+    // by their own permissions.
+    const QString lockedPath = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const std::string locked = lockedPath.toStdString();
+    const std::string page = locked + "/page.htm";
+    const std::string readOnlyPage = locked + "/read-only.htm";
+    Put(page, std::string(100000, 'x'));  // longer than the page: nothing of it may stay
+    Put(readOnlyPage, "kept");
+    for (const std::string& path : {locked, page, readOnlyPage})
+        ASSERT_TRUE(OrdinaryUser::Own(path)) << path;
+    ASSERT_EQ(::chmod(page.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(readOnlyPage.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0711), 0);  // the way in, for nobody too
+    struct Unlock {
+        std::string path;
+        ~Unlock() { ::chmod(path.c_str(), 0755); }
+    } unlock{locked};
+
+    const TTextArtPage small = SmallPage();
+    const std::string smallBytes = small.Header + small.Lines[0] + small.Lines[1] + small.Lines[2] + small.Footer;
+    const int64_t inode = Inode(page);
+    {
+        OrdinaryUser user;
+        const std::string probe = locked + "/probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            GTEST_SKIP() << "root may write anywhere, and this test cannot take that right away here "
+                            "(no permission to change the file-system user)";
+        }
+        ASSERT_EQ(errno, EACCES);
+
+        // The existing page is written in place: the same file, now the page.
+        WritePageFile(page, small);
+        EXPECT_EQ(Contents(page), smallBytes);
+        EXPECT_EQ(Inode(page), inode);
+
+        // A write that fails part of the way is reported as everywhere else.
+        try {
+            FileSizeLimit limit(64);
+            WritePageFile(page, small);
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), FormatMessage(Messages::FileWriteError, page));
+        }
+
+        // What cannot be written in place is refused as before.
+        for (const std::string& name : {locked + "/new.htm", readOnlyPage}) {
+            try {
+                WritePageFile(name, small);
+                ADD_FAILURE() << name << ": no error";
+            } catch (const EFCreateError& e) {
+                EXPECT_EQ(e.Message(), FormatMessage(Messages::FCreateError, name));
+            }
+        }
+    }
+    EXPECT_EQ(Contents(readOnlyPage), "kept");
+    EXPECT_EQ(QDir(lockedPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"page.htm", "read-only.htm"}));
+
+    // Where the folder takes a temporary file the page replaces the old file
+    // as a whole: a new file under the old name.
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+    {
+        OrdinaryUser user;
+        WritePageFile(page, small);
+    }
+    EXPECT_EQ(Contents(page), smallBytes);
+    EXPECT_NE(Inode(page), inode);
 }

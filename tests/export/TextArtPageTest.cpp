@@ -105,14 +105,18 @@ TEST(TextArtPage, HeaderAndFooterTexts)
          "<TITLE>\x83\x65\x83\x58\x83\x67</TITLE>\r\n", "0A0B0C"},
         {"a<b&\"c\"", clBtnFace, "<TITLE>a<b&\"c\"</TITLE>\r\n", "D4D0C8"},
         {"x", TColor::Invalid(), "<TITLE>x</TITLE>\r\n", "000000"},
+        // Browsers look for the character set only in the first 1024 bytes.
+        {std::string(3000, 't'), clWhite, "<TITLE>" + std::string(3000, 't') + "</TITLE>\r\n", "FFFFFF"},
     };
+    const std::string charset = "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n";
     for (const Case& c : cases) {
         const TTextArtPage page =
             BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, G, c.title, c.background);
-        EXPECT_EQ(page.Header, "<HTML>\r\n" + c.titleLine + "<BODY BGCOLOR=\"#" + c.colorText +
+        EXPECT_EQ(page.Header, "<HTML>\r\n" + charset + c.titleLine + "<BODY BGCOLOR=\"#" + c.colorText +
                                    "\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n")
             << c.title;
-        EXPECT_EQ(page.Header.size(), 78 + c.title.size());
+        EXPECT_EQ(page.Header.size(), 151 + c.title.size());
+        EXPECT_LE(page.Header.find(charset) + charset.size(), 1024u);
         EXPECT_EQ(page.Footer, "</FONT></CENTER></BODY></HTML>\r\n");
     }
 }

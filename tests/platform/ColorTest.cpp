@@ -46,11 +46,20 @@ TEST(Checked, AddAndSubtractRaiseInsteadOfWrapping)
     }
 }
 
-TEST(ApplicationTitle, ExecutableNameWithoutFolderAndExtensionCapitalised)
+TEST(ApplicationTitle, ExecutableNameWithoutFolderAndExtensionLowerCasedAfterTheFirst)
 {
-    EXPECT_EQ(TApplication::TitleFromExecutable("/usr/bin/korina"), "Korina");
-    EXPECT_EQ(TApplication::TitleFromExecutable("C:/x/KORINA.EXE"), "Korina");
-    EXPECT_EQ(TApplication::TitleFromExecutable("my.tool.bin"), "My.tool");
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"/usr/bin/korina", "korina"},  // the first character is left as it is
+        {"C:/x/KORINA.EXE", "Korina"},
+        {"/opt/KoRiNa", "Korina"},
+        {"my.tool.bin", "my.tool"},
+        {"/usr/bin/\xC3\x89" "COLE", "\xC3\x89" "cole"},  // "ÉCOLE" -> "École"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TApplication::TitleFromExecutable(c.path), c.title) << c.path;
 }
 
 TEST(ApplicationReport, MessageGetsOneClosingDot)

@@ -95,6 +95,7 @@ struct ValidCase {
     int height;
     Form form;
     int64_t colorsInPalette = -1;  // fewer colours than the pattern's, or -1
+    int64_t fileSizeField = -1;    // what the file header states as the file's size, or -1 for the truth
 };
 
 Form F(int bits, uint32_t compression = kRgb, uint32_t header = 40, bool topDown = false,
@@ -137,6 +138,11 @@ const ValidCase kValid[] = {
     {"bitFields32_10bit", 5, 3, F(32, kBitFields, 40, false, {0x3FF00000, 0x000FFC00, 0x000003FF})},
     {"v4_bitFields32", 5, 3, F(32, kBitFields, 108, false, {0x00FF0000, 0x0000FF00, 0x000000FF})},
     {"v5_bitFields32_topDown", 5, 3, F(32, kBitFields, 124, true, {0x000000FF, 0x0000FF00, 0x00FF0000})},
+    // Many writers get the file size wrong; it is not needed.
+    {"fileSizeZero", 5, 3, F(24), -1, 0},
+    {"fileSizePastEnd", 5, 3, F(24), -1, 100000},
+    {"fileSizeHuge_core8", 5, 3, F(8, kRgb, 12), -1, 0xFFFFFFFF},
+    {"fileSizePastEnd_rle8", 37, 6, F(8, kRle8), -1, 100000},
 };
 
 void PrintTo(const ValidCase& c, std::ostream* os) { *os << c.name; }
@@ -149,7 +155,9 @@ TEST_P(ValidBmp, LoadsExactPixelsFromEveryKindOfStream)
     Picture picture = Pattern(c.width, c.height, c.form.bitCount);
     if (c.colorsInPalette >= 0)
         picture.palette.resize(size_t(c.colorsInPalette));  // later indices: black
-    const std::vector<uint8_t> file = WriteBmp(picture, c.form);
+    std::vector<uint8_t> file = WriteBmp(picture, c.form);
+    if (c.fileSizeField >= 0)
+        Put32(file, 2, uint32_t(c.fileSizeField));
     const auto expected = [&](int x, int y) { return ExpectedColor(picture, c.form, x, y); };
 
     {
@@ -393,6 +401,21 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> f, size_t keep)
     return f;
 }
 
+// The 24-bit file with an information header of another size: cut short or
+// padded with zeros after the 40 bytes; sizes and offsets fit the file.
+std::vector<uint8_t> WithInfoSize(uint32_t size)
+{
+    std::vector<uint8_t> f = Base24();
+    if (size < 40)
+        f.erase(f.begin() + 14 + size, f.begin() + 54);
+    else
+        f.insert(f.begin() + 54, size - 40, 0);
+    Put32(f, kInfoSize, size);
+    Put32(f, kOffBits, 14 + size);
+    Put32(f, kFileSize, uint32_t(f.size()));
+    return f;
+}
+
 // A few hundred bytes that declare a picture of width × height.
 std::vector<uint8_t> HugeDeclared(uint32_t compression, int32_t width, int32_t height)
 {
@@ -413,7 +436,18 @@ const BrokenCase kBroken[] = {
     {"infoSize0", Changed(Base24, [](auto& f) { Put32(f, kInfoSize, 0); }), Fails::Invalid},
     {"infoSize41", Changed(Base24, [](auto& f) { Put32(f, kInfoSize, 41); }), Fails::Invalid},
     {"infoSizeHuge", Changed(Base24, [](auto& f) { Put32(f, kInfoSize, 0xFFFFFFF0); }), Fails::Invalid},
-    {"fileSizePastEnd", Changed(Base24, [](auto& f) { Put32(f, kFileSize, uint32_t(f.size() + 1)); }), Fails::Read},
+    // Header forms that are not read, in otherwise whole files, also where
+    // the stated file size is past the end.
+    {"infoSize16", [] { return WithInfoSize(16); }, Fails::Invalid},
+    {"infoSize52", [] { return WithInfoSize(52); }, Fails::Invalid},
+    {"infoSize56", [] { return WithInfoSize(56); }, Fails::Invalid},
+    {"infoSize64", [] { return WithInfoSize(64); }, Fails::Invalid},
+    {"infoSize64FileSizePastEnd", [] {
+         auto f = WithInfoSize(64);
+         Put32(f, kFileSize, uint32_t(f.size() + 100));
+         return f;
+     }, Fails::Invalid},
+    {"infoSize200FileCut", [] { return Cut(WithInfoSize(200), 100); }, Fails::Invalid},
     {"offsetPastEnd", Changed(Base24, [](auto& f) { Put32(f, kOffBits, uint32_t(f.size() + 1)); }), Fails::Read},
     {"offsetHuge", Changed(Base24, [](auto& f) { Put32(f, kOffBits, 0xFFFFFFFF); }), Fails::Read},
     {"offsetInHeader", Changed(Base24, [](auto& f) { Put32(f, kOffBits, 20); }), Fails::Invalid},

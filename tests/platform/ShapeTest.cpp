@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <string>
+#include <vector>
 
 #include "WindowTest.h"
 #include "platform/Shape.h"
@@ -66,32 +68,83 @@ TEST_F(ShapeOverBackground, SwatchHasBlackOnePixelPenAndSolidBrush)
     EXPECT_EQ(at(23, 23), QColor(Qt::blue));
 }
 
-TEST(ShapeTest, PressedButtonKeepsThePointerUntilReleased)
+// Notes what the shape's handlers receive.
+struct MouseLog {
+    explicit MouseLog(TShape& shape)
+    {
+        shape.OnMouseDown = [this](QObject*, TMouseButton, TShiftState, int32_t x, int32_t y) { Note("down", x, y); };
+        shape.OnMouseMove = [this](QObject*, TShiftState, int32_t x, int32_t y) { Note("move", x, y); };
+        shape.OnMouseUp = [this](QObject*, TMouseButton, TShiftState, int32_t x, int32_t y) { Note("up", x, y); };
+    }
+    void Note(const char* what, int x, int y)
+    {
+        seen.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+    std::vector<std::string> seen;
+};
+
+TEST(ShapeTest, LeftButtonKeepsThePointerOtherButtonsOnlyWhileOverTheShape)
 {
     QWidget window;
     window.resize(300, 300);
     TShape shape(&window);
     shape.setGeometry(100, 100, 32, 32);
     shape.SetBrushStyle(TBrushStyle::bsClear);
-    std::vector<std::string> seen;
-    const auto text = [](const char* what, int x, int y) {
-        return std::string(what) + " " + std::to_string(x) + "," + std::to_string(y);
-    };
-    shape.OnMouseDown = [&](QObject*, TMouseButton, TShiftState, int32_t x, int32_t y) { seen.push_back(text("down", x, y)); };
-    shape.OnMouseMove = [&](QObject*, TShiftState, int32_t x, int32_t y) { seen.push_back(text("move", x, y)); };
-    shape.OnMouseUp = [&](QObject*, TMouseButton, TShiftState, int32_t x, int32_t y) { seen.push_back(text("up", x, y)); };
+    MouseLog log(shape);
     window_test::ShowActive(&window);
 
-    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    // Press inside (the transparent interior is part of the shape), away
+    // to the left and below, back inside, 100 pixels to the right, release
+    // there; then back inside, press and release.
+    const struct {
+        Qt::MouseButton button;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {Qt::LeftButton,
+         {"down 16,16", "move -80,150", "move 20,20", "move 116,16", "up 116,16", "move 5,5", "down 5,5", "up 5,5"}},
+        {Qt::RightButton, {"down 16,16", "move 20,20", "move 5,5", "down 5,5", "up 5,5"}},
+        {Qt::MiddleButton, {"down 16,16", "move 20,20", "move 5,5", "down 5,5", "up 5,5"}},
+    };
+    for (const auto& c : cases) {
         window_test::Move(&shape, {16, 16});
-        seen.clear();
-        // The transparent interior is part of the shape; moves and the
-        // release far outside still come to it.
-        window_test::Press(&shape, {16, 16}, button);
+        log.seen.clear();
+        window_test::Press(&shape, {16, 16}, c.button);
         window_test::Move(&shape, {-80, 150});
-        window_test::Release(&shape, {-80, 150}, button);
-        const std::vector<std::string> expected{"down 16,16", "move -80,150", "up -80,150"};
-        EXPECT_EQ(seen, expected) << button;
+        window_test::Move(&shape, {20, 20});
+        window_test::Move(&shape, {116, 16});
+        window_test::Release(&shape, {116, 16}, c.button);
+        window_test::Move(&shape, {5, 5});
+        window_test::Click(&shape, {5, 5}, c.button);
+        EXPECT_EQ(log.seen, c.expected) << c.button;
+    }
+}
+
+TEST(ShapeTest, PartClippedByTheParentIsNotUnderThePointer)
+{
+    // The shape reaches 22 pixels past the right edge of its parent, as the
+    // frame does past the edge of the scroll box's view.
+    QWidget window;
+    window.resize(300, 300);
+    QWidget box(&window);
+    box.setGeometry(0, 0, 200, 200);
+    TShape shape(&box);
+    shape.setGeometry(190, 50, 32, 32);
+    MouseLog log(shape);
+    window_test::ShowActive(&window);
+
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+        window_test::Move(&shape, {5, 5});
+        log.seen.clear();
+        window_test::Press(&shape, {5, 5}, button);
+        window_test::Move(&shape, {20, 5});  // over the window beside the box
+        window_test::Move(&shape, {8, 5});
+        window_test::Move(&shape, {20, 5});
+        window_test::Release(&shape, {20, 5}, button);
+        const std::vector<std::string> expected =
+            button == Qt::LeftButton
+                ? std::vector<std::string>{"down 5,5", "move 20,5", "move 8,5", "move 20,5", "up 20,5"}
+                : std::vector<std::string>{"down 5,5", "move 8,5"};
+        EXPECT_EQ(log.seen, expected) << button;
     }
 }
 
