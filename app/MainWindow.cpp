@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -9,8 +8,6 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
-#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -26,6 +23,7 @@
 #include "platform/FileDialog.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
+#include "platform/ProgressView.h"
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
@@ -82,6 +80,17 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int t
     return button;
 }
 
+// The bar's view, which follows it, and takes no focus.
+void MakeProgressView(QWidget* parent, TProgressBar& bar, const QRect& bounds)
+{
+    auto* view = new QProgressBar(parent);
+    view->setObjectName(QStringLiteral("ProgressBar1"));
+    view->setGeometry(bounds);
+    view->setTextVisible(false);
+    view->setFocusPolicy(Qt::NoFocus);
+    new TProgressView(bar, *view);
+}
+
 // The save dialog as the export command asks it.
 class TSaveDialogPort : public ISaveDialog {
 public:
@@ -130,39 +139,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     ProgressBar1 = new TProgressBar(this);
     ProgressBar1->SetMin(0);
     ProgressBar1->SetMax(100);
-    auto* progressView = new QProgressBar(this);
-    progressView->setObjectName(QStringLiteral("ProgressBar1"));
-    progressView->setGeometry(16, 280, 313, 17);
-    progressView->setTextVisible(false);
-    progressView->setFocusPolicy(Qt::NoFocus);
-    // The view follows the bar at most every 15 ms: the decoder moves the bar
-    // a hundred times a pass, and painting the styled bar each time would
-    // cost more than decoding a small picture. The latest state is always
-    // shown within those 15 ms.
-    const auto showProgress = [this, progressView] {
-        progressView->setRange(ProgressBar1->Min(), std::max(ProgressBar1->Min(), ProgressBar1->Max()));
-        progressView->setValue(ProgressBar1->Position());
-    };
-    showProgress();
-    auto* progressRefresh = new QTimer(this);
-    progressRefresh->setSingleShot(true);
-    progressRefresh->setInterval(15);
-    const auto progressShown = std::make_shared<QElapsedTimer>();
-    progressShown->start();
-    connect(progressRefresh, &QTimer::timeout, progressView, [showProgress, progressShown] {
-        showProgress();
-        progressShown->start();
-    });
-    connect(ProgressBar1, &TProgressBar::Changed, progressView, [=] {
-        if (progressRefresh->isActive())
-            return;
-        if (progressShown->elapsed() >= progressRefresh->interval()) {
-            showProgress();
-            progressShown->start();
-        } else {
-            progressRefresh->start();
-        }
-    });
+    MakeProgressView(this, *ProgressBar1, {16, 280, 313, 17});
     IJGJpeg1->SetProgressBar(ProgressBar1);
 
     Button3 = MakeButton(this, QStringLiteral("終了"), 360, 96);
