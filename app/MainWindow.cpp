@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/LoadCommand.h"
 #include "export/HtmlExport.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Checked.h"
@@ -27,13 +28,8 @@
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
-#include "platform/Streams.h"
 
 TForm1* Form1 = nullptr;
-
-bool FrameDragging = false;
-int32_t DragAnchorX = 0;
-int32_t DragAnchorY = 0;
 
 namespace {
 
@@ -100,6 +96,17 @@ public:
 
 private:
     TSaveDialog& dialog_;
+};
+
+// The open dialog as the load command asks it.
+class TOpenDialogPort : public IOpenDialog {
+public:
+    explicit TOpenDialogPort(TOpenDialog& dialog) : dialog_(dialog) {}
+    bool Execute() override { return dialog_.Execute(); }
+    std::string FileName() const override { return dialog_.FileName; }
+
+private:
+    TOpenDialog& dialog_;
 };
 
 }  // namespace
@@ -186,8 +193,29 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(Edit2, edit1);
     Button1->setFocus();
 
+    loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
+
     // Handlers are bound once every control holds its stored value, so the
     // start raises no change.
+    BindHandlers();
+
+    SetOuterBounds(126, 72, 466, 372);
+}
+
+TForm1::~TForm1() = default;
+
+TLoadPorts TForm1::LoadPorts()
+{
+    return {
+        .ShowMessage = [](const std::string& text) { ShowMessage(text); },
+        .ProcessMessages = [] { Application().ProcessMessages(); },
+        .ProcessMessagesWhile = [](const std::function<void()>& work) { Application().ProcessMessagesWhile(work); },
+        .AroundDecode = [this](const std::function<void()>& decode) { DecodeWithLoadButtonOff(decode); },
+    };
+}
+
+void TForm1::BindHandlers()
+{
     using namespace std::placeholders;
     Image1->OnMouseDown = std::bind(&TForm1::Image1MouseDown, this, _1, _2, _3, _4, _5);
     Shape1->OnMouseDown = std::bind(&TForm1::Shape1MouseDown, this, _1, _2, _3, _4, _5);
@@ -206,8 +234,6 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     bindClick(Button1, &TForm1::Button1Click);
     bindClick(Button2, &TForm1::Button2Click);
     bindClick(Button3, &TForm1::Button3Click);
-
-    SetOuterBounds(126, 72, 466, 372);
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
@@ -219,34 +245,15 @@ void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int
 
 void TForm1::Button1Click(QObject*)
 {
-    // The decoder takes one picture at a time; the button is off meanwhile,
-    // and a call from elsewhere must not touch the running decode's streams.
-    if (IJGJpeg1->Decoding())
-        return;
-    if (!OpenDialog1->Execute())
-        return;
-    const std::string fileName = OpenDialog1->FileName;
-    if (fileName.empty())
-        return;
+    TOpenDialogPort openDialog(*OpenDialog1);
+    loadCommand_->Run(openDialog);
+}
 
-    // Any ".JPG" or ".jpg" in the whole path, folders included, goes to the
-    // decoder; everything else to the picture loader, which goes by the
-    // extension.
-    if (fileName.find(".JPG") == std::string::npos && fileName.find(".jpg") == std::string::npos) {
-        Image1->Picture().LoadFromFile(fileName);
-        return;
-    }
-
-    // Both streams exist before the decoder gets them, so a failure here
-    // leaves nothing behind in the decoder.
-    auto input = std::make_unique<TFileStream>(fileName, fmOpenRead);
-    auto output = std::make_unique<TMemoryStream>();
-    IJGJpeg1->InputStream = input.release();
-    IJGJpeg1->OutputStream = output.release();
-
+void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
+{
     // Off while the decode lets the window's events run, back on however
-    // Decode ends. A focus that Qt moved on from the disabled button comes
-    // back, unless the user put it elsewhere meanwhile.
+    // it ends. A focus that Qt moved on from the disabled button comes back,
+    // unless the user put it elsewhere meanwhile.
     const bool hadFocus = Button1->hasFocus();
     Button1->setEnabled(false);
     QWidget* const focusMovedTo = QApplication::focusWidget();
@@ -261,7 +268,7 @@ void TForm1::Button1Click(QObject*)
                 form->Button1->setFocus();
         }
     } reenable{this, hadFocus, focusMovedTo};
-    IJGJpeg1->Decode();
+    decode();
 }
 
 void TForm1::Button2Click(QObject*)
@@ -283,27 +290,17 @@ void TForm1::IJGJpeg1Callback(TComponent*, int32_t, int32_t)
 {
     // Repaints, the bar among them, and the user's input run here, in the
     // middle of the decode.
-    Application().ProcessMessages();
+    loadCommand_->Progress();
 }
 
 void TForm1::IJGJpeg1Finish(TComponent*)
 {
-    // Read completely before the picture changes, so a failed read (memory
-    // exhausted) leaves the picture shown as it was, an icon too.
-    // A photograph's read takes longer than the window may go without
-    // reacting: it runs beside the message processing.
-    TBitmap decoded;
-    TStream& stream = *IJGJpeg1->OutputStream;
-    Application().ProcessMessagesWhile([&] { decoded.LoadFromStream(stream); });
-    TPicture& picture = Image1->Picture();
-    picture.Bitmap()->SetImage(decoded.Image());  // shares the pixels, no copy
-    // The view takes the new size and repaints.
-    picture.Changed();
+    loadCommand_->Finish();
 }
 
 void TForm1::IJGJpeg1Error(TComponent*, const std::string& ErrorMsg)
 {
-    ShowMessage(ErrorMsg);
+    loadCommand_->Message(ErrorMsg);
 }
 
 void TForm1::Button3Click(QObject*)
@@ -325,21 +322,21 @@ void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32
 
 void TForm1::Shape1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
 {
-    FrameDragging = true;
-    DragAnchorX = X;
-    DragAnchorY = Y;
+    frameDragging_ = true;
+    dragAnchorX_ = X;
+    dragAnchorY_ = Y;
 }
 
 void TForm1::Shape1MouseMove(QObject*, TShiftState, int32_t X, int32_t Y)
 {
-    if (!FrameDragging)
+    if (!frameDragging_)
         return;
     // The grabbed point comes back under the pointer.
-    Shape1->SetLeft(CheckedAdd(Shape1->Left(), CheckedSub(X, DragAnchorX)));
-    Shape1->SetTop(CheckedAdd(Shape1->Top(), CheckedSub(Y, DragAnchorY)));
+    Shape1->SetLeft(CheckedAdd(Shape1->Left(), CheckedSub(X, dragAnchorX_)));
+    Shape1->SetTop(CheckedAdd(Shape1->Top(), CheckedSub(Y, dragAnchorY_)));
 }
 
 void TForm1::Shape1MouseUp(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
 {
-    FrameDragging = false;
+    frameDragging_ = false;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Controls.h"
@@ -16,6 +18,8 @@ class TColorDialog;
 class TComboBox;
 class TIJGJpeg;
 class TImage;
+class TLoadCommand;
+struct TLoadPorts;
 class TOpenDialog;
 class TProgressBar;
 class TSaveDialog;
@@ -27,6 +31,7 @@ class TForm1 : public TForm {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The window's controls and components; it owns them all.
     TScrollBox* ScrollBox1;
@@ -63,13 +68,23 @@ public:
     void Shape1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseMove(QObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
+
+    // Set while a button pressed on the frame is held.
+    bool FrameDragging() const { return frameDragging_; }
+
+private:
+    TLoadPorts LoadPorts();
+    void BindHandlers();
+    void DecodeWithLoadButtonOff(const std::function<void()>& decode);
+
+    std::unique_ptr<TLoadCommand> loadCommand_;
+
+    // Dragging the frame: set by a press on it, with the frame-relative
+    // point where it was grabbed, which the pointer then keeps.
+    bool frameDragging_ = false;
+    int32_t dragAnchorX_ = 0;
+    int32_t dragAnchorY_ = 0;
 };
 
 // The program's window, created at start.
 extern TForm1* Form1;
-
-// Dragging the frame: set while a button pressed on the frame is held, with
-// the frame-relative point where it was grabbed.
-extern bool FrameDragging;
-extern int32_t DragAnchorX;
-extern int32_t DragAnchorY;

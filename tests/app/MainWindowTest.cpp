@@ -207,10 +207,10 @@ TEST_F(MainWindowTest, PressOnThePicturePlacesTheFrameAtEveryScrollPosition)
 TEST_F(MainWindowTest, PressInsideTheFrameStartsADragAndDoesNotPlaceIt)
 {
     Press(form.Shape1, {16, 16});
-    EXPECT_TRUE(FrameDragging);
+    EXPECT_TRUE(form.FrameDragging());
     EXPECT_EQ(Origin(), QPoint(48, 24));
     Release(form.Shape1, {16, 16});
-    EXPECT_FALSE(FrameDragging);
+    EXPECT_FALSE(form.FrameDragging());
     EXPECT_EQ(Origin(), QPoint(48, 24));
 }
 
@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, DragMovesTheFrameWithThePointerAtAnyScrollAndWithAnyButto
             QTest::mouseRelease(form.windowHandle(), button, {}, grab + QPoint(10, 5));
             EXPECT_EQ(Origin(), before + QPoint(10, 5)) << button;
             EXPECT_EQ(H(), s.x());
-            EXPECT_FALSE(FrameDragging);
+            EXPECT_FALSE(form.FrameDragging());
         }
     }
     // With the left button held the frame follows the pointer out of the
