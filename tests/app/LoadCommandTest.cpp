@@ -120,7 +120,7 @@ protected:
     std::vector<std::string> messages;
     int progressReports = 0;
     int decodes = 0;
-    int beside = 0;  // work run beside the message processing
+    int readsBeside = 0;  // reads run beside the message processing
     std::function<void()> duringDecode;  // runs at the first progress report
     TLoadCommand command{picture, decoder, TLoadPorts{
         .ShowMessage = [this](const std::string& text) { messages.push_back(text); },
@@ -131,7 +131,7 @@ protected:
             },
         .ProcessMessagesWhile =
             [this](const std::function<void()>& work) {
-                ++beside;
+                ++readsBeside;
                 work();
             },
         .AroundDecode =
@@ -171,7 +171,7 @@ TEST_F(LoadCommandTest, EachBranchTellsWhetherThePictureWasReplacedAndAFailureKe
         const TGraphic* before = ShowOldPicture();
         messages.clear();
         decodes = 0;
-        beside = 0;
+        readsBeside = 0;
 
         std::optional<bool> replaced;
         std::string error;
@@ -186,7 +186,7 @@ TEST_F(LoadCommandTest, EachBranchTellsWhetherThePictureWasReplacedAndAFailureKe
         EXPECT_EQ(messages, c.messages);
         // Only a complete decode is read into the picture.
         EXPECT_EQ(decodes, c.decodes ? 1 : 0);
-        EXPECT_EQ(beside, c.outcome == Decoded ? 1 : 0);
+        EXPECT_EQ(readsBeside, c.outcome == Decoded ? 1 : 0);
         switch (c.outcome) {
         case Decoded:
             EXPECT_TRUE(HoldsDecoded(Photo()));
