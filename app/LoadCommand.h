@@ -9,18 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/Dialog.h"
+
 class TIJGJpeg;
 class TPicture;
 
 // The open dialog as the load command asks it.
-class IOpenDialog {
-public:
-    virtual ~IOpenDialog() = default;
-    // Modal; true when the user confirmed a name.
-    virtual bool Execute() = 0;
-    // The full path, in UTF-8.
-    virtual std::string FileName() const = 0;
-};
+using IOpenDialog = IFileNameDialog;
 
 // What the load command needs around it. Each port has a default that
 // suits a run without a window; the window sets all of them.

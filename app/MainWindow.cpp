@@ -87,28 +87,6 @@ void MakeProgressView(QWidget* parent, TProgressBar& bar, const QRect& bounds)
     new TProgressView(bar, *view);
 }
 
-// The save dialog as the export command asks it.
-class TSaveDialogPort : public ISaveDialog {
-public:
-    explicit TSaveDialogPort(TSaveDialog& dialog) : dialog_(dialog) {}
-    bool Execute() override { return dialog_.Execute(); }
-    std::string FileName() const override { return dialog_.FileName; }
-
-private:
-    TSaveDialog& dialog_;
-};
-
-// The open dialog as the load command asks it.
-class TOpenDialogPort : public IOpenDialog {
-public:
-    explicit TOpenDialogPort(TOpenDialog& dialog) : dialog_(dialog) {}
-    bool Execute() override { return dialog_.Execute(); }
-    std::string FileName() const override { return dialog_.FileName; }
-
-private:
-    TOpenDialog& dialog_;
-};
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : TForm(parent)
@@ -245,7 +223,7 @@ void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int
 
 void TForm1::Button1Click(QObject*)
 {
-    TOpenDialogPort openDialog(*OpenDialog1);
+    TFileDialogPort openDialog(*OpenDialog1);
     loadCommand_->Run(openDialog);
 }
 
@@ -280,7 +258,7 @@ void TForm1::Button2Click(QObject*)
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
-    TSaveDialogPort saveDialog(*SaveDialog1);
+    TFileDialogPort saveDialog(*SaveDialog1);
     ExportHtmlPage(
         inputs, [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); }, *ProgressBar1,
         saveDialog);
