@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -9,13 +8,12 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
-#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 
+#include "app/LoadCommand.h"
 #include "export/HtmlExport.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Checked.h"
@@ -26,16 +24,12 @@
 #include "platform/FileDialog.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
+#include "platform/ProgressView.h"
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
-#include "platform/Streams.h"
 
 TForm1* Form1 = nullptr;
-
-bool FrameDragging = false;
-int32_t DragAnchorX = 0;
-int32_t DragAnchorY = 0;
 
 namespace {
 
@@ -82,16 +76,16 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int t
     return button;
 }
 
-// The save dialog as the export command asks it.
-class TSaveDialogPort : public ISaveDialog {
-public:
-    explicit TSaveDialogPort(TSaveDialog& dialog) : dialog_(dialog) {}
-    bool Execute() override { return dialog_.Execute(); }
-    std::string FileName() const override { return dialog_.FileName; }
-
-private:
-    TSaveDialog& dialog_;
-};
+// The bar's view, which follows it, and takes no focus.
+void MakeProgressView(QWidget* parent, TProgressBar& bar, const QRect& bounds)
+{
+    auto* view = new QProgressBar(parent);
+    view->setObjectName(QStringLiteral("ProgressBar1"));
+    view->setGeometry(bounds);
+    view->setTextVisible(false);
+    view->setFocusPolicy(Qt::NoFocus);
+    new TProgressView(bar, *view);
+}
 
 }  // namespace
 
@@ -130,39 +124,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     ProgressBar1 = new TProgressBar(this);
     ProgressBar1->SetMin(0);
     ProgressBar1->SetMax(100);
-    auto* progressView = new QProgressBar(this);
-    progressView->setObjectName(QStringLiteral("ProgressBar1"));
-    progressView->setGeometry(16, 280, 313, 17);
-    progressView->setTextVisible(false);
-    progressView->setFocusPolicy(Qt::NoFocus);
-    // The view follows the bar at most every 15 ms: the decoder moves the bar
-    // a hundred times a pass, and painting the styled bar each time would
-    // cost more than decoding a small picture. The latest state is always
-    // shown within those 15 ms.
-    const auto showProgress = [this, progressView] {
-        progressView->setRange(ProgressBar1->Min(), std::max(ProgressBar1->Min(), ProgressBar1->Max()));
-        progressView->setValue(ProgressBar1->Position());
-    };
-    showProgress();
-    auto* progressRefresh = new QTimer(this);
-    progressRefresh->setSingleShot(true);
-    progressRefresh->setInterval(15);
-    const auto progressShown = std::make_shared<QElapsedTimer>();
-    progressShown->start();
-    connect(progressRefresh, &QTimer::timeout, progressView, [showProgress, progressShown] {
-        showProgress();
-        progressShown->start();
-    });
-    connect(ProgressBar1, &TProgressBar::Changed, progressView, [=] {
-        if (progressRefresh->isActive())
-            return;
-        if (progressShown->elapsed() >= progressRefresh->interval()) {
-            showProgress();
-            progressShown->start();
-        } else {
-            progressRefresh->start();
-        }
-    });
+    MakeProgressView(this, *ProgressBar1, {16, 280, 313, 17});
     IJGJpeg1->SetProgressBar(ProgressBar1);
 
     Button3 = MakeButton(this, QStringLiteral("終了"), 360, 96);
@@ -209,8 +171,29 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(Edit2, edit1);
     Button1->setFocus();
 
+    loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
+
     // Handlers are bound once every control holds its stored value, so the
     // start raises no change.
+    BindHandlers();
+
+    SetOuterBounds(126, 72, 466, 372);
+}
+
+TForm1::~TForm1() = default;
+
+TLoadPorts TForm1::LoadPorts()
+{
+    return {
+        .ShowMessage = [](const std::string& text) { ShowMessage(text); },
+        .ProcessMessages = [] { Application().ProcessMessages(); },
+        .ProcessMessagesWhile = [](const std::function<void()>& work) { Application().ProcessMessagesWhile(work); },
+        .AroundDecode = [this](const std::function<void()>& decode) { DecodeWithLoadButtonOff(decode); },
+    };
+}
+
+void TForm1::BindHandlers()
+{
     using namespace std::placeholders;
     Image1->OnMouseDown = std::bind(&TForm1::Image1MouseDown, this, _1, _2, _3, _4, _5);
     Shape1->OnMouseDown = std::bind(&TForm1::Shape1MouseDown, this, _1, _2, _3, _4, _5);
@@ -229,8 +212,6 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     bindClick(Button1, &TForm1::Button1Click);
     bindClick(Button2, &TForm1::Button2Click);
     bindClick(Button3, &TForm1::Button3Click);
-
-    SetOuterBounds(126, 72, 466, 372);
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
@@ -242,34 +223,15 @@ void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int
 
 void TForm1::Button1Click(QObject*)
 {
-    // The decoder takes one picture at a time; the button is off meanwhile,
-    // and a call from elsewhere must not touch the running decode's streams.
-    if (IJGJpeg1->Decoding())
-        return;
-    if (!OpenDialog1->Execute())
-        return;
-    const std::string fileName = OpenDialog1->FileName;
-    if (fileName.empty())
-        return;
+    TFileDialogPort openDialog(*OpenDialog1);
+    loadCommand_->Run(openDialog);
+}
 
-    // Any ".JPG" or ".jpg" in the whole path, folders included, goes to the
-    // decoder; everything else to the picture loader, which goes by the
-    // extension.
-    if (fileName.find(".JPG") == std::string::npos && fileName.find(".jpg") == std::string::npos) {
-        Image1->Picture().LoadFromFile(fileName);
-        return;
-    }
-
-    // Both streams exist before the decoder gets them, so a failure here
-    // leaves nothing behind in the decoder.
-    auto input = std::make_unique<TFileStream>(fileName, fmOpenRead);
-    auto output = std::make_unique<TMemoryStream>();
-    IJGJpeg1->InputStream = input.release();
-    IJGJpeg1->OutputStream = output.release();
-
+void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
+{
     // Off while the decode lets the window's events run, back on however
-    // Decode ends. A focus that Qt moved on from the disabled button comes
-    // back, unless the user put it elsewhere meanwhile.
+    // it ends. A focus that Qt moved on from the disabled button comes back,
+    // unless the user put it elsewhere meanwhile.
     const bool hadFocus = Button1->hasFocus();
     Button1->setEnabled(false);
     QWidget* const focusMovedTo = QApplication::focusWidget();
@@ -284,7 +246,7 @@ void TForm1::Button1Click(QObject*)
                 form->Button1->setFocus();
         }
     } reenable{this, hadFocus, focusMovedTo};
-    IJGJpeg1->Decode();
+    decode();
 }
 
 void TForm1::Button2Click(QObject*)
@@ -296,7 +258,7 @@ void TForm1::Button2Click(QObject*)
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
-    TSaveDialogPort saveDialog(*SaveDialog1);
+    TFileDialogPort saveDialog(*SaveDialog1);
     ExportHtmlPage(
         inputs, [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); }, *ProgressBar1,
         saveDialog);
@@ -306,27 +268,17 @@ void TForm1::IJGJpeg1Callback(TComponent*, int32_t, int32_t)
 {
     // Repaints, the bar among them, and the user's input run here, in the
     // middle of the decode.
-    Application().ProcessMessages();
+    loadCommand_->Progress();
 }
 
 void TForm1::IJGJpeg1Finish(TComponent*)
 {
-    // Read completely before the picture changes, so a failed read (memory
-    // exhausted) leaves the picture shown as it was, an icon too.
-    // A photograph's read takes longer than the window may go without
-    // reacting: it runs beside the message processing.
-    TBitmap decoded;
-    TStream& stream = *IJGJpeg1->OutputStream;
-    Application().ProcessMessagesWhile([&] { decoded.LoadFromStream(stream); });
-    TPicture& picture = Image1->Picture();
-    picture.Bitmap()->SetImage(decoded.Image());  // shares the pixels, no copy
-    // The view takes the new size and repaints.
-    picture.Changed();
+    loadCommand_->Finish();
 }
 
 void TForm1::IJGJpeg1Error(TComponent*, const std::string& ErrorMsg)
 {
-    ShowMessage(ErrorMsg);
+    loadCommand_->Message(ErrorMsg);
 }
 
 void TForm1::Button3Click(QObject*)
@@ -348,21 +300,21 @@ void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32
 
 void TForm1::Shape1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
 {
-    FrameDragging = true;
-    DragAnchorX = X;
-    DragAnchorY = Y;
+    frameDragging_ = true;
+    dragAnchorX_ = X;
+    dragAnchorY_ = Y;
 }
 
 void TForm1::Shape1MouseMove(QObject*, TShiftState, int32_t X, int32_t Y)
 {
-    if (!FrameDragging)
+    if (!frameDragging_)
         return;
     // The grabbed point comes back under the pointer.
-    Shape1->SetLeft(CheckedAdd(Shape1->Left(), CheckedSub(X, DragAnchorX)));
-    Shape1->SetTop(CheckedAdd(Shape1->Top(), CheckedSub(Y, DragAnchorY)));
+    Shape1->SetLeft(CheckedAdd(Shape1->Left(), CheckedSub(X, dragAnchorX_)));
+    Shape1->SetTop(CheckedAdd(Shape1->Top(), CheckedSub(Y, dragAnchorY_)));
 }
 
 void TForm1::Shape1MouseUp(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
 {
-    FrameDragging = false;
+    frameDragging_ = false;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Controls.h"
@@ -16,6 +18,8 @@ class TColorDialog;
 class TComboBox;
 class TIJGJpeg;
 class TImage;
+class TLoadCommand;
+struct TLoadPorts;
 class TOpenDialog;
 class TProgressBar;
 class TSaveDialog;
@@ -27,49 +31,77 @@ class TForm1 : public TForm {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
-    // The window's controls and components; it owns them all.
-    TScrollBox* ScrollBox1;
-    TImage* Image1;
-    TShape* Shape1;
-    QPushButton* Button1;
-    TOpenDialog* OpenDialog1;
-    QPushButton* Button2;
-    TIJGJpeg* IJGJpeg1;
-    TProgressBar* ProgressBar1;
-    QPushButton* Button3;
-    TSpinEdit* SpinEdit1;
-    QLabel* Label1;
-    QLabel* Label2;
-    TShape* Shape2;
-    QLineEdit* Edit2;
-    QLabel* Label3;
-    QLabel* Label4;
-    TColorDialog* ColorDialog1;
-    TSaveDialog* SaveDialog1;
-    TComboBox* edit1;
+    // The window's controls and components, with the roles they play; it
+    // owns them all.
+    TScrollBox* ScrollBox1;      // the picture's view, scrolled
+    TImage* Image1;              // the picture, unscaled at the view's origin
+    TShape* Shape1;              // the selection frame over the picture
+    QPushButton* Button1;        // 画像読み込み: load picture
+    TOpenDialog* OpenDialog1;    // asks for the picture to load
+    QPushButton* Button2;        // HTMLで保存: save as HTML
+    TIJGJpeg* IJGJpeg1;          // the JPEG decoder
+    TProgressBar* ProgressBar1;  // progress of a decode or an export
+    QPushButton* Button3;        // 終了: exit
+    TSpinEdit* SpinEdit1;        // the cell count N, 32..99: the frame's size
+    QLabel* Label1;              // マスの数: number of cells
+    QLabel* Label2;              // 文字(全角1文字): one full-width character
+    TShape* Shape2;              // the background colour's swatch; a press picks it
+    QLineEdit* Edit2;            // the page title
+    QLabel* Label3;              // タイトル: title
+    QLabel* Label4;              // バックカラー: background colour
+    TColorDialog* ColorDialog1;  // picks the background colour
+    TSaveDialog* SaveDialog1;    // asks for the page's file name
+    TComboBox* edit1;            // the glyph, one per cell
 
-    // Handlers. Sender, Button and Shift are not looked at: every mouse
-    // button acts alike.
+    // Handlers, each with its role. Sender, Button and Shift are not looked
+    // at: every mouse button acts alike.
+    // A press on the picture puts the frame's top-left pixel there.
     void Image1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // Load picture: runs the load command.
     void Button1Click(QObject* Sender);
+    // Save as HTML: runs the export command.
     void Button2Click(QObject* Sender);
+    // The decoder's progress report: the window's events run here.
     void IJGJpeg1Callback(TComponent* Sender, int32_t param1, int32_t param2);
+    // The decoder has finished: the picture takes the decoded image.
     void IJGJpeg1Finish(TComponent* Sender);
+    // The decoder's message: shown in a message box.
     void IJGJpeg1Error(TComponent* Sender, const std::string& ErrorMsg);
+    // Exit: closes the window.
     void Button3Click(QObject* Sender);
+    // The cell count sizes the frame.
     void SpinEdit1Change(QObject* Sender);
+    // A press on the swatch picks the background colour.
     void Shape2MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // A press on the frame starts dragging it, the release ends the drag,
+    // and a move meanwhile keeps the grabbed point under the pointer.
     void Shape1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseMove(QObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
+
+    // Set while a button pressed on the frame is held.
+    bool FrameDragging() const { return frameDragging_; }
+
+private:
+    // What the load command reaches of the window.
+    TLoadPorts LoadPorts();
+    // Binds the controls' and the decoder's events to the handlers above.
+    void BindHandlers();
+    // Runs a decode with the load button off: no second load starts while
+    // the decode lets the window's events run.
+    void DecodeWithLoadButtonOff(const std::function<void()>& decode);
+
+    // Run by Button1Click and the decoder's three handlers.
+    std::unique_ptr<TLoadCommand> loadCommand_;
+
+    // Dragging the frame: set by a press on it, with the frame-relative
+    // point where it was grabbed, which the pointer then keeps.
+    bool frameDragging_ = false;
+    int32_t dragAnchorX_ = 0;
+    int32_t dragAnchorY_ = 0;
 };
 
 // The program's window, created at start.
 extern TForm1* Form1;
-
-// Dragging the frame: set while a button pressed on the frame is held, with
-// the frame-relative point where it was grabbed.
-extern bool FrameDragging;
-extern int32_t DragAnchorX;
-extern int32_t DragAnchorY;

@@ -6,18 +6,12 @@
 #include <string>
 
 #include "export/TextArtPage.h"
+#include "platform/Dialog.h"
 
 class TProgressBar;
 
 // The save dialog as the export sees it.
-class ISaveDialog {
-public:
-    virtual ~ISaveDialog() = default;
-    // Modal; true when the user confirmed a name.
-    virtual bool Execute() = 0;
-    // In UTF-8.
-    virtual std::string FileName() const = 0;
-};
+using ISaveDialog = IFileNameDialog;
 
 struct TExportInputs {
     int32_t x0 = 0;  // frame origin in picture coordinates

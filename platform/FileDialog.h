@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Dialog.h"
 
 class TFileDialog : public TComponent {
 public:
@@ -47,4 +48,15 @@ public:
 protected:
     QString Caption() const override;
     QString AcceptLabel() const override;
+};
+
+// A file dialog as a command asks it.
+class TFileDialogPort : public IFileNameDialog {
+public:
+    explicit TFileDialogPort(TFileDialog& dialog) : dialog_(dialog) {}
+    bool Execute() override { return dialog_.Execute(); }
+    std::string FileName() const override { return dialog_.FileName; }
+
+private:
+    TFileDialog& dialog_;
 };

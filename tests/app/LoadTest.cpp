@@ -90,20 +90,20 @@ struct TPixels {
 TPixels DjpegPixels(const TBytes& jpeg)
 {
     const JpegFixtures::TBmpImage bmp = JpegFixtures::ParseBmp(JpegFixtures::Djpeg(jpeg));
-    TPixels p{bmp.width, bmp.height, {}};
+    TPixels pixels{bmp.width, bmp.height, {}};
     for (int y = 0; y < bmp.height; ++y)
         for (int x = 0; x < bmp.width; ++x)
-            p.colors.push_back(FromRrggbb(bmp.Bgr(x, y)));  // Bgr packs red highest
-    return p;
+            pixels.colors.push_back(FromRrggbb(bmp.Bgr(x, y)));  // Bgr packs red highest
+    return pixels;
 }
 
 TPixels PatternPixels(int width, int height)
 {
-    TPixels p{width, height, {}};
+    TPixels pixels{width, height, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            p.colors.push_back(FromRrggbb(bmpfix::PatternColor(x, y)));
-    return p;
+            pixels.colors.push_back(FromRrggbb(bmpfix::PatternColor(x, y)));
+    return pixels;
 }
 
 std::unique_ptr<TIcon> MakeIcon()
@@ -175,8 +175,8 @@ protected:
     // savePath; the decoder's message boxes are noted and closed with OK.
     void AnswerDialogs()
     {
-        ui.AnswerDialogs([this](QDialog& d) {
-            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+        ui.AnswerDialogs([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 messages.push_back(box->text().toStdString());
                 EXPECT_EQ(box->windowTitle(), QStringLiteral("korina"));
                 EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
@@ -186,18 +186,18 @@ protected:
                     loadEnabledWhileDecoding.push_back(form.Button1->isEnabled());
                 return int(QDialog::Accepted);
             }
-            auto& fd = dynamic_cast<QFileDialog&>(d);
-            const bool open = fd.windowTitle() == QStringLiteral("Open");
+            auto& files = dynamic_cast<QFileDialog&>(dialog);
+            const bool open = files.windowTitle() == QStringLiteral("Open");
             const QString path = open ? openPath : savePath;
             if (open && whileLoading)
                 QTimer::singleShot(0, &form, whileLoading);
             if (path.isEmpty()) {
-                fd.reject();
+                files.reject();
             } else {
-                fd.selectFile(path);
-                static_cast<QDialog&>(fd).accept();
+                files.selectFile(path);
+                static_cast<QDialog&>(files).accept();
             }
-            return fd.result();
+            return files.result();
         });
     }
 
@@ -485,8 +485,8 @@ TEST(LoadCloseTest, CloseDuringADecodeWaitsForTheLoadToReturn)
         TForm1 form;
         window_test::ShowActive(&form);
         std::vector<std::string> events;
-        ui.AnswerDialogs([&](QDialog& d) {
-            auto& fd = dynamic_cast<QFileDialog&>(d);
+        ui.AnswerDialogs([&](QDialog& dialog) {
+            auto& files = dynamic_cast<QFileDialog&>(dialog);
             QTimer::singleShot(0, &form, [&] {
                 events.push_back(form.IJGJpeg1->Decoding() ? "close while decoding" : "close");
                 if (closeBox) {
@@ -497,9 +497,9 @@ TEST(LoadCloseTest, CloseDuringADecodeWaitsForTheLoadToReturn)
                 }
                 events.push_back(form.isVisible() ? "still shown" : "hidden");
             });
-            fd.selectFile(path);
-            static_cast<QDialog&>(fd).accept();
-            return fd.result();
+            files.selectFile(path);
+            static_cast<QDialog&>(files).accept();
+            return files.result();
         });
         QTimer::singleShot(0, &form, [&] {
             Click(form.Button1, {40, 16});

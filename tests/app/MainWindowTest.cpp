@@ -40,9 +40,9 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { window_test::ShowActive(&form); }
 
-    int H() { return form.ScrollBox1->HorzScrollBar().Position(); }
-    int V() { return form.ScrollBox1->VertScrollBar().Position(); }
-    QPoint Origin() { return {form.Shape1->Left() + H(), form.Shape1->Top() + V()}; }
+    int HorzPosition() { return form.ScrollBox1->HorzScrollBar().Position(); }
+    int VertPosition() { return form.ScrollBox1->VertScrollBar().Position(); }
+    QPoint Origin() { return {form.Shape1->Left() + HorzPosition(), form.Shape1->Top() + VertPosition()}; }
     QWidget* Viewport() { return form.ScrollBox1->Contents(); }
 
     // A picture larger than the box, so it scrolls both ways.
@@ -56,19 +56,19 @@ protected:
     {
         form.ScrollBox1->HorzScrollBar().SetPosition(h);
         form.ScrollBox1->VertScrollBar().SetPosition(v);
-        ASSERT_EQ(H(), h);
-        ASSERT_EQ(V(), v);
+        ASSERT_EQ(HorzPosition(), h);
+        ASSERT_EQ(VertPosition(), v);
     }
     // Answers the save dialog with a file in a fresh folder; returns the
     // file's bytes after a click on the save button.
     std::string ExportToFile()
     {
         const QString path = dir.filePath(QStringLiteral("page.htm"));
-        ui.AnswerDialogs([&](QDialog& d) {
-            auto& fd = dynamic_cast<QFileDialog&>(d);
-            fd.selectFile(path);
-            static_cast<QDialog&>(fd).accept();
-            return fd.result();
+        ui.AnswerDialogs([&](QDialog& dialog) {
+            auto& files = dynamic_cast<QFileDialog&>(dialog);
+            files.selectFile(path);
+            static_cast<QDialog&>(files).accept();
+            return files.result();
         });
         Click(form.Button2, {40, 16});
         QFile file(path);
@@ -112,8 +112,8 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.findChild<QProgressBar*>("ProgressBar1"), {16, 280, 313, 17}},
         {form.Edit2, {80, 312, 169, 20}},
     };
-    for (const auto& p : places)
-        EXPECT_EQ(p.control->geometry(), p.bounds) << p.control->metaObject()->className();
+    for (const auto& place : places)
+        EXPECT_EQ(place.control->geometry(), place.bounds) << place.control->metaObject()->className();
 
     EXPECT_EQ(form.Button1->text(), QStringLiteral("画像読み込み"));
     EXPECT_EQ(form.Button2->text(), QStringLiteral("HTMLで保存"));
@@ -128,11 +128,11 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.Label3, "タイトル", {32, 320}},
         {form.Label4, "バックカラー", {368, 304}},
     };
-    for (const auto& l : labels) {
-        EXPECT_EQ(l.label->text(), QString::fromUtf8(l.caption));
-        EXPECT_EQ(l.label->pos(), l.at);
-        EXPECT_EQ(l.label->size(), l.label->sizeHint()) << l.caption;
-        EXPECT_EQ(l.label->grab().toImage().pixelColor(0, 0), QColor(Qt::yellow)) << l.caption;
+    for (const auto& entry : labels) {
+        EXPECT_EQ(entry.label->text(), QString::fromUtf8(entry.caption));
+        EXPECT_EQ(entry.label->pos(), entry.at);
+        EXPECT_EQ(entry.label->size(), entry.label->sizeHint()) << entry.caption;
+        EXPECT_EQ(entry.label->grab().toImage().pixelColor(0, 0), QColor(Qt::yellow)) << entry.caption;
     }
 
     EXPECT_EQ(form.Image1->Picture().Graphic(), nullptr);
@@ -191,14 +191,14 @@ TEST_F(MainWindowTest, PressOnThePicturePlacesTheFrameAtEveryScrollPosition)
     ASSERT_GT(vMax, 100);
     const QPoint scrolls[] = {{0, 0}, {100, 0}, {0, 100}, {hMax, vMax}};
     const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
-    for (QPoint s : scrolls) {
+    for (QPoint scroll : scrolls) {
         for (Qt::MouseButton button : buttons) {
-            ScrollTo(s.x(), s.y());
+            ScrollTo(scroll.x(), scroll.y());
             // A point of the viewport away from the frame.
             const QPoint viewportPoint = form.Shape1->geometry().contains(200, 150) ? QPoint(10, 200) : QPoint(200, 150);
             Click(Viewport(), viewportPoint, button);
             EXPECT_EQ(form.Shape1->pos(), viewportPoint) << button;
-            EXPECT_EQ(Origin(), viewportPoint + s) << button;
+            EXPECT_EQ(Origin(), viewportPoint + scroll) << button;
             EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
         }
     }
@@ -207,10 +207,10 @@ TEST_F(MainWindowTest, PressOnThePicturePlacesTheFrameAtEveryScrollPosition)
 TEST_F(MainWindowTest, PressInsideTheFrameStartsADragAndDoesNotPlaceIt)
 {
     Press(form.Shape1, {16, 16});
-    EXPECT_TRUE(FrameDragging);
+    EXPECT_TRUE(form.FrameDragging());
     EXPECT_EQ(Origin(), QPoint(48, 24));
     Release(form.Shape1, {16, 16});
-    EXPECT_FALSE(FrameDragging);
+    EXPECT_FALSE(form.FrameDragging());
     EXPECT_EQ(Origin(), QPoint(48, 24));
 }
 
@@ -219,9 +219,9 @@ TEST_F(MainWindowTest, DragMovesTheFrameWithThePointerAtAnyScrollAndWithAnyButto
     LoadLargePicture();
     const QPoint scrolls[] = {{0, 0}, {120, 70}};
     const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
-    for (QPoint s : scrolls) {
+    for (QPoint scroll : scrolls) {
         for (Qt::MouseButton button : buttons) {
-            ScrollTo(s.x(), s.y());
+            ScrollTo(scroll.x(), scroll.y());
             Click(Viewport(), {60, 60});
             const QPoint before = Origin();
             const QPoint grab = form.Shape1->mapTo(&form, QPoint(5, 5));
@@ -230,8 +230,8 @@ TEST_F(MainWindowTest, DragMovesTheFrameWithThePointerAtAnyScrollAndWithAnyButto
             QTest::mouseMove(form.windowHandle(), grab + QPoint(10, 5));
             QTest::mouseRelease(form.windowHandle(), button, {}, grab + QPoint(10, 5));
             EXPECT_EQ(Origin(), before + QPoint(10, 5)) << button;
-            EXPECT_EQ(H(), s.x());
-            EXPECT_FALSE(FrameDragging);
+            EXPECT_EQ(HorzPosition(), scroll.x());
+            EXPECT_FALSE(form.FrameDragging());
         }
     }
     // With the left button held the frame follows the pointer out of the
@@ -308,7 +308,7 @@ TEST_F(MainWindowTest, SpinnerSizesTheFrameAndIsPutBackIntoRangeWhenLeft)
     EXPECT_EQ(Origin(), QPoint(48, 24));
     // A press on the picture or the swatch leaves the focus where it is.
     Click(Viewport(), {150, 150});
-    ui.AnswerDialogs([](QDialog& d) { d.reject(); return d.result(); });
+    ui.AnswerDialogs([](QDialog& dialog) { dialog.reject(); return dialog.result(); });
     Click(form.Shape2, {12, 12});
     EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("5"));
     EXPECT_EQ(form.Shape1->size(), QSize(5, 5));
@@ -336,15 +336,15 @@ TEST_F(MainWindowTest, ColourDialogOpensBlackAndOnlyAConfirmationSetsTheSwatch)
 {
     std::vector<QColor> opened;
     const auto answer = [&](QColor pick, bool confirm) {
-        ui.AnswerDialogs([&opened, pick, confirm](QDialog& d) {
-            auto& cd = dynamic_cast<QColorDialog&>(d);
-            opened.push_back(cd.currentColor());
-            cd.setCurrentColor(pick);
+        ui.AnswerDialogs([&opened, pick, confirm](QDialog& dialog) {
+            auto& colors = dynamic_cast<QColorDialog&>(dialog);
+            opened.push_back(colors.currentColor());
+            colors.setCurrentColor(pick);
             if (confirm)
-                d.accept();
+                dialog.accept();
             else
-                d.reject();
-            return d.result();
+                dialog.reject();
+            return dialog.result();
         });
     };
     answer(Qt::red, false);
@@ -364,7 +364,8 @@ TEST_F(MainWindowTest, ColourDialogOpensBlackAndOnlyAConfirmationSetsTheSwatch)
 TEST_F(MainWindowTest, SavedFileOfTheStartValuesIsExact)
 {
     std::vector<int> positions;
-    QObject::connect(form.ProgressBar1, &TProgressBar::Changed, &form, [&](int, int, int p) { positions.push_back(p); });
+    QObject::connect(form.ProgressBar1, &TProgressBar::Changed, &form,
+                     [&](int, int, int position) { positions.push_back(position); });
     const std::string file = ExportToFile();
 
     std::string expected =
@@ -418,9 +419,9 @@ TEST_F(MainWindowTest, ExportBeforeAnyPictureReadsAWhiteViewAndBlackBeyond)
 
 TEST_F(MainWindowTest, CancelledSaveLeavesNoFile)
 {
-    ui.AnswerDialogs([](QDialog& d) {
-        d.reject();
-        return d.result();
+    ui.AnswerDialogs([](QDialog& dialog) {
+        dialog.reject();
+        return dialog.result();
     });
     Click(form.Button2, {40, 16});
     EXPECT_EQ(ui.dialogs, 1);
@@ -436,10 +437,10 @@ TEST_F(MainWindowTest, ButtonClickTakesTheFocusFromTheSpinnerBeforeItsHandler)
     QTest::keyClicks(form.SpinEdit1, "7");
     ASSERT_EQ(form.Shape1->size(), QSize(7, 7));
     QString spinnerText;
-    ui.AnswerDialogs([&](QDialog& d) {
+    ui.AnswerDialogs([&](QDialog& dialog) {
         spinnerText = form.SpinEdit1->text();
-        d.reject();
-        return d.result();
+        dialog.reject();
+        return dialog.result();
     });
     Click(form.Button2, {40, 16});
     EXPECT_EQ(spinnerText, QStringLiteral("32"));
@@ -501,8 +502,8 @@ TEST_F(MainWindowTest, ProgressViewCatchesUpWithTheBar)
     auto* view = form.findChild<QProgressBar*>("ProgressBar1");
     ASSERT_NE(view, nullptr);
     form.ProgressBar1->SetMax(200);
-    for (int p = 1; p <= 150; ++p)
-        form.ProgressBar1->SetPosition(p);
+    for (int position = 1; position <= 150; ++position)
+        form.ProgressBar1->SetPosition(position);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->value() == 150 && view->maximum() == 200; }, 1000));
     form.ProgressBar1->SetPosition(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->value() == 0; }, 1000));

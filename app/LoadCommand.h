@@ -1,0 +1,74 @@
+// The load command: puts a picture file into a picture. A JPEG name goes
+// through the decoder, whose BMP file image the picture then reads; any other
+// name goes to the picture's own loader, which picks the kind by the
+// extension. The window runs it from its load button; it reaches the window
+// only through the ports below, so tests and a command line run it without
+// one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/Dialog.h"
+
+class TIJGJpeg;
+class TPicture;
+
+// The open dialog as the load command asks it.
+using IOpenDialog = IFileNameDialog;
+
+// What the load command needs around it. Each port has a default that
+// suits a run without a window; the window sets all of them.
+struct TLoadPorts {
+    // One of the decoder's messages; the decode waits until it returns.
+    std::function<void(const std::string& text)> ShowMessage = [](const std::string&) {};
+    // At every progress report of the decoder: lets pending events run.
+    std::function<void()> ProcessMessages = [] {};
+    // Runs work that has no progress reports of its own (reading the decoded
+    // picture) while pending events go on running; raises what it raises.
+    std::function<void(const std::function<void()>& work)> ProcessMessagesWhile =
+        [](const std::function<void()>& work) { work(); };
+    // Runs the decode, which lets pending events run at its progress
+    // reports (the window keeps its load button off meanwhile).
+    std::function<void(const std::function<void()>& decode)> AroundDecode =
+        [](const std::function<void()>& decode) { decode(); };
+};
+
+// The name test: ".JPG" or ".jpg" anywhere in the whole path, folders
+// included; no other spelling of the extension counts.
+bool IsJpegName(const std::string& fileName);
+
+class TLoadCommand {
+public:
+    // Loads into `picture` through `decoder`; both must outlive the command.
+    // The decoder's events are bound by its owner: to the window's handlers,
+    // which call Progress, Message and Finish, or by BindDecoderEvents.
+    TLoadCommand(TPicture& picture, TIJGJpeg& decoder, TLoadPorts ports = {});
+
+    // The load button: asks the dialog for a name and loads that file.
+    // Nothing happens while a decode runs, when the dialog is cancelled or
+    // when it gives an empty name.
+    void Run(IOpenDialog& openDialog);
+
+    // The two branches for one named file. True when the picture now holds
+    // the file's picture. A decode that ends with the decoder's messages
+    // gives false; a file that cannot be opened or read, or a memory
+    // shortage, raises the platform's error. Either way the picture keeps
+    // what it held. Refuses (false) while a decode runs, without touching it.
+    bool Load(const std::string& fileName);
+
+    // The decoder's events.
+    void Progress();
+    void Message(const std::string& text);
+    // After a complete decode: the picture reads the decoder's output.
+    void Finish();
+    // Binds the decoder's events to the three above, for a run without a
+    // window.
+    void BindDecoderEvents();
+
+private:
+    TPicture& picture_;
+    TIJGJpeg& decoder_;
+    TLoadPorts ports_;
+    bool finished_ = false;  // Finish has run for the decode in progress
+};

@@ -1,0 +1,279 @@
+// The load command without a window, as a command line would run it: the
+// name test, the two branches with their outcomes, and a load asked for
+// while a decode runs.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "BmpFixtures.h"
+#include "JpegFixtures.h"
+#include "app/LoadCommand.h"
+#include "jpeg/IJGJpeg.h"
+#include "platform/Exceptions.h"
+#include "platform/Graphics.h"
+#include "platform/MemoryGuard.h"
+
+namespace {
+
+using JpegFixtures::TBytes;
+
+TEST(LoadCommandNameTest, JpegNamesHaveOneOfTwoSpellingsAnywhereInThePath)
+{
+    const struct {
+        const char* name;
+        bool jpeg;
+    } cases[] = {
+        {"/p/photo.JPG", true},
+        {"/p/photo.jpg", true},
+        {"/p/photo.Jpg", false},
+        {"/p/photo.jPG", false},
+        {"/p/photo.jpeg", false},
+        {"/p/photo.JPEG", false},
+        {"/p/photo.jpe", false},
+        {"/p/scans.jpg/page.bmp", true},  // a folder counts as well
+        {"/p/photo.jpg.bmp", true},
+        {"/p/a.jpgx", true},
+        {"/p/jpg", false},
+        {"/p/photo_jpg", false},
+        {".jpg", true},
+        {"/p/写真.JPG", true},
+        {"/p/photo.ｊｐｇ", false},  // full-width letters
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsJpegName(c.name), c.jpeg) << c.name;
+}
+
+// Photograph-like, with many progress reports.
+const TBytes& Photo()
+{
+    static const TBytes jpeg = JpegFixtures::MakeJpeg({.width = 200, .height = 150, .quality = 85});
+    return jpeg;
+}
+
+class TFakeOpenDialog : public IOpenDialog {
+public:
+    bool Execute() override
+    {
+        ++asked;
+        return answer.has_value();
+    }
+    std::string FileName() const override { return answer.value_or(""); }
+
+    std::optional<std::string> answer;  // none: cancelled
+    int asked = 0;
+};
+
+class LoadCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!JpegFixtures::HaveDjpeg())
+            GTEST_SKIP() << "djpeg not found";
+        command.BindDecoderEvents();
+    }
+    void TearDown() override { MemoryGuard::SetAvailableOverride(std::nullopt); }
+
+    std::string Write(const char* relative, const TBytes& bytes)
+    {
+        const QString path = dir.filePath(QString::fromUtf8(relative));
+        QDir().mkpath(QFileInfo(path).path());
+        JpegFixtures::WriteFile(path.toStdString(), bytes);
+        return path.toStdString();
+    }
+    std::string Missing(const char* relative) { return dir.filePath(QString::fromUtf8(relative)).toStdString(); }
+
+    // A 40 x 30 bitmap of one colour, the picture that a failed load keeps.
+    const TGraphic* ShowOldPicture()
+    {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetSize(40, 30, TColor::FromRgb(0x20, 0x40, 0x60));
+        picture.SetGraphic(std::move(bitmap));
+        return picture.Graphic();
+    }
+
+    // True when the picture holds the bitmap that djpeg decodes from the JPEG.
+    ::testing::AssertionResult HoldsDecoded(const TBytes& jpeg)
+    {
+        const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic());
+        if (!bitmap)
+            return ::testing::AssertionFailure() << "no bitmap";
+        const JpegFixtures::TBmpImage expected = JpegFixtures::ParseBmp(JpegFixtures::Djpeg(jpeg));
+        if (bitmap->Width() != expected.width || bitmap->Height() != expected.height)
+            return ::testing::AssertionFailure() << bitmap->Width() << " x " << bitmap->Height();
+        for (int y = 0; y < expected.height; ++y)
+            for (int x = 0; x < expected.width; ++x) {
+                const uint32_t rgb = expected.Bgr(x, y);  // red highest
+                const TColor want = TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+                if (bitmap->Pixel(x, y).Value() != want.Value())
+                    return ::testing::AssertionFailure() << "pixel " << x << ", " << y;
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+    QTemporaryDir dir;
+    TPicture picture;
+    TIJGJpeg decoder;
+    std::vector<std::string> messages;
+    int progressReports = 0;
+    int decodes = 0;
+    int readsBeside = 0;  // reads run beside the message processing
+    std::function<void()> duringDecode;  // runs at the first progress report
+    TLoadCommand command{picture, decoder, TLoadPorts{
+        .ShowMessage = [this](const std::string& text) { messages.push_back(text); },
+        .ProcessMessages =
+            [this] {
+                if (progressReports++ == 0 && duringDecode)
+                    duringDecode();
+            },
+        .ProcessMessagesWhile =
+            [this](const std::function<void()>& work) {
+                ++readsBeside;
+                work();
+            },
+        .AroundDecode =
+            [this](const std::function<void()>& decode) {
+                ++decodes;
+                decode();
+            },
+    }};
+};
+
+TEST_F(LoadCommandTest, EachBranchTellsWhetherThePictureWasReplacedAndAFailureKeepsTheOldOne)
+{
+    const std::string eof = "Premature end of JPEG file";
+    const std::string bogus = "Bogus virtual array access";
+    enum TOutcome { Decoded, Bitmap, Kept };
+    const struct Case {
+        const char* file;
+        std::optional<TBytes> bytes;  // none: no such file
+        bool decodes;                 // reaches the decoder
+        TOutcome outcome;
+        std::vector<std::string> messages;  // through the port
+        const char* error;                  // raised; %s the full name
+    } cases[] = {
+        {"photo.jpg", Photo(), true, Decoded, {}, nullptr},
+        {"cut.JPG", JpegFixtures::CutOff(Photo(), Photo().size() / 2), true, Kept, {eof, bogus}, nullptr},
+        {"empty.jpg", TBytes{}, true, Kept, {"Empty input file"}, nullptr},
+        {"scans.jpg/page.bmp", bmpfix::DecoderBmp(21, 13, 24), true, Kept, {"Not a JPEG file: starts with $42 $4d"},
+         nullptr},
+        {"missing.jpg", std::nullopt, false, Kept, {}, Messages::FOpenError},
+        {"logo.bmp", bmpfix::DecoderBmp(21, 13, 24), false, Bitmap, {}, nullptr},
+        {"photo.jpeg", Photo(), false, Kept, {}, "拡張子 .jpeg の画像形式は処理できません"},
+        {"missing.bmp", std::nullopt, false, Kept, {}, Messages::FOpenError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = c.bytes ? Write(c.file, *c.bytes) : Missing(c.file);
+        const TGraphic* before = ShowOldPicture();
+        messages.clear();
+        decodes = 0;
+        readsBeside = 0;
+
+        std::optional<bool> replaced;
+        std::string error;
+        try {
+            replaced = command.Load(path);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+
+        EXPECT_EQ(error, c.error ? FormatMessage(c.error, path) : "");
+        EXPECT_EQ(replaced, c.error ? std::nullopt : std::optional<bool>(c.outcome != Kept));
+        EXPECT_EQ(messages, c.messages);
+        // Only a complete decode is read into the picture.
+        EXPECT_EQ(decodes, c.decodes ? 1 : 0);
+        EXPECT_EQ(readsBeside, c.outcome == Decoded ? 1 : 0);
+        switch (c.outcome) {
+        case Decoded:
+            EXPECT_TRUE(HoldsDecoded(Photo()));
+            break;
+        case Bitmap:
+            EXPECT_EQ(picture.Width(), 21);
+            EXPECT_EQ(picture.Height(), 13);
+            break;
+        case Kept:
+            EXPECT_EQ(picture.Graphic(), before);
+            break;
+        }
+        EXPECT_EQ(decoder.InputStream, nullptr);
+        EXPECT_EQ(decoder.OutputStream, nullptr);
+    }
+}
+
+TEST_F(LoadCommandTest, MemoryRunningOutWhileThePictureReadsTheDecodeRaisesAndKeepsTheOldPicture)
+{
+    const std::string path = Write("photo.jpg", Photo());
+    const TGraphic* before = ShowOldPicture();
+    MemoryGuard::SetAvailableOverride(1024);  // enough for the decode only
+
+    EXPECT_THROW(command.Load(path), EOutOfMemory);
+    EXPECT_EQ(picture.Graphic(), before);
+    EXPECT_EQ(decoder.OutputStream, nullptr);
+    EXPECT_FALSE(decoder.Decoding());
+
+    MemoryGuard::SetAvailableOverride(std::nullopt);
+    EXPECT_TRUE(command.Load(path));
+    EXPECT_TRUE(HoldsDecoded(Photo()));
+}
+
+TEST_F(LoadCommandTest, TheDialogIsAskedOnlyWhenNoDecodeRunsAndACancelOrEmptyNameLoadsNothing)
+{
+    const std::string path = Write("photo.jpg", Photo());
+    const TGraphic* before = ShowOldPicture();
+    TFakeOpenDialog dialog;
+
+    command.Run(dialog);  // cancelled
+    dialog.answer = "";
+    command.Run(dialog);
+    EXPECT_EQ(dialog.asked, 2);
+    EXPECT_EQ(decodes, 0);
+    EXPECT_EQ(picture.Graphic(), before);
+
+    // A load asked for in the middle of a decode (a click that the message
+    // processing lets through) is refused without touching the decode.
+    const std::string other = Write("other.jpg", JpegFixtures::MakeJpeg({.width = 16, .height = 16}));
+    bool refused = false;
+    duringDecode = [&] {
+        ASSERT_TRUE(decoder.Decoding());
+        command.Run(dialog);
+        refused = !command.Load(other);
+    };
+    dialog.answer = path;
+    command.Run(dialog);
+
+    EXPECT_EQ(dialog.asked, 3);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(decodes, 1);
+    EXPECT_GT(progressReports, 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(HoldsDecoded(Photo()));
+}
+
+// What a command line gets: the ports' defaults, no message processing.
+TEST(LoadCommandDefaultsTest, LoadsWithTheDefaultPortsOnceTheDecoderEventsAreBound)
+{
+    if (!JpegFixtures::HaveDjpeg())
+        GTEST_SKIP() << "djpeg not found";
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("photo.jpg")).toStdString();
+    JpegFixtures::WriteFile(path, Photo());
+    TPicture picture;
+    TIJGJpeg decoder;
+    TLoadCommand command(picture, decoder);
+
+    // Without bound events the decode runs, but nothing reads its output.
+    EXPECT_FALSE(command.Load(path));
+    EXPECT_EQ(picture.Graphic(), nullptr);
+
+    command.BindDecoderEvents();
+    EXPECT_TRUE(command.Load(path));
+    const JpegFixtures::TBmpImage expected = JpegFixtures::ParseBmp(JpegFixtures::Djpeg(Photo()));
+    EXPECT_EQ(picture.Width(), expected.width);
+    EXPECT_EQ(picture.Height(), expected.height);
+}
+
+}  // namespace
