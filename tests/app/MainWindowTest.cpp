@@ -270,11 +270,11 @@ TEST_F(MainWindowTest, OnlyTheLeftButtonDragsTheFrameOnceThePointerLeavesIt)
         QTest::mouseMove(form.windowHandle(), grab + QPoint(103, 2));
         QTest::mouseRelease(form.windowHandle(), c.button, {}, grab + QPoint(103, 2));
         EXPECT_EQ(Origin(), c.origin) << c.button;
-        EXPECT_EQ(FrameDragging, c.dragging) << c.button;
+        EXPECT_EQ(form.FrameDragging(), c.dragging) << c.button;
 
         Move(form.Shape1, {16, 16});
         Click(form.Shape1, {16, 16}, c.button);
-        EXPECT_FALSE(FrameDragging) << c.button;
+        EXPECT_FALSE(form.FrameDragging()) << c.button;
         EXPECT_EQ(Origin(), c.origin) << c.button;
     }
 }
