@@ -31,10 +31,6 @@ constexpr J_DITHER_MODE kDitherModes[] = {JDITHER_FS, JDITHER_ORDERED, JDITHER_N
 // stops at the same number.
 constexpr int kMaxScans = 500;
 
-// The header, the info header and a colour table: the most a BMP file
-// image of ours has before its rows.
-constexpr uint64_t kBmpHeadersAtMost = 14 + 40 + 4 * 256;
-
 uint64_t RoundUp(uint64_t value, uint64_t multiple)
 {
     return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
@@ -49,7 +45,7 @@ uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
 {
     const uint64_t width = cinfo->output_width;
     const uint64_t height = cinfo->output_height;
-    const uint64_t bmp = kBmpHeadersAtMost + uint64_t(writer.file_row_bytes) * height;
+    const uint64_t bmp = bmp_stream_writer_file_size(cinfo, &writer);
     uint64_t library = uint64_t(writer.file_row_bytes) * height;  // the writer's picture store
     // A file of more than one scan (progressive, or one component per scan)
     // keeps every coefficient of the picture until its last scan.

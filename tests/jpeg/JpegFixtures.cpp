@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "jpeg/JpegGuard.h"
+#include "platform/BmpFormat.h"
 #include "platform/Streams.h"
 
 namespace JpegFixtures {
@@ -35,26 +36,16 @@ void ErrorExit(j_common_ptr cinfo)
     JpegJumpBack(cinfo);
 }
 
-void Put16(TBytes& out, size_t at, uint16_t v)
+// JPEG's numbers are big-endian.
+void PutBig16(TBytes& out, size_t at, uint16_t v)
 {
     out[at] = uint8_t(v >> 8);
     out[at + 1] = uint8_t(v);
 }
 
-uint16_t Get16(const TBytes& in, size_t at)
+uint16_t GetBig16(const TBytes& in, size_t at)
 {
     return uint16_t(in.at(at) << 8 | in.at(at + 1));
-}
-
-uint32_t Get32le(const TBytes& in, size_t at)
-{
-    return uint32_t(in.at(at)) | uint32_t(in.at(at + 1)) << 8 | uint32_t(in.at(at + 2)) << 16 |
-           uint32_t(in.at(at + 3)) << 24;
-}
-
-uint16_t Get16le(const TBytes& in, size_t at)
-{
-    return uint16_t(in.at(at) | in.at(at + 1) << 8);
 }
 
 }  // namespace
@@ -150,7 +141,7 @@ TBytes PadToMultiple(const TBytes& jpeg, size_t multiple)
         throw std::runtime_error("PadToMultiple: no JPEG start marker");
     size_t at = 2;
     if (jpeg.size() >= 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0)
-        at = 4 + Get16(jpeg, 4);  // keep the JFIF header right after the start
+        at = 4 + GetBig16(jpeg, 4);  // keep the JFIF header right after the start
     const size_t target = (jpeg.size() + 4 + multiple - 1) / multiple * multiple;
     size_t need = target - jpeg.size();
     TBytes pad;
@@ -162,7 +153,7 @@ TBytes PadToMultiple(const TBytes& jpeg, size_t multiple)
         pad.resize(start + segment, uint8_t('k'));
         pad[start] = 0xFF;
         pad[start + 1] = 0xFE;
-        Put16(pad, start + 2, uint16_t(segment - 2));
+        PutBig16(pad, start + 2, uint16_t(segment - 2));
         need -= segment;
     }
     TBytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(at));
@@ -179,11 +170,11 @@ TBytes WithDimensions(TBytes jpeg, uint16_t width, uint16_t height)
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                            marker != 0xCC;
         if (frame) {
-            Put16(jpeg, at + 5, height);
-            Put16(jpeg, at + 7, width);
+            PutBig16(jpeg, at + 5, height);
+            PutBig16(jpeg, at + 7, width);
             return jpeg;
         }
-        at += 2 + Get16(jpeg, at + 2);
+        at += 2 + GetBig16(jpeg, at + 2);
     }
     throw std::runtime_error("WithDimensions: no frame header");
 }
@@ -201,7 +192,7 @@ TBytes WithScans(int scans)
             break;
         if (marker == 0xDA) {
             lastScan = at;
-            at += 2 + Get16(jpeg, at + 2);
+            at += 2 + GetBig16(jpeg, at + 2);
             // Entropy-coded data: up to the next marker that is neither a
             // stuffed zero nor a restart marker.
             while (at + 1 < jpeg.size() &&
@@ -209,7 +200,7 @@ TBytes WithScans(int scans)
                 ++at;
             continue;
         }
-        at += 2 + Get16(jpeg, at + 2);
+        at += 2 + GetBig16(jpeg, at + 2);
     }
     if (lastScan == 0 || at + 2 != jpeg.size())
         throw std::runtime_error("WithScans: unexpected file layout");
@@ -247,33 +238,37 @@ void WriteFile(const std::string& path, const TBytes& bytes)
 
 TBmpImage ParseBmp(const TBytes& b)
 {
-    if (b.size() < 54)
+    using namespace BmpFormat;
+    if (b.size() < kFileHeaderSize + kInfoHeaderSize)
         throw std::runtime_error("BMP shorter than its headers");
+    const uint8_t* file = b.data();
+    const uint8_t* info = file + kFileHeaderSize;
     TBmpImage bmp;
-    bmp.type[0] = b[0];
-    bmp.type[1] = b[1];
-    bmp.fileSize = Get32le(b, 2);
-    bmp.reserved1 = Get16le(b, 6);
-    bmp.reserved2 = Get16le(b, 8);
-    bmp.dataOffset = Get32le(b, 10);
-    bmp.infoSize = Get32le(b, 14);
-    bmp.width = int32_t(Get32le(b, 18));
-    bmp.height = int32_t(Get32le(b, 22));
-    bmp.planes = Get16le(b, 26);
-    bmp.bitCount = Get16le(b, 28);
-    bmp.compression = Get32le(b, 30);
-    bmp.imageSize = Get32le(b, 34);
-    bmp.xPelsPerMeter = int32_t(Get32le(b, 38));
-    bmp.yPelsPerMeter = int32_t(Get32le(b, 42));
-    bmp.clrUsed = Get32le(b, 46);
-    bmp.clrImportant = Get32le(b, 50);
-    if (bmp.dataOffset < 54 || bmp.dataOffset > b.size())
+    bmp.type[0] = file[FileHeader::kType];
+    bmp.type[1] = file[FileHeader::kType + 1];
+    bmp.fileSize = Get32(file + FileHeader::kFileSize);
+    bmp.reserved1 = Get16(file + FileHeader::kReserved1);
+    bmp.reserved2 = Get16(file + FileHeader::kReserved2);
+    bmp.dataOffset = Get32(file + FileHeader::kDataOffset);
+    bmp.infoSize = Get32(info + InfoHeader::kSize);
+    bmp.width = int32_t(Get32(info + InfoHeader::kWidth));
+    bmp.height = int32_t(Get32(info + InfoHeader::kHeight));
+    bmp.planes = Get16(info + InfoHeader::kPlanes);
+    bmp.bitCount = Get16(info + InfoHeader::kBitCount);
+    bmp.compression = Get32(info + InfoHeader::kCompression);
+    bmp.imageSize = Get32(info + InfoHeader::kImageSize);
+    bmp.xPelsPerMeter = int32_t(Get32(info + InfoHeader::kXPelsPerMeter));
+    bmp.yPelsPerMeter = int32_t(Get32(info + InfoHeader::kYPelsPerMeter));
+    bmp.clrUsed = Get32(info + InfoHeader::kColorsUsed);
+    bmp.clrImportant = Get32(info + InfoHeader::kColorsImportant);
+    const uint32_t tableStart = kFileHeaderSize + kInfoHeaderSize;
+    if (bmp.dataOffset < tableStart || bmp.dataOffset > b.size())
         throw std::runtime_error("BMP pixel offset out of range");
-    for (uint32_t at = 54; at + 4 <= bmp.dataOffset; at += 4)
-        bmp.colors.push_back(Get32le(b, at));
+    for (uint32_t at = tableStart; at + kQuadSize <= bmp.dataOffset; at += kQuadSize)
+        bmp.colors.push_back(Get32(file + at));
     if (bmp.width <= 0 || bmp.height <= 0 || (bmp.bitCount != 8 && bmp.bitCount != 24))
         throw std::runtime_error("BMP kind not handled here");
-    bmp.rowStride = (uint32_t(bmp.width) * bmp.bitCount / 8 + 3) / 4 * 4;
+    bmp.rowStride = uint32_t(RowStride(uint32_t(bmp.width), bmp.bitCount));
     if (uint64_t(bmp.dataOffset) + uint64_t(bmp.rowStride) * uint32_t(bmp.height) > b.size())
         throw std::runtime_error("BMP shorter than its rows");
     for (int32_t r = 0; r < bmp.height; ++r) {
