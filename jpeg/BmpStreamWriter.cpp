@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "jpeg/JpegGuard.h"
+#include "jpeg/JpegRecords.h"
 #include "jpeg/ProgressRecord.h"
 #include "platform/BmpFormat.h"
 #include "platform/LargeMemory.h"
@@ -21,11 +22,6 @@ using namespace BmpFormat;
 constexpr uint32_t kColorTableEntries = 256;
 constexpr uint32_t kColorTableSize = kQuadSize * kColorTableEntries;
 
-j_common_ptr Common(j_decompress_ptr cinfo)
-{
-    return reinterpret_cast<j_common_ptr>(cinfo);
-}
-
 bool FullColor(j_decompress_ptr cinfo)
 {
     return cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors;
@@ -36,32 +32,10 @@ uint64_t HeaderSize(j_decompress_ptr cinfo)
     return kFileHeaderSize + kInfoHeaderSize + (FullColor(cinfo) ? 0 : kColorTableSize);
 }
 
-// Stream calls catch what the stream raises; the caller jumps back.
-bool WriteKept(j_decompress_ptr cinfo, TStream* stream, const void* data, int32_t count,
-               int32_t& written) noexcept
+// Writes to the output stream; what the stream raises goes back to the guard.
+int32_t Write(j_decompress_ptr cinfo, TStream* stream, const void* data, uint32_t count)
 {
-    try {
-        written = stream->Write(data, count);
-        return true;
-    } catch (...) {
-        JpegKeepException(Common(cinfo));
-        return false;
-    }
-}
-
-// A memory stream gets its room at once: growing it row by row would copy
-// the picture and hold two buffers at the peak.
-bool ReserveKept(j_decompress_ptr cinfo, TStream* stream, uint64_t size) noexcept
-{
-    try {
-        // The stream's own allocation asks for large pages.
-        if (auto* memory = dynamic_cast<TMemoryStream*>(stream))
-            memory->Reserve(memory->Position() + int64_t(size));
-        return true;
-    } catch (...) {
-        JpegKeepException(Common(cinfo));
-        return false;
-    }
+    return JpegCallOrJumpBack(cinfo, [=] { return stream->Write(data, int32_t(count)); });
 }
 
 void start_output(j_decompress_ptr, bmp_stream_writer*) {}
@@ -151,19 +125,20 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
     const bool fullColor = FullColor(cinfo);
     const uint32_t headerSize = uint32_t(HeaderSize(cinfo));
     const uint64_t fileSize = bmp_stream_writer_file_size(cinfo, writer);
-    int32_t written = 0;
+    TStream* const stream = writer->output_stream;
 
-    if (!ReserveKept(cinfo, writer->output_stream, fileSize))
-        JpegJumpBack(Common(cinfo));
+    // A memory stream gets its room at once: growing it row by row would copy
+    // the picture and hold two buffers at the peak. The stream's own
+    // allocation asks for large pages.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(stream))
+        JpegCallOrJumpBack(cinfo, [=] { memory->Reserve(memory->Position() + int64_t(fileSize)); });
 
     uint8_t fileHeader[kFileHeaderSize] = {};
     fileHeader[FileHeader::kType] = kSignature[0];
     fileHeader[FileHeader::kType + 1] = kSignature[1];
     Put32(fileHeader + FileHeader::kFileSize, uint32_t(fileSize));
     Put32(fileHeader + FileHeader::kDataOffset, headerSize);
-    if (!WriteKept(cinfo, writer->output_stream, fileHeader, kFileHeaderSize, written))
-        JpegJumpBack(Common(cinfo));
-    if (written != int32_t(kFileHeaderSize))
+    if (Write(cinfo, stream, fileHeader, kFileHeaderSize) != int32_t(kFileHeaderSize))
         ERREXIT(cinfo, JERR_FILE_WRITE);
 
     uint8_t infoHeader[kInfoHeaderSize] = {};
@@ -177,16 +152,13 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
         Put32(infoHeader + InfoHeader::kYPelsPerMeter, uint32_t(cinfo->Y_density) * 100);
     }
     Put32(infoHeader + InfoHeader::kColorsUsed, fullColor ? 0 : kColorTableEntries);
-    if (!WriteKept(cinfo, writer->output_stream, infoHeader, kInfoHeaderSize, written))
-        JpegJumpBack(Common(cinfo));
-    if (written != int32_t(kInfoHeaderSize))
+    if (Write(cinfo, stream, infoHeader, kInfoHeaderSize) != int32_t(kInfoHeaderSize))
         ERREXIT(cinfo, JERR_FILE_WRITE);
 
     if (!fullColor) {
         uint8_t table[kColorTableSize];
         FillColorTable(cinfo, table);
-        if (!WriteKept(cinfo, writer->output_stream, table, kColorTableSize, written))
-            JpegJumpBack(Common(cinfo));
+        Write(cinfo, stream, table, kColorTableSize);
     }
 
     TProgressRecord* progress = ProgressRecordOf(cinfo);
@@ -199,9 +171,7 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
         }
         JSAMPARRAY rows = (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store,
                                                              height - 1 - k, 1, FALSE);
-        if (!WriteKept(cinfo, writer->output_stream, rows[0], int32_t(writer->file_row_bytes),
-                       written))
-            JpegJumpBack(Common(cinfo));
+        Write(cinfo, stream, rows[0], writer->file_row_bytes);
     }
     if (progress != nullptr)
         progress->extra_passes_done++;
@@ -211,8 +181,7 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
 
 bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo)
 {
-    auto* writer = static_cast<bmp_stream_writer*>(
-        (*cinfo->mem->alloc_small)(Common(cinfo), JPOOL_IMAGE, sizeof(bmp_stream_writer)));
+    auto* writer = AllocSmall<bmp_stream_writer>(cinfo, JPOOL_IMAGE);
     std::memset(writer, 0, sizeof(*writer));
     writer->start_output = start_output;
     writer->finish_output = finish_output;

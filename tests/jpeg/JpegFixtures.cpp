@@ -15,27 +15,6 @@ namespace JpegFixtures {
 
 namespace {
 
-struct TCompressRecords : TJpegCallState {
-    jpeg_error_mgr err{};
-};
-
-void KeepLibraryError(j_common_ptr cinfo) noexcept
-{
-    try {
-        char text[JMSG_LENGTH_MAX];
-        (*cinfo->err->format_message)(cinfo, text);
-        throw std::runtime_error(std::string("libjpeg: ") + text);
-    } catch (...) {
-        JpegKeepException(cinfo);
-    }
-}
-
-void ErrorExit(j_common_ptr cinfo)
-{
-    KeepLibraryError(cinfo);
-    JpegJumpBack(cinfo);
-}
-
 // JPEG's numbers are big-endian.
 void PutBig16(TBytes& out, size_t at, uint16_t v)
 {
@@ -49,6 +28,13 @@ uint16_t GetBig16(const TBytes& in, size_t at)
 }
 
 }  // namespace
+
+void TThrowingErrors::ErrorExit(j_common_ptr cinfo)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    JpegRaise<std::runtime_error>(cinfo, text);
+}
 
 uint8_t DetailSample(int x, int y, int c)
 {
@@ -67,26 +53,22 @@ uint8_t DetailSample(int x, int y, int c)
 TBytes MakeJpeg(const TJpegOptions& o)
 {
     jpeg_compress_struct c{};
-    TCompressRecords records;
-    c.client_data = static_cast<TJpegCallState*>(&records);
-    auto* common = reinterpret_cast<j_common_ptr>(&c);
-    JpegGuard(common, [&] { jpeg_std_error(&records.err); });
-    records.err.error_exit = ErrorExit;
-    c.err = &records.err;
+    TThrowingErrors errors;
+    errors.AttachTo(&c);
 
     const int components = o.color == TColorModel::Rgb ? 3 : o.color == TColorModel::Grey ? 1 : 4;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     try {
-        JpegGuard(common, [&] { jpeg_create_compress(&c); });
-        JpegGuard(common, [&] { jpeg_mem_dest(&c, &out, &outSize); });
+        JpegGuard(&c, [&] { jpeg_create_compress(&c); });
+        JpegGuard(&c, [&] { jpeg_mem_dest(&c, &out, &outSize); });
         c.image_width = JDIMENSION(o.width);
         c.image_height = JDIMENSION(o.height);
         c.input_components = components;
         c.in_color_space = o.color == TColorModel::Rgb    ? JCS_RGB
                            : o.color == TColorModel::Grey ? JCS_GRAYSCALE
                                                           : JCS_CMYK;
-        JpegGuard(common, [&] {
+        JpegGuard(&c, [&] {
             jpeg_set_defaults(&c);
             jpeg_set_quality(&c, o.quality, TRUE);
             if (o.progressive)
@@ -108,7 +90,7 @@ TBytes MakeJpeg(const TJpegOptions& o)
             for (int i = 0; i < c.num_components; ++i)
                 c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
         }
-        JpegGuard(common, [&] { jpeg_start_compress(&c, TRUE); });
+        JpegGuard(&c, [&] { jpeg_start_compress(&c, TRUE); });
         TBytes row(size_t(o.width) * size_t(components));
         for (int y = 0; y < o.height; ++y) {
             for (int x = 0; x < o.width; ++x)
@@ -116,17 +98,17 @@ TBytes MakeJpeg(const TJpegOptions& o)
                     row[size_t(x) * size_t(components) + size_t(k)] =
                         o.pixel ? o.pixel(x, y, k) : DetailSample(x, y, k);
             JSAMPROW rowPtr = row.data();
-            JpegGuard(common, [&] { jpeg_write_scanlines(&c, &rowPtr, 1); });
+            JpegGuard(&c, [&] { jpeg_write_scanlines(&c, &rowPtr, 1); });
         }
-        JpegGuard(common, [&] { jpeg_finish_compress(&c); });
+        JpegGuard(&c, [&] { jpeg_finish_compress(&c); });
     } catch (...) {
-        JpegGuard(common, [&] { jpeg_destroy_compress(&c); });
+        JpegGuard(&c, [&] { jpeg_destroy_compress(&c); });
         std::free(out);
         throw;
     }
     TBytes result(out, out + outSize);
     std::free(out);
-    JpegGuard(common, [&] { jpeg_destroy_compress(&c); });
+    JpegGuard(&c, [&] { jpeg_destroy_compress(&c); });
     return result;
 }
 
