@@ -177,11 +177,11 @@ void TIJGJpeg::Decode()
 {
     // A handler may call in while this component decodes: refused before
     // anything of the running decode is touched.
-    if (decodeState_ != 0)
+    if (decodeState_ != TDecodeState::Idle)
         throw EIJGJpegError(IJGJpegMessages::Busy);
 
     firstReport_ = true;
-    decodeState_ = 2;
+    decodeState_ = TDecodeState::Decoding;
     abort_ = false;
 
     TDecodeRecords records;
@@ -291,7 +291,7 @@ void TIJGJpeg::CleanUp(TDecodeRecords& records)
     j_decompress_ptr cinfo = cinfo_.get();
     JpegGuard(cinfo, [&] { jpeg_destroy_decompress(cinfo); });  // nothing if never created
     std::memset(cinfo, 0, sizeof(jpeg_decompress_struct));
-    decodeState_ = 0;
+    decodeState_ = TDecodeState::Idle;
 
     // A member a handler reassigned meanwhile holds a stream for a later
     // decode; it is left alone.
@@ -359,6 +359,6 @@ void TIJGJpeg::ErrorReportHandler()
         const TIJGErrorEvent handler = OnError;
         handler(this, reportedText_);
     }
-    if (errorStop_ && (decodeState_ == 1 || decodeState_ == 2))
+    if (errorStop_ && decodeState_ == TDecodeState::Decoding)
         abort_ = true;
 }
