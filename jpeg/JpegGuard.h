@@ -7,8 +7,8 @@
 // output_message, the source hooks, the progress monitor) and every writer
 // operation (they call back into the library) does its C++ work through
 // JpegCallOrJumpBack, which keeps what the work throws in the call state and
-// longjmps back to the innermost guard; the guard raises the kept exception
-// again in C++.
+// longjmps back to the innermost guard; a callback's own errors go the same
+// way through JpegRaise. The guard raises the kept exception again in C++.
 //
 // A longjmp skips frames without running destructors, so nothing with a
 // destructor may live in a frame that a jump leaves. The frames between a
@@ -22,6 +22,8 @@
 //   inside the work it hands to JpegCallOrJumpBack. That helper jumps only
 //   after its try statement has ended: the work's frames are gone, its locals
 //   destroyed, the exception object released into the kept exception_ptr.
+//   (A jump out of a catch handler would also leave the runtime's record of
+//   the caught exception behind.)
 //   The work's closure and its result must be trivially destructible
 //   (checked), since they live in the helper's frame across the jump.
 // - The kept exception lives in the call state, which outlives the guard.
