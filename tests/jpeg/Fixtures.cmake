@@ -6,7 +6,8 @@
 find_program(KORINA_DJPEG djpeg)
 
 if(NOT TARGET korina_jpeg_fixtures)
-  add_library(korina_jpeg_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/JpegFixtures.cpp)
+  add_library(korina_jpeg_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/JpegFixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ExifFixtures.cpp)
   target_include_directories(korina_jpeg_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(korina_jpeg_fixtures PUBLIC korina_jpeg)
   if(KORINA_DJPEG)

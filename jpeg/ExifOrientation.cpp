@@ -1,0 +1,208 @@
+#include "jpeg/ExifOrientation.h"
+
+#include <QTransform>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <libexif/exif-data.h>
+
+#include "platform/Streams.h"
+
+namespace {
+
+constexpr uint8_t kMarkerSoi = 0xD8;
+constexpr uint8_t kMarkerEoi = 0xD9;
+constexpr uint8_t kMarkerSos = 0xDA;
+constexpr uint8_t kMarkerApp1 = 0xE1;
+constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+struct TExifBlock {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+// The body of the first APP1 segment that starts with the Exif header, among
+// the segments between the start marker and the first scan. Every step moves
+// forward by at least one byte and stays inside the data; a segment that
+// does not fit ends the search.
+TExifBlock FindExifBlock(const uint8_t* data, size_t size)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != kMarkerSoi)
+        return {};
+    size_t at = 2;
+    while (size - at >= 2) {
+        if (data[at] != 0xFF)
+            return {};  // no marker where one must be
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {  // fill byte before a marker
+            ++at;
+            continue;
+        }
+        if (marker == kMarkerSos || marker == kMarkerEoi)
+            return {};
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length follows
+            at += 2;
+            continue;
+        }
+        if (size - at < 4)
+            return {};
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];  // its own two bytes included
+        if (length < 2 || length > size - at - 2)
+            return {};
+        const uint8_t* body = data + at + 4;
+        const size_t bodySize = length - 2;
+        if (marker == kMarkerApp1 && bodySize >= sizeof kExifHeader &&
+            std::memcmp(body, kExifHeader, sizeof kExifHeader) == 0)
+            return {body, bodySize};
+        at += 2 + length;
+    }
+    return {};
+}
+
+struct TExifDataUnref {
+    void operator()(ExifData* exif) const { exif_data_unref(exif); }
+};
+
+int OrientationOf(const TExifBlock& block)
+{
+    std::unique_ptr<ExifData, TExifDataUnref> exif(exif_data_new());
+    if (!exif)
+        return 1;
+    // Read the data as it is: the library's repairs would turn a tag of the
+    // wrong type into a right one.
+    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(exif.get(), block.data, unsigned(block.size));
+    // Only the main picture's tag: IFD1 describes the thumbnail.
+    const ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components != 1 || !entry->data ||
+        entry->size < 2)
+        return 1;
+    const ExifShort value = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
+    return value >= 1 && value <= 8 ? int(value) : 1;
+}
+
+bool Transposes(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+int Valid(int orientation)
+{
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+}  // namespace
+
+int ReadExifOrientation(const uint8_t* data, size_t size)
+{
+    if (!data)
+        return 1;
+    const TExifBlock block = FindExifBlock(data, size);
+    return block.data ? OrientationOf(block) : 1;
+}
+
+int ReadExifOrientation(TStream& stream)
+{
+    const int64_t start = stream.Position();
+    std::vector<uint8_t> head(kExifOrientationBytes);
+    size_t got = 0;
+    try {
+        while (got < head.size()) {
+            const int32_t n = stream.Read(head.data() + got, int32_t(head.size() - got));
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+    } catch (...) {
+        stream.SetPosition(start);
+        throw;
+    }
+    stream.SetPosition(start);
+    return ReadExifOrientation(head.data(), got);
+}
+
+QSize OrientedSize(QSize stored, int orientation)
+{
+    return Transposes(Valid(orientation)) ? stored.transposed() : stored;
+}
+
+QImage OrientImage(QImage stored, int orientation)
+{
+    // Qt turns by quarters directly (no drawing) when the transform is an
+    // exact quarter turn; mirrors of a picture of its own happen in place.
+    const auto quarter = [](const QImage& image, qreal degrees) {
+        return image.transformed(QTransform().rotate(degrees));
+    };
+    switch (Valid(orientation)) {
+        case 2:
+            return std::move(stored).mirrored(true, false);
+        case 3:
+            return std::move(stored).mirrored(true, true);
+        case 4:
+            return std::move(stored).mirrored(false, true);
+        case 5:
+            return quarter(stored, 90).mirrored(true, false);
+        case 6:
+            return quarter(stored, 90);
+        case 7:
+            return quarter(stored, 90).mirrored(false, true);
+        case 8:
+            return quarter(stored, 270);
+        default:
+            return stored;
+    }
+}
+
+QPoint StoredToOriented(QPoint p, QSize stored, int orientation)
+{
+    const int w = stored.width();
+    const int h = stored.height();
+    const int x = p.x();
+    const int y = p.y();
+    switch (Valid(orientation)) {
+        case 2:
+            return {w - 1 - x, y};
+        case 3:
+            return {w - 1 - x, h - 1 - y};
+        case 4:
+            return {x, h - 1 - y};
+        case 5:
+            return {y, x};
+        case 6:
+            return {h - 1 - y, x};
+        case 7:
+            return {h - 1 - y, w - 1 - x};
+        case 8:
+            return {y, w - 1 - x};
+        default:
+            return p;
+    }
+}
+
+QPoint OrientedToStored(QPoint p, QSize stored, int orientation)
+{
+    const int w = stored.width();
+    const int h = stored.height();
+    const int u = p.x();
+    const int v = p.y();
+    switch (Valid(orientation)) {
+        case 2:
+            return {w - 1 - u, v};
+        case 3:
+            return {w - 1 - u, h - 1 - v};
+        case 4:
+            return {u, h - 1 - v};
+        case 5:
+            return {v, u};
+        case 6:
+            return {v, h - 1 - u};
+        case 7:
+            return {w - 1 - v, h - 1 - u};
+        case 8:
+            return {w - 1 - v, u};
+        default:
+            return p;
+    }
+}
