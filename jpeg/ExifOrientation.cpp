@@ -1,6 +1,7 @@
 #include "jpeg/ExifOrientation.h"
 
 #include <QTransform>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -21,6 +22,7 @@ constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 struct TExifBlock {
     const uint8_t* data = nullptr;
     size_t size = 0;
+    bool cut = false;  // the bytes ended inside the segments before the first scan
 };
 
 // The body of the first APP1 segment that starts with the Exif header, among
@@ -29,10 +31,15 @@ struct TExifBlock {
 // does not fit ends the search.
 TExifBlock FindExifBlock(const uint8_t* data, size_t size)
 {
-    if (size < 4 || data[0] != 0xFF || data[1] != kMarkerSoi)
+    const TExifBlock cut{nullptr, 0, true};
+    if (size < 2)
+        return cut;
+    if (data[0] != 0xFF || data[1] != kMarkerSoi)
         return {};
     size_t at = 2;
-    while (size - at >= 2) {
+    for (;;) {
+        if (size - at < 2)
+            return cut;
         if (data[at] != 0xFF)
             return {};  // no marker where one must be
         const uint8_t marker = data[at + 1];
@@ -47,18 +54,19 @@ TExifBlock FindExifBlock(const uint8_t* data, size_t size)
             continue;
         }
         if (size - at < 4)
-            return {};
+            return cut;
         const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];  // its own two bytes included
-        if (length < 2 || length > size - at - 2)
+        if (length < 2)
             return {};
+        if (length > size - at - 2)
+            return cut;
         const uint8_t* body = data + at + 4;
         const size_t bodySize = length - 2;
         if (marker == kMarkerApp1 && bodySize >= sizeof kExifHeader &&
             std::memcmp(body, kExifHeader, sizeof kExifHeader) == 0)
-            return {body, bodySize};
+            return {body, bodySize, false};
         at += 2 + length;
     }
-    return {};
 }
 
 struct TExifDataUnref {
@@ -105,22 +113,34 @@ int ReadExifOrientation(const uint8_t* data, size_t size)
 
 int ReadExifOrientation(TStream& stream)
 {
+    // The Exif segment is as a rule the first or second of the file: read a
+    // little first, and more only while the segments go on past what was read.
     const int64_t start = stream.Position();
-    std::vector<uint8_t> head(kExifOrientationBytes);
-    size_t got = 0;
+    std::vector<uint8_t> head;
+    int orientation = 1;
     try {
-        while (got < head.size()) {
-            const int32_t n = stream.Read(head.data() + got, int32_t(head.size() - got));
-            if (n <= 0)
+        for (size_t want = 4096;; want = std::min(want * 4, kExifOrientationBytes)) {
+            size_t got = head.size();
+            head.resize(want);
+            while (got < want) {
+                const int32_t n = stream.Read(head.data() + got, int32_t(want - got));
+                if (n <= 0)
+                    break;
+                got += size_t(n);
+            }
+            head.resize(got);
+            const TExifBlock block = FindExifBlock(head.data(), head.size());
+            if (block.data)
+                orientation = OrientationOf(block);
+            if (!block.cut || got < want || want == kExifOrientationBytes)
                 break;
-            got += size_t(n);
         }
     } catch (...) {
         stream.SetPosition(start);
         throw;
     }
     stream.SetPosition(start);
-    return ReadExifOrientation(head.data(), got);
+    return orientation;
 }
 
 QSize OrientedSize(QSize stored, int orientation)

@@ -339,3 +339,21 @@ TEST(ExifOrientation, FirstExifSegmentDecides)
     o.markers.emplace_back(0xE1, ExifBlock({.orientation = 3}));
     EXPECT_EQ(Read(JpegFixtures::MakeJpeg(o)), 8);
 }
+
+// Colour profiles and the like may come first: the stream is read on as far
+// as the segments go, up to the reader's limit.
+TEST(ExifOrientation, ExifBehindLargeSegments)
+{
+    for (int large : {1, 4, 5}) {
+        TJpegOptions o{.width = 8, .height = 8};
+        for (int i = 0; i < large; ++i)
+            o.markers.emplace_back(0xE2, TBytes(60000, uint8_t(i)));
+        o.markers.emplace_back(0xE1, ExifBlock({.orientation = 7}));
+        const TBytes jpeg = JpegFixtures::MakeJpeg(o);
+        const bool withinLimit = large * 60004 + 200 < int(kExifOrientationBytes);
+        EXPECT_EQ(Read(jpeg), 7) << large;
+        TTrickleStream trickle(jpeg);
+        EXPECT_EQ(ReadExifOrientation(trickle), withinLimit ? 7 : 1) << large;
+        EXPECT_EQ(trickle.Position(), 0);
+    }
+}
