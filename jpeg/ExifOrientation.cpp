@@ -9,6 +9,8 @@
 
 #include <libexif/exif-data.h>
 
+#include "platform/Exceptions.h"
+#include "platform/LargeMemory.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -148,30 +150,142 @@ QSize OrientedSize(QSize stored, int orientation)
     return Transposes(Valid(orientation)) ? stored.transposed() : stored;
 }
 
+namespace {
+
+// Where the stored pixel of upright pixel (u, v) lies, as x = xu*u + xv*v + x0
+// and y = yu*u + yv*v + y0.
+struct TSourceMap {
+    int xu, xv, x0, yu, yv, y0;
+};
+
+TSourceMap SourceMap(int orientation, int w, int h)
+{
+    switch (orientation) {
+        case 2:
+            return {-1, 0, w - 1, 0, 1, 0};
+        case 3:
+            return {-1, 0, w - 1, 0, -1, h - 1};
+        case 4:
+            return {1, 0, 0, 0, -1, h - 1};
+        case 5:
+            return {0, 1, 0, 1, 0, 0};
+        case 6:
+            return {0, 1, 0, -1, 0, h - 1};
+        case 7:
+            return {0, -1, w - 1, -1, 0, h - 1};
+        case 8:
+            return {0, -1, w - 1, 1, 0, 0};
+        default:
+            return {1, 0, 0, 0, 1, 0};
+    }
+}
+
+// Copies upright rows [firstRow, endRow) from their stored places, in tiles
+// of 64 x 64 so that the stored rows a quarter turn reads across stay in
+// the cache.
+template <int Bpp>
+void Turn(const QImage& stored, QImage& upright, const TSourceMap& m, int firstRow, int endRow)
+{
+    constexpr int kTile = 64;
+    const uchar* const base = stored.constBits();
+    const qsizetype rowBytes = stored.bytesPerLine();
+    const qsizetype stepU = qsizetype(m.xu) * Bpp + qsizetype(m.yu) * rowBytes;
+    const int width = upright.width();
+    for (int v0 = firstRow; v0 < endRow; v0 += kTile) {
+        const int v1 = std::min(endRow, v0 + kTile);
+        for (int u0 = 0; u0 < width; u0 += kTile) {
+            const int u1 = std::min(width, u0 + kTile);
+            for (int v = v0; v < v1; ++v) {
+                const qsizetype x = qsizetype(m.xu) * u0 + qsizetype(m.xv) * v + m.x0;
+                const qsizetype y = qsizetype(m.yu) * u0 + qsizetype(m.yv) * v + m.y0;
+                const uchar* from = base + y * rowBytes + x * Bpp;
+                uchar* to = upright.scanLine(v) + qsizetype(u0) * Bpp;
+                for (int u = u0; u < u1; ++u, from += stepU, to += Bpp)
+                    std::memcpy(to, from, Bpp);
+            }
+        }
+    }
+}
+
+bool TurnsItself(const QImage& image)
+{
+    const int depth = image.depth();
+    return depth == 8 || depth == 16 || depth == 24 || depth == 32 || depth == 64;
+}
+
+}  // namespace
+
+QImage NewOrientedImage(const QImage& stored, int orientation)
+{
+    const QSize size = OrientedSize(stored.size(), orientation);
+    // The bitmap's two forms get the memory of large pictures: with 4 KB
+    // pages, first touching the memory of a photograph would cost more
+    // than turning it.
+    QImage upright = stored.format() == QImage::Format_RGB32    ? NewRgb32Image(size.width(), size.height())
+                     : stored.format() == QImage::Format_BGR888 ? NewBgr24Image(size.width(), size.height())
+                                                                : QImage(size, stored.format());
+    if (!stored.isNull() && upright.isNull())
+        throw EOutOfMemory();
+    upright.setColorTable(stored.colorTable());
+    upright.setDotsPerMeterX(Transposes(Valid(orientation)) ? stored.dotsPerMeterY()
+                                                            : stored.dotsPerMeterX());
+    upright.setDotsPerMeterY(Transposes(Valid(orientation)) ? stored.dotsPerMeterX()
+                                                            : stored.dotsPerMeterY());
+    return upright;
+}
+
+void OrientRows(const QImage& stored, QImage& upright, int orientation, int firstRow, int endRow)
+{
+    orientation = Valid(orientation);
+    if (upright.size() != OrientedSize(stored.size(), orientation) || upright.depth() != stored.depth() ||
+        !TurnsItself(stored))
+        throw Exception("向きを直す画像の形式が合いません");
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, upright.height());
+    if (firstRow >= endRow)
+        return;
+    const TSourceMap map = SourceMap(orientation, stored.width(), stored.height());
+    switch (stored.depth()) {
+        case 8:
+            return Turn<1>(stored, upright, map, firstRow, endRow);
+        case 16:
+            return Turn<2>(stored, upright, map, firstRow, endRow);
+        case 24:
+            return Turn<3>(stored, upright, map, firstRow, endRow);
+        case 32:
+            return Turn<4>(stored, upright, map, firstRow, endRow);
+        default:
+            return Turn<8>(stored, upright, map, firstRow, endRow);
+    }
+}
+
 QImage OrientImage(QImage stored, int orientation)
 {
-    // Qt turns by quarters directly (no drawing) when the transform is an
-    // exact quarter turn; mirrors of a picture of its own happen in place.
-    const auto quarter = [](const QImage& image, qreal degrees) {
-        return image.transformed(QTransform().rotate(degrees));
-    };
-    switch (Valid(orientation)) {
+    orientation = Valid(orientation);
+    if (orientation == 1 || stored.isNull())
+        return stored;
+    // A mirror of a picture that nobody else holds needs no second one.
+    if (orientation <= 4 && stored.isDetached())
+        return std::move(stored).mirrored(orientation != 4, orientation != 2);
+    if (TurnsItself(stored)) {
+        QImage upright = NewOrientedImage(stored, orientation);
+        OrientRows(stored, upright, orientation, 0, upright.height());
+        return upright;
+    }
+    // Pixels of less than a byte: Qt's own turns.
+    switch (orientation) {
         case 2:
-            return std::move(stored).mirrored(true, false);
         case 3:
-            return std::move(stored).mirrored(true, true);
         case 4:
-            return std::move(stored).mirrored(false, true);
+            return stored.mirrored(orientation != 4, orientation != 2);
         case 5:
-            return quarter(stored, 90).mirrored(true, false);
+            return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
         case 6:
-            return quarter(stored, 90);
+            return stored.transformed(QTransform().rotate(90));
         case 7:
-            return quarter(stored, 90).mirrored(false, true);
-        case 8:
-            return quarter(stored, 270);
+            return stored.transformed(QTransform().rotate(90)).mirrored(false, true);
         default:
-            return stored;
+            return stored.transformed(QTransform().rotate(270));
     }
 }
 

@@ -36,9 +36,19 @@ int ReadExifOrientation(TStream& stream);
 QSize OrientedSize(QSize stored, int orientation);
 
 // The picture turned upright, in the format it had. An orientation outside
-// 1..8 is taken as 1. Turning a picture that nobody else shares mirrors it
-// in place; quarter turns need a second picture.
+// 1..8 is taken as 1. A picture that nobody else holds is mirrored in
+// place; other turns make a second picture (EOutOfMemory when there is no
+// room for it, the stored picture unharmed).
 QImage OrientImage(QImage stored, int orientation);
+
+// The same in parts, for a caller that turns a large picture between the
+// handling of its messages: a picture of the upright size and the stored
+// format, its pixels not yet set (EOutOfMemory when there is no room), then
+// its rows [firstRow, endRow) filled from the stored picture, in any order
+// of parts. Pixels of whole bytes only (8, 16, 24, 32 or 64 bits); another
+// format, or an upright picture of another size or depth, raises an error.
+QImage NewOrientedImage(const QImage& stored, int orientation);
+void OrientRows(const QImage& stored, QImage& upright, int orientation, int firstRow, int endRow);
 
 // Where stored pixel p lies in the upright picture, and back.
 QPoint StoredToOriented(QPoint p, QSize stored, int orientation);

@@ -12,6 +12,7 @@
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
 #include "jpeg/ExifOrientation.h"
+#include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
 using namespace ExifFixtures;
@@ -66,8 +67,8 @@ uint8_t Pattern(int x, int y, int c)
     }
 }
 
-constexpr int kWidth = 24;
-constexpr int kHeight = 16;
+constexpr int kWidth = 23;  // 24-bit rows with padding
+constexpr int kHeight = 14;
 
 TBytes PatternJpeg(int orientation, bool bigEndian = false, bool jfif = true)
 {
@@ -165,12 +166,16 @@ TEST(ExifOrientation, TurnsDjpegPixelsAsTheTagSays)
         const TBytes jpeg = PatternJpeg(o);
         const int orientation = Read(jpeg);
         ASSERT_EQ(orientation, o);
-        for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_BGR888}) {
+        // The bitmap's two forms, and two that Qt turns.
+        for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_BGR888, QImage::Format_ARGB32,
+                                      QImage::Format_Grayscale8}) {
             const QImage stored = DjpegPicture(jpeg, format);
             const QImage upright = OrientImage(stored, orientation);
             ASSERT_EQ(upright.format(), format);
             ASSERT_EQ(upright.size(), OrientedSize(stored.size(), orientation)) << o;
             EXPECT_EQ(upright, TurnedByHand(stored, o)) << "orientation " << o << ", format " << format;
+            // A picture of its own is mirrored in place.
+            EXPECT_EQ(OrientImage(stored.copy(), orientation), upright) << "unshared, orientation " << o;
 
             for (int y = 0; y < stored.height(); ++y)
                 for (int x = 0; x < stored.width(); ++x) {
@@ -356,4 +361,62 @@ TEST(ExifOrientation, ExifBehindLargeSegments)
         EXPECT_EQ(ReadExifOrientation(trickle), withinLimit ? 7 : 1) << large;
         EXPECT_EQ(trickle.Position(), 0);
     }
+}
+
+namespace {
+
+// A picture larger than one tile of the turn, every pixel its own.
+QImage Noise(int w, int h, QImage::Format format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+            v ^= v >> 15;
+            image.setPixel(x, y, 0xFF000000u | (v & 0xFFFFFF));
+        }
+    return image.convertToFormat(format);
+}
+
+}  // namespace
+
+// Across the tiles of the turn, whole and in parts of any order, in every
+// pixel size.
+TEST(ExifOrientation, TurnsLargePicturesInParts)
+{
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_BGR888, QImage::Format_Grayscale8,
+                                  QImage::Format_RGB16, QImage::Format_RGBX64}) {
+        const QImage stored = Noise(150, 97, format);
+        for (int o = 1; o <= 8; ++o) {
+            const QImage expected = TurnedByHand(stored, o);
+            ASSERT_EQ(OrientImage(stored, o), expected) << "orientation " << o << ", format " << format;
+
+            QImage upright = NewOrientedImage(stored, o);
+            ASSERT_EQ(upright.size(), expected.size());
+            const int h = upright.height();
+            const int cuts[][2] = {{h - 7, h + 50}, {70, h - 7}, {0, 3}, {3, 70}, {-5, 0}};
+            for (const auto& part : cuts)
+                OrientRows(stored, upright, o, part[0], part[1]);
+            EXPECT_EQ(upright, expected) << "in parts, orientation " << o << ", format " << format;
+        }
+    }
+}
+
+// Pixels of less than a byte go through Qt's turns; the pixel mapping holds.
+TEST(ExifOrientation, TurnsPicturesOfSmallPixels)
+{
+    const QImage stored = Noise(37, 21, QImage::Format_Mono);
+    for (int o = 1; o <= 8; ++o) {
+        const QImage upright = OrientImage(stored, o);
+        ASSERT_EQ(upright.format(), QImage::Format_Mono);
+        ASSERT_EQ(upright.size(), OrientedSize(stored.size(), o));
+        for (int y = 0; y < stored.height(); ++y)
+            for (int x = 0; x < stored.width(); ++x)
+                ASSERT_EQ(upright.pixel(StoredToOriented(QPoint(x, y), stored.size(), o)), stored.pixel(x, y))
+                    << o;
+        QImage parts = NewOrientedImage(stored, o);
+        EXPECT_THROW(OrientRows(stored, parts, o, 0, 1), Exception);
+    }
+    QImage wrongSize(10, 10, QImage::Format_RGB32);
+    EXPECT_THROW(OrientRows(Noise(10, 12, QImage::Format_RGB32), wrongSize, 6, 0, 10), Exception);
 }
