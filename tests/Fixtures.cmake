@@ -11,7 +11,8 @@ add_library(korina_bmp_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/platform/BmpFix
 target_include_directories(korina_bmp_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR}/platform)
 target_link_libraries(korina_bmp_fixtures PUBLIC korina_platform)  # the BMP format header
 
-add_library(korina_jpeg_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/jpeg/JpegFixtures.cpp)
+add_library(korina_jpeg_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/jpeg/JpegFixtures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg/ExifFixtures.cpp)
 target_include_directories(korina_jpeg_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR}/jpeg)
 target_link_libraries(korina_jpeg_fixtures PUBLIC korina_jpeg)
 if(KORINA_DJPEG)

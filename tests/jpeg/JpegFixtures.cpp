@@ -91,6 +91,10 @@ TBytes MakeJpeg(const TJpegOptions& o)
                 c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
         }
         JpegGuard(&c, [&] { jpeg_start_compress(&c, TRUE); });
+        for (const auto& segment : o.markers)
+            JpegGuard(&c, [&] {
+                jpeg_write_marker(&c, segment.first, segment.second.data(), unsigned(segment.second.size()));
+            });
         TBytes row(size_t(o.width) * size_t(components));
         for (int y = 0; y < o.height; ++y) {
             for (int x = 0; x < o.width; ++x)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jpeg/JpegGuard.h"
@@ -57,6 +58,9 @@ struct TJpegOptions {
     // Sample c (0-based, in the colour model's order) of pixel (x, y);
     // empty for the built-in picture, DetailSample.
     std::function<uint8_t(int x, int y, int c)> pixel = nullptr;
+    // Segments written with jpeg_write_marker after the JFIF header, in
+    // order: marker code (JPEG_APP0 + 1 for APP1) and body.
+    std::vector<std::pair<int, TBytes>> markers = {};
 };
 
 // Compresses a picture; a libjpeg error raises std::runtime_error.
