@@ -4,7 +4,10 @@
 // file: djpeg -bmp writing the BMP, and a bare QImageReader load (what a Qt
 // image viewer does). Also the longest time the window goes without
 // processing its pending messages during the load, and the load's peak
-// memory against the BMP's size (in a fresh process, so nothing else counts).
+// memory against the BMP's size (in a fresh process, so nothing else counts),
+// for a first load and for a load that replaces a picture. And the time of a
+// full repaint of the view's visible area showing the loaded picture,
+// against the same repaint of a plain top-down copy of it.
 //
 //   window_load_bench [width height [repetitions]]
 #include <spawn.h>
@@ -14,6 +17,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +36,8 @@
 #include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/Image.h"
+#include "platform/LargeMemory.h"
+#include "platform/ScrollBox.h"
 
 extern char** environ;
 
@@ -111,8 +117,9 @@ double QtReader(const QString& path)
     return image.isNull() ? -1 : ms;
 }
 
-// Child mode: one load in a fresh window; prints the peak above the
-// resident size before the load, in bytes.
+// Child mode: two loads of the same file in a fresh window, the second
+// replacing the picture of the first; prints for each the peak above the
+// resident size before the first load, in bytes, one line each.
 int PeakChild(const char* path, int width, int height)
 {
     TForm1 form;
@@ -121,16 +128,25 @@ int PeakChild(const char* path, int width, int height)
     QCoreApplication::processEvents();
     ResetPeak();
     const long before = StatusKb("VmRSS");
-    const TLoad load = LoadThroughWindow(form, QString::fromLocal8Bit(path), width, height);
-    const long peak = StatusKb("VmHWM");
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            ResetPeak();
+        const TLoad load = LoadThroughWindow(form, QString::fromLocal8Bit(path), width, height);
+        const long peak = StatusKb("VmHWM");
+        if (!load.loaded || before < 0 || peak < 0)
+            return 1;
+        std::printf("%ld\n", (peak - before) * 1024);
+    }
     Form1 = nullptr;
-    if (!load.loaded || before < 0 || peak < 0)
-        return 1;
-    std::printf("%ld\n", (peak - before) * 1024);
     return 0;
 }
 
-double PeakThroughChild(const char* self, const std::string& path, int width, int height)
+struct TPeaks {
+    double first = -1;
+    double replacing = -1;
+};
+
+TPeaks PeaksThroughChild(const char* self, const std::string& path, int width, int height)
 {
     std::vector<std::string> args = {self, "--peak", path, std::to_string(width), std::to_string(height)};
     std::vector<char*> argv;
@@ -139,7 +155,7 @@ double PeakThroughChild(const char* self, const std::string& path, int width, in
     argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -154,12 +170,52 @@ double PeakThroughChild(const char* self, const std::string& path, int width, in
         text.append(buffer, size_t(n));
     close(fds[0]);
     if (started != 0)
-        return -1;
+        return {};
     int status = 0;
     waitpid(pid, &status, 0);
+    TPeaks peaks;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
-        return -1;
-    return std::strtod(text.c_str(), nullptr);
+        return peaks;
+    char* next = nullptr;
+    peaks.first = std::strtod(text.c_str(), &next);
+    peaks.replacing = std::strtod(next, nullptr);
+    return peaks;
+}
+
+// Milliseconds per full repaint of the scroll box's visible area, painted
+// and handed to the display; the median of `batches` batches.
+std::vector<double> RepaintMs(TForm1& form, int batches)
+{
+    QWidget* area = form.ScrollBox1->Contents();
+    area->repaint();  // warm up
+    std::vector<double> perRepaint;
+    constexpr int kPerBatch = 40;
+    for (int b = 0; b < batches; ++b) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kPerBatch; ++i)
+            area->repaint();
+        perRepaint.push_back(Ms(start, Clock::now()) / kPerBatch);
+    }
+    return perRepaint;
+}
+
+// Milliseconds per drawing of the bitmap into a screen-sized canvas, its
+// middle shown: what a large view would cost.
+std::vector<double> ScreenDrawMs(const TBitmap& bitmap, int batches)
+{
+    QImage canvas(1920, 1080, QImage::Format_RGB32);
+    const int x = -(bitmap.Width() - canvas.width()) / 2;
+    const int y = -(bitmap.Height() - canvas.height()) / 2;
+    std::vector<double> perDraw;
+    constexpr int kPerBatch = 10;
+    for (int b = 0; b < batches; ++b) {
+        QPainter painter(&canvas);
+        const auto start = Clock::now();
+        for (int i = 0; i < kPerBatch; ++i)
+            bitmap.Draw(painter, x, y);
+        perDraw.push_back(Ms(start, Clock::now()) / kPerBatch);
+    }
+    return perDraw;
 }
 
 }  // namespace
@@ -189,7 +245,15 @@ int main(int argc, char** argv)
     std::printf("Loading a %d x %d JPEG (%.1f MB as BMP) into the window; medians of %d runs\n",
                 width, height, bmpBytes / 1e6, repetitions);
 
-    const double peak = PeakThroughChild(argv[0], in, width, height);
+    // The peaks vary with what the system gives back when: a few children.
+    std::vector<double> firstPeaks, replacingPeaks;
+    for (int i = 0; i < 3; ++i) {
+        const TPeaks peaks = PeaksThroughChild(argv[0], in, width, height);
+        if (peaks.first > 0 && peaks.replacing > 0) {
+            firstPeaks.push_back(peaks.first / bmpBytes);
+            replacingPeaks.push_back(peaks.replacing / bmpBytes);
+        }
+    }
 
     TForm1 form;
     Form1 = &form;
@@ -209,6 +273,30 @@ int main(int argc, char** argv)
             peer.push_back(Djpeg(djpeg, in, out));
         qt.push_back(QtReader(QString::fromStdString(in)));
     }
+
+    // The view as loaded, then the same picture as a plain top-down copy
+    // (drawn through the bitmap itself, so it reads the same either way).
+    TPicture& picture = form.Image1->Picture();
+    const auto* loaded = dynamic_cast<const TBitmap*>(picture.Graphic());
+    if (!loaded) {
+        std::fprintf(stderr, "the view holds no bitmap\n");
+        return 1;
+    }
+    const int batches = 3 * repetitions;
+    const std::vector<double> repaint = RepaintMs(form, batches);
+    const std::vector<double> screen = ScreenDrawMs(*loaded, batches);
+    auto plain = std::make_unique<TBitmap>();
+    {
+        QImage copy = NewBgr24Image(width, height);  // in large pages, as the view's own
+        QPainter painter(&copy);
+        loaded->Draw(painter, 0, 0);
+        painter.end();
+        plain->SetImage(std::move(copy));
+    }
+    picture.SetGraphic(std::move(plain));
+    const std::vector<double> plainRepaint = RepaintMs(form, batches);
+    const std::vector<double> plainScreen =
+        ScreenDrawMs(*dynamic_cast<const TBitmap*>(picture.Graphic()), batches);
     Form1 = nullptr;
 
     // The spread too: on a virtual machine the first touch of memory that
@@ -217,22 +305,43 @@ int main(int argc, char** argv)
         const auto [low, high] = std::minmax_element(v.begin(), v.end());
         return std::to_string(int(*low + 0.5)) + "-" + std::to_string(int(*high + 0.5)) + " ms";
     };
+    const auto fineSpread = [](const std::vector<double>& v, const char* unit) {
+        const auto [low, high] = std::minmax_element(v.begin(), v.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f-%.2f%s", *low, *high, unit);
+        return std::string(text);
+    };
     const double w = Median(window);
     std::printf("  load button -> picture in the view  %8.1f ms  (runs %s)\n", w, spread(window).c_str());
     if (!peer.empty()) {
         const double p = Median(peer);
         std::printf("  djpeg -bmp on the same file         %8.1f ms  (runs %s)\n", p, spread(peer).c_str());
-        std::printf("  ratio window load / djpeg           %8.2f  (target at most 1.2)\n", w / p);
+        std::printf("  ratio window load / djpeg           %8.2f  (target at most 0.5)\n", w / p);
     }
     const double q = Median(qt);
     std::printf("  QImageReader on the same file       %8.1f ms  (runs %s)\n", q, spread(qt).c_str());
     std::printf("  ratio window load / QImageReader    %8.2f  (target at most 1.0)\n", w / q);
     std::printf("  longest time without processing messages during a load %.1f ms (target at most 50)\n",
                 *std::max_element(gaps.begin(), gaps.end()));
-    if (peak > 0)
-        std::printf("  peak memory of a load               %8.1f MB = %.2f x BMP  (target at most 2.5)\n",
-                    peak / 1e6, peak / bmpBytes);
-    else
+    if (!firstPeaks.empty()) {
+        std::printf("  peak memory of a first load         %8.2f x BMP  (children %s; target at most 1.3)\n",
+                    Median(firstPeaks), fineSpread(firstPeaks, "").c_str());
+        std::printf("  peak memory of a load replacing one %8.2f x BMP  (children %s; target at most 2.3)\n",
+                    Median(replacingPeaks), fineSpread(replacingPeaks, "").c_str());
+    } else {
         std::printf("  peak memory not measured\n");
+    }
+    const double r = Median(repaint);
+    const double rp = Median(plainRepaint);
+    std::printf("  repaint of the view's visible area  %8.3f ms  (batches %s)\n", r, fineSpread(repaint, " ms").c_str());
+    std::printf("  the same, a top-down copy shown     %8.3f ms  (batches %s)\n", rp,
+                fineSpread(plainRepaint, " ms").c_str());
+    std::printf("  ratio repaint / top-down copy       %8.2f\n", r / rp);
+    const double d = Median(screen);
+    const double dp = Median(plainScreen);
+    std::printf("  drawing a 1920 x 1080 area          %8.3f ms  (batches %s)\n", d, fineSpread(screen, " ms").c_str());
+    std::printf("  the same, the top-down copy         %8.3f ms  (batches %s)\n", dp,
+                fineSpread(plainScreen, " ms").c_str());
+    std::printf("  ratio drawing / top-down copy       %8.2f\n", d / dp);
     return 0;
 }
