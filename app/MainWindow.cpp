@@ -316,10 +316,10 @@ void TForm1::IJGJpeg1Finish(TComponent*)
     // A photograph's read takes longer than the window may go without
     // reacting: it runs beside the message processing.
     TBitmap decoded;
-    TStream& stream = *IJGJpeg1->OutputStream;
-    Application().ProcessMessagesWhile([&] { decoded.LoadFromStream(stream); });
+    auto& stream = dynamic_cast<TMemoryStream&>(*IJGJpeg1->OutputStream);
+    Application().ProcessMessagesWhile([&] { decoded.LoadFromMemoryStream(stream); });  // keeps the decoded bytes
     TPicture& picture = Image1->Picture();
-    picture.Bitmap()->SetImage(decoded.Image());  // shares the pixels, no copy
+    picture.Bitmap()->Assign(decoded);  // shares the pixels, no copy
     // The view takes the new size and repaints.
     picture.Changed();
 }
