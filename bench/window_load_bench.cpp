@@ -7,11 +7,14 @@
 // memory against the BMP's size (in a fresh process, so nothing else counts),
 // for a first load and for a load that replaces a picture. And the time of a
 // full repaint of the view's visible area showing the loaded picture,
-// against the same repaint of a plain top-down copy of it.
+// against the same repaint of a plain top-down copy of it. Times are given
+// by the clock and in processor time, which the other work on a shared
+// machine disturbs less.
 //
 //   window_load_bench [width height [repetitions]]
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDialog>
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,8 +58,18 @@ double Ms(Clock::time_point from, Clock::time_point to)
 
 
 
+// Processor time of the whole process so far: on a shared machine it is
+// disturbed less by the others' work than the time by the clock.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct TLoad {
     double ms = -1;        // name given -> picture in the view
+    double cpuMs = -1;     // the same in processor time, all threads
     double longestGap = -1;  // longest stretch without processing messages
     bool loaded = false;
 };
@@ -65,13 +79,17 @@ TLoad LoadThroughWindow(TForm1& form, const QString& path, int width, int height
 {
     TLoad load;
     Clock::time_point start;
+    double cpuStart = 0;
     ModalHook = [&](QDialog& dialog) {
         auto& files = dynamic_cast<QFileDialog&>(dialog);
         files.selectFile(path);
         dialog.accept();
         // The load starts once the dialog is gone: its tear-down is not
         // part of the decode.
-        QObject::connect(&dialog, &QObject::destroyed, [&] { start = Clock::now(); });
+        QObject::connect(&dialog, &QObject::destroyed, [&] {
+            start = Clock::now();
+            cpuStart = ProcessCpuMs();
+        });
         return dialog.result();
     };
     // A timer due at every chance: it fires whenever pending messages are
@@ -84,6 +102,7 @@ TLoad LoadThroughWindow(TForm1& form, const QString& path, int width, int height
     ticker.start();
     form.Button1->click();
     const Clock::time_point end = Clock::now();
+    load.cpuMs = ProcessCpuMs() - cpuStart;
     ticker.stop();
     ModalHook = nullptr;
 
@@ -102,9 +121,19 @@ TLoad LoadThroughWindow(TForm1& form, const QString& path, int width, int height
     return load;
 }
 
-double Djpeg(const std::string& djpeg, const std::string& in, const std::string& out)
+struct TRun {
+    double ms = -1;
+    double cpuMs = -1;
+};
+
+TRun Djpeg(const std::string& djpeg, const std::string& in, const std::string& out)
 {
-    return RunProgram({djpeg, "-bmp", "-outfile", out, in});
+    rusage usage{};
+    TRun run;
+    run.ms = RunProgram({djpeg, "-bmp", "-outfile", out, in}, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    return run;
 }
 
 double QtReader(const QString& path)
@@ -182,40 +211,48 @@ TPeaks PeaksThroughChild(const char* self, const std::string& path, int width, i
     return peaks;
 }
 
-// Milliseconds per full repaint of the scroll box's visible area, painted
-// and handed to the display; the median of `batches` batches.
-std::vector<double> RepaintMs(TForm1& form, int batches)
+// Milliseconds per call of `work`, in `batches` batches of `perBatch`
+// calls: by the clock, and in processor time of the whole process (Qt may
+// spread a large drawing over threads), which the other work on a shared
+// machine disturbs less.
+struct TTimes {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+TTimes TimePerCall(int batches, int perBatch, const std::function<void()>& work)
 {
-    QWidget* area = form.ScrollBox1->Contents();
-    area->repaint();  // warm up
-    std::vector<double> perRepaint;
-    constexpr int kPerBatch = 40;
+    work();  // warm up
+    TTimes times;
     for (int b = 0; b < batches; ++b) {
         const auto start = Clock::now();
-        for (int i = 0; i < kPerBatch; ++i)
-            area->repaint();
-        perRepaint.push_back(Ms(start, Clock::now()) / kPerBatch);
+        const double cpuStart = ProcessCpuMs();
+        for (int i = 0; i < perBatch; ++i)
+            work();
+        times.cpu.push_back((ProcessCpuMs() - cpuStart) / perBatch);
+        times.wall.push_back(Ms(start, Clock::now()) / perBatch);
     }
-    return perRepaint;
+    return times;
 }
 
-// Milliseconds per drawing of the bitmap into a screen-sized canvas, its
-// middle shown: what a large view would cost.
-std::vector<double> ScreenDrawMs(const TBitmap& bitmap, int batches)
+// A full repaint of the scroll box's visible area, painted and handed to
+// the display.
+TTimes RepaintTimes(TForm1& form, int batches)
+{
+    QWidget* area = form.ScrollBox1->Contents();
+    return TimePerCall(batches, 40, [area] { area->repaint(); });
+}
+
+// Drawing the bitmap into a screen-sized canvas, its middle shown: what a
+// large view would cost.
+TTimes ScreenDrawTimes(const TBitmap& bitmap, int batches)
 {
     QImage canvas(1920, 1080, QImage::Format_RGB32);
     const int x = -(bitmap.Width() - canvas.width()) / 2;
     const int y = -(bitmap.Height() - canvas.height()) / 2;
-    std::vector<double> perDraw;
-    constexpr int kPerBatch = 10;
-    for (int b = 0; b < batches; ++b) {
-        QPainter painter(&canvas);
-        const auto start = Clock::now();
-        for (int i = 0; i < kPerBatch; ++i)
-            bitmap.Draw(painter, x, y);
-        perDraw.push_back(Ms(start, Clock::now()) / kPerBatch);
-    }
-    return perDraw;
+    QPainter painter(&canvas);
+    painter.setClipRect(canvas.rect());
+    return TimePerCall(batches, 10, [&] { bitmap.Draw(painter, x, y); });
 }
 
 }  // namespace
@@ -260,7 +297,7 @@ int main(int argc, char** argv)
     form.show();
     QCoreApplication::processEvents();
 
-    std::vector<double> window, gaps, peer, qt;
+    std::vector<double> window, windowCpu, gaps, peer, peerCpu, qt;
     for (int i = 0; i < repetitions; ++i) {
         const TLoad load = LoadThroughWindow(form, QString::fromStdString(in), width, height);
         if (!load.loaded) {
@@ -268,9 +305,13 @@ int main(int argc, char** argv)
             return 1;
         }
         window.push_back(load.ms);
+        windowCpu.push_back(load.cpuMs);
         gaps.push_back(load.longestGap);
-        if (!djpeg.empty())
-            peer.push_back(Djpeg(djpeg, in, out));
+        if (!djpeg.empty()) {
+            const TRun run = Djpeg(djpeg, in, out);
+            peer.push_back(run.ms);
+            peerCpu.push_back(run.cpuMs);
+        }
         qt.push_back(QtReader(QString::fromStdString(in)));
     }
 
@@ -283,8 +324,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const int batches = 3 * repetitions;
-    const std::vector<double> repaint = RepaintMs(form, batches);
-    const std::vector<double> screen = ScreenDrawMs(*loaded, batches);
+    const TTimes repaint = RepaintTimes(form, batches);
+    const TTimes screen = ScreenDrawTimes(*loaded, batches);
     auto plain = std::make_unique<TBitmap>();
     {
         QImage copy = NewBgr24Image(width, height);  // in large pages, as the view's own
@@ -294,9 +335,8 @@ int main(int argc, char** argv)
         plain->SetImage(std::move(copy));
     }
     picture.SetGraphic(std::move(plain));
-    const std::vector<double> plainRepaint = RepaintMs(form, batches);
-    const std::vector<double> plainScreen =
-        ScreenDrawMs(*dynamic_cast<const TBitmap*>(picture.Graphic()), batches);
+    const TTimes plainRepaint = RepaintTimes(form, batches);
+    const TTimes plainScreen = ScreenDrawTimes(*dynamic_cast<const TBitmap*>(picture.Graphic()), batches);
     Form1 = nullptr;
 
     // The spread too: on a virtual machine the first touch of memory that
@@ -317,6 +357,8 @@ int main(int argc, char** argv)
         const double p = Median(peer);
         std::printf("  djpeg -bmp on the same file         %8.1f ms  (runs %s)\n", p, spread(peer).c_str());
         std::printf("  ratio window load / djpeg           %8.2f  (target at most 0.5)\n", w / p);
+        std::printf("  the same in processor time          %8.1f ms / %.1f ms = %.2f\n", Median(windowCpu),
+                    Median(peerCpu), Median(windowCpu) / Median(peerCpu));
     }
     const double q = Median(qt);
     std::printf("  QImageReader on the same file       %8.1f ms  (runs %s)\n", q, spread(qt).c_str());
@@ -331,17 +373,17 @@ int main(int argc, char** argv)
     } else {
         std::printf("  peak memory not measured\n");
     }
-    const double r = Median(repaint);
-    const double rp = Median(plainRepaint);
-    std::printf("  repaint of the view's visible area  %8.3f ms  (batches %s)\n", r, fineSpread(repaint, " ms").c_str());
-    std::printf("  the same, a top-down copy shown     %8.3f ms  (batches %s)\n", rp,
-                fineSpread(plainRepaint, " ms").c_str());
-    std::printf("  ratio repaint / top-down copy       %8.2f\n", r / rp);
-    const double d = Median(screen);
-    const double dp = Median(plainScreen);
-    std::printf("  drawing a 1920 x 1080 area          %8.3f ms  (batches %s)\n", d, fineSpread(screen, " ms").c_str());
-    std::printf("  the same, the top-down copy         %8.3f ms  (batches %s)\n", dp,
-                fineSpread(plainScreen, " ms").c_str());
-    std::printf("  ratio drawing / top-down copy       %8.2f\n", d / dp);
+    const auto times = [&](const char* what, const TTimes& t) {
+        std::printf("  %-35s %8.3f ms  (batches %s), processor %.3f ms (%s)\n", what, Median(t.wall),
+                    fineSpread(t.wall, " ms").c_str(), Median(t.cpu), fineSpread(t.cpu, " ms").c_str());
+    };
+    times("repaint of the view's visible area", repaint);
+    times("the same, a top-down copy shown", plainRepaint);
+    std::printf("  ratio repaint / top-down copy       %8.2f, processor %.2f\n",
+                Median(repaint.wall) / Median(plainRepaint.wall), Median(repaint.cpu) / Median(plainRepaint.cpu));
+    times("drawing a 1920 x 1080 area", screen);
+    times("the same, the top-down copy", plainScreen);
+    std::printf("  ratio drawing / top-down copy       %8.2f, processor %.2f\n",
+                Median(screen.wall) / Median(plainScreen.wall), Median(screen.cpu) / Median(plainScreen.cpu));
     return 0;
 }
