@@ -86,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (third != first || (third == "ok" && !SameColours(taken, inPlace)))
         std::abort();
     // A failed load leaves the stream its bytes.
-    if (third != "ok" && (toTake.Size() != int64_t(size) || (size > 0 && std::memcmp(toTake.Memory(), data, size) != 0)))
+    const bool streamWhole =
+        toTake.Size() == int64_t(size) && (size == 0 || std::memcmp(toTake.Memory(), data, size) == 0);
+    if (third != "ok" && !streamWhole)
         std::abort();
     return 0;
 }
