@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Color.h"
@@ -21,11 +22,22 @@ using TReadPixel = std::function<TColor(int32_t x, int32_t y)>;
 // Called with the index of each finished row, 0 to N - 1.
 using TRowDone = std::function<void(int32_t row)>;
 
+// The header line that makes the cells square: browsers otherwise draw the
+// page about a quarter taller than the frame. It puts the block around the
+// cells into the glyphs' own size and a full-width Japanese font with a
+// line height of one em, so a row is as high as a full-width glyph is wide
+// and no taller line of the surrounding text stretches it.
+inline constexpr std::string_view kSquareCellsStyle =
+    "<STYLE>center{font:x-small/1 \"MS Gothic\",\"Hiragino Kaku Gothic ProN\",IPAGothic,\"Noto Sans CJK JP\","
+    "sans-serif}</STYLE>\r\n";
+
 // Glyph and title are bytes in code page 932, copied unchanged. N outside
-// 1..99 raises an error.
+// 1..99 raises an error. With squareCells the header also carries
+// kSquareCellsStyle; nothing else of the page changes.
 TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
                               const std::string& glyph, const std::string& title,
-                              TColor background, const TRowDone& onRowDone = {});
+                              TColor background, const TRowDone& onRowDone = {},
+                              bool squareCells = false);
 
 // "RRGGBB" of the resolved colour, upper-case hexadecimal.
 std::string ColorText(TColor color);
