@@ -23,13 +23,15 @@ using TReadPixel = std::function<TColor(int32_t x, int32_t y)>;
 using TRowDone = std::function<void(int32_t row)>;
 
 // The header line that makes the cells square: browsers otherwise draw the
-// page about a quarter taller than the frame. It puts the block around the
-// cells into the glyphs' own size and a full-width Japanese font with a
-// line height of one em, so a row is as high as a full-width glyph is wide
-// and no taller line of the surrounding text stretches it.
+// page about a quarter taller than the frame. It gives the block around the
+// cells the glyphs' own size (FONT SIZE="1" is x-small) and a line height of
+// one em, so no line is taller than a glyph, and a full-width Japanese font
+// (Windows, macOS, the common Linux ones), whose glyphs are one em wide.
+// The last resort is sans-serif: Chromium draws monospace narrower still.
+// scripts/measure-cells.sh measures it in browsers.
 inline constexpr std::string_view kSquareCellsStyle =
     "<STYLE>center{font:x-small/1 \"MS Gothic\",\"Hiragino Kaku Gothic ProN\",IPAGothic,\"Noto Sans CJK JP\","
-    "sans-serif}</STYLE>\r\n";
+    "\"VL Gothic\",sans-serif}</STYLE>\r\n";
 
 // Glyph and title are bytes in code page 932, copied unchanged. N outside
 // 1..99 raises an error. With squareCells the header also carries
