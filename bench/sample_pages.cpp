@@ -32,9 +32,10 @@ int main(int argc, char** argv)
             for (const bool square : {false, true}) {
                 const char* style = square ? "square" : "plain";
                 const std::string file =
-                    dir.filePath(QStringLiteral("%1-%2.htm").arg(QString::fromLatin1(style)).arg(i)).toStdString();
-                WritePageFile(file, BuildTextArtPage(checkerboard, 0, 0, kCells, ToCp932(glyphs[i]),
-                                                     "cells", clWhite, {}, square));
+                    dir.filePath(QStringLiteral("%1-%2.htm").arg(QString::fromLatin1(style)).arg(i))
+                        .toStdString();
+                WritePageFile(file, BuildTextArtPage(checkerboard, 0, 0, kCells, ToCp932(glyphs[i]), "cells",
+                                                     clWhite, {}, square));
                 std::printf("%s %s %s\n", style, glyphs[i].toUtf8().constData(), file.c_str());
             }
         }

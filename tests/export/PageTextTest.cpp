@@ -12,18 +12,19 @@ namespace {
 
 const std::string G = "\x81\x9C";  // "●" in code page 932
 
-TTextArtPage Checkerboard(int32_t n, const std::string& glyph, const std::string& title, bool squareCells = false)
+TTextArtPage Checkerboard(int32_t n, const std::string& glyph, const std::string& title,
+                          bool squareCells = false)
 {
-    return BuildTextArtPage([](int32_t x, int32_t y) { return (x + y) % 2 ? clRed : TColor::Invalid(); }, -1, 0,
-                            n, glyph, title, clWhite, {}, squareCells);
+    return BuildTextArtPage([](int32_t x, int32_t y) { return (x + y) % 2 ? clRed : TColor::Invalid(); }, -1,
+                            0, n, glyph, title, clWhite, {}, squareCells);
 }
 
 // Every cell its own colour, so every cell opens a run: the largest page.
 TTextArtPage Largest(bool squareCells)
 {
     return BuildTextArtPage(
-        [](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), uint8_t(x ^ y)); }, 0, 0, 99, G,
-        "\x83\x65\x83\x58\x83\x67", clWhite, {}, squareCells);
+        [](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), uint8_t(x ^ y)); }, 0, 0,
+        99, G, "\x83\x65\x83\x58\x83\x67", clWhite, {}, squareCells);
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ TEST(PageText, ClipboardTextIsThePageInUnicodeDeclaringUtf8)
         QString glyphInText;  // how the glyph stands in the text
     } cases[] = {
         {QStringLiteral("●"), QString(), QStringLiteral("●")},
-        {QStringLiteral("漢"), QStringLiteral("テスト ～ \\ ¥ <&\"> charset=Shift_JIS\">"), QStringLiteral("漢")},
+        {QStringLiteral("漢"), QStringLiteral("テスト ～ \\ ¥ <&\"> charset=Shift_JIS\">"),
+         QStringLiteral("漢")},
         // Outside code page 932: the page holds a character reference, which
         // a browser shows as the character.
         {QStringLiteral("😀"), QStringLiteral("寿司🍣"), QStringLiteral("&#128512;")},
@@ -72,12 +74,12 @@ TEST(PageText, ClipboardTextIsThePageInUnicodeDeclaringUtf8)
                 "<HTML>\r\n<META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n")))
                 << text.left(200).toStdString();
             EXPECT_EQ(text.count(c.glyphInText), 7 * 7) << c.glyph.toStdString();
-            const QString titleLine = QStringLiteral("<TITLE>") + FromCp932(ToCp932(c.title)) + QStringLiteral(
-                                                                                                    "</TITLE>\r\n");
+            const QString titleLine =
+                QStringLiteral("<TITLE>") + FromCp932(ToCp932(c.title)) + QStringLiteral("</TITLE>\r\n");
             EXPECT_TRUE(text.contains(titleLine)) << text.left(300).toStdString();
             if (square)
-                EXPECT_TRUE(text.contains(QString::fromLatin1(kSquareCellsStyle.data(),
-                                                              qsizetype(kSquareCellsStyle.size()))));
+                EXPECT_TRUE(text.contains(
+                    QString::fromLatin1(kSquareCellsStyle.data(), qsizetype(kSquareCellsStyle.size()))));
 
             // Back in the code page, the text is the file's bytes but for the
             // name of the character set.
