@@ -15,8 +15,10 @@ import subprocess
 import sys
 
 # A pixel belongs to a cell when its colour is at least this far towards red
-# or blue from the white and the anti-aliased edges around it.
-THRESHOLD = 96
+# or blue. Low, so that the pale anti-aliased pixels that join the thin
+# points of a small star to its body count: neighbouring cells differ in
+# colour, so a wide patch never runs into the next cell.
+THRESHOLD = 32
 
 
 def load(path):
