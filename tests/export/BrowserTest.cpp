@@ -74,3 +74,28 @@ TEST(PageInABrowser, ChromiumShowsTheGlyphsOfAPageOpenedFromItsFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The square-cells line sits in the document's head as a style sheet and
+// leaves the charset line its effect and every glyph its place.
+TEST(PageInABrowser, ChromiumReadsTheSquareCellsLineAsAStyleSheetInTheHead)
+{
+    if (!QFileInfo(QString::fromLatin1(kChromium)).isExecutable())
+        GTEST_SKIP() << kChromium << " is missing (Debian package chromium): the page is not tried in a browser";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.filePath(QStringLiteral("square.htm")).toStdString();
+    WritePageFile(file, BuildTextArtPage([](int32_t x, int32_t) { return x % 2 ? clRed : clBlack; }, 0, 0, 32,
+                                         "\x81\x9C", "\x83\x65\x83\x58\x83\x67", clWhite, {}, true));
+
+    const std::string dom = DumpDom(QString::fromStdString(file), dir.filePath(QStringLiteral("profile")));
+    EXPECT_EQ(Count(dom, "\u25CF"), 32u * 32u) << dom.substr(0, 600);  // "●"
+    const size_t style = dom.find("<style>center{font:x-small/1 ");
+    EXPECT_NE(style, std::string::npos) << dom.substr(0, 600);
+    EXPECT_LT(style, dom.find("</head>")) << dom.substr(0, 600);
+    const std::string title = "<title>\u30C6\u30B9\u30C8</title>";  // "テスト"
+    EXPECT_NE(dom.find(title), std::string::npos) << dom.substr(0, 600);
+}
+
+}  // namespace
