@@ -1,13 +1,20 @@
 #include "app/MainWindow.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QUrl>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -15,6 +22,7 @@
 
 #include "app/LoadCommand.h"
 #include "export/HtmlExport.h"
+#include "export/PageText.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Checked.h"
 #include "platform/ColorDialog.h"
@@ -85,6 +93,21 @@ void MakeProgressView(QWidget* parent, TProgressBar& bar, const QRect& bounds)
     view->setTextVisible(false);
     view->setFocusPolicy(Qt::NoFocus);
     new TProgressView(bar, *view);
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, int left, int top)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->move(left, top);
+    box->adjustSize();
+    return box;
+}
+
+// Where Ctrl+C copies the field's own text instead of the page.
+bool IsTextField(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QComboBox*>(widget);
 }
 
 }  // namespace
@@ -162,13 +185,26 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     edit1->SetText(QStringLiteral("●"));
     edit1->SetMaxLength(2);
 
-    // Tab visits the buttons, the spinner, the title and the glyph; the
-    // scroll box and the progress bar take no focus.
+    // The page's options and what to do with it, in a row of their own
+    // below the first layout.
+    SquareCellsBox = MakeCheckBox(this, QStringLiteral("正方形のマス"), 16, 344);
+    OpenAfterSaveBox = MakeCheckBox(this, QStringLiteral("保存後にブラウザで開く"), 16, 368);
+    CopyPageButton = MakeButton(this, QStringLiteral("ページをコピー"), 256, 344);
+    CopyPageButton->resize(97, 33);
+    OpenSavedPage = [](const std::string& fileName) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
+    };
+
+    // Tab visits the buttons, the spinner, the title and the glyph, then the
+    // later controls; the scroll box and the progress bar take no focus.
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, SpinEdit1);
     setTabOrder(SpinEdit1, Edit2);
     setTabOrder(Edit2, edit1);
+    setTabOrder(edit1, SquareCellsBox);
+    setTabOrder(SquareCellsBox, OpenAfterSaveBox);
+    setTabOrder(OpenAfterSaveBox, CopyPageButton);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -177,7 +213,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     // start raises no change.
     BindHandlers();
 
-    SetOuterBounds(126, 72, 466, 372);
+    SetOuterBounds(126, 72, 466, 430);
 }
 
 TForm1::~TForm1() = default;
@@ -212,6 +248,14 @@ void TForm1::BindHandlers()
     bindClick(Button1, &TForm1::Button1Click);
     bindClick(Button2, &TForm1::Button2Click);
     bindClick(Button3, &TForm1::Button3Click);
+    bindClick(CopyPageButton, &TForm1::CopyPageButtonClick);
+    // A text field with the focus takes Ctrl+C for itself before the
+    // shortcut sees it; the check covers fields that do not.
+    auto* copy = new QShortcut(QKeySequence::Copy, this);
+    connect(copy, &QShortcut::activated, this, [this] {
+        if (!IsTextField(QApplication::focusWidget()))
+            Dispatch([this] { CopyPageButtonClick(this); });
+    });
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
@@ -249,7 +293,7 @@ void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
     decode();
 }
 
-void TForm1::Button2Click(QObject*)
+TExportInputs TForm1::PageInputs()
 {
     TExportInputs inputs;
     inputs.x0 = CheckedAdd(Shape1->Left(), ScrollBox1->HorzScrollBar().Position());
@@ -258,10 +302,29 @@ void TForm1::Button2Click(QObject*)
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
+    inputs.squareCells = SquareCellsBox->isChecked();
+    return inputs;
+}
+
+void TForm1::Button2Click(QObject*)
+{
     TFileDialogPort saveDialog(*SaveDialog1);
-    ExportHtmlPage(
-        inputs, [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); }, *ProgressBar1,
+    const bool saved = ExportHtmlPage(
+        PageInputs(), [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); }, *ProgressBar1,
         saveDialog);
+    if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
+        OpenSavedPage(saveDialog.FileName());
+}
+
+void TForm1::CopyPageButtonClick(QObject*)
+{
+    const TTextArtPage page =
+        BuildExportPage(PageInputs(), [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); });
+    const QString text = PageClipboardText(page);
+    auto* data = new QMimeData;
+    data->setHtml(text);
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void TForm1::IJGJpeg1Callback(TComponent*, int32_t, int32_t)

@@ -10,6 +10,7 @@
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QObject;
@@ -19,6 +20,7 @@ class TComboBox;
 class TIJGJpeg;
 class TImage;
 class TLoadCommand;
+struct TExportInputs;
 struct TLoadPorts;
 class TOpenDialog;
 class TProgressBar;
@@ -54,6 +56,14 @@ public:
     TColorDialog* ColorDialog1;  // picks the background colour
     TSaveDialog* SaveDialog1;    // asks for the page's file name
     TComboBox* edit1;            // the glyph, one per cell
+    // Controls beyond the first layout, named by their roles.
+    QCheckBox* SquareCellsBox;       // 正方形のマス: the page's cells drawn square in browsers
+    QCheckBox* OpenAfterSaveBox;     // 保存後にブラウザで開く: a saved page opens in the browser
+    QPushButton* CopyPageButton;     // ページをコピー: the page onto the clipboard
+
+    // Opens a page just saved (the name in UTF-8): the system's browser,
+    // unless a test puts something else here.
+    std::function<void(const std::string& fileName)> OpenSavedPage;
 
     // Handlers, each with its role. Sender, Button and Shift are not looked
     // at: every mouse button acts alike.
@@ -81,10 +91,16 @@ public:
     void Shape1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseMove(QObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
 
+    // ページをコピー, and Ctrl+C while no text field has the focus: the page
+    // that a save would write goes onto the clipboard as HTML and as text.
+    void CopyPageButtonClick(QObject* Sender);
+
     // Set while a button pressed on the frame is held.
     bool FrameDragging() const { return frameDragging_; }
 
 private:
+    // The page's inputs as the controls hold them now.
+    TExportInputs PageInputs();
     // What the load command reaches of the window.
     TLoadPorts LoadPorts();
     // Binds the controls' and the decoder's events to the handlers above.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFile>
@@ -86,7 +87,7 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ＫＯＲＩＮＡ"));
     // Offscreen windows have no frame: the outer size is the client size.
-    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 466, 372));
+    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 466, 430));
     EXPECT_EQ(form.font().pixelSize(), 12);
     // Without the Windows font its substitute is used (fontconfig alone
     // would pick a Latin font).
@@ -172,8 +173,9 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
 TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyph)
 {
     EXPECT_EQ(QApplication::focusWidget(), form.Button1);
-    const QWidget* expected[] = {form.Button2, form.Button3, form.SpinEdit1, form.Edit2,
-                                 form.edit1, form.Button1};
+    const QWidget* expected[] = {form.Button2,        form.Button3,          form.SpinEdit1,
+                                 form.Edit2,          form.edit1,            form.SquareCellsBox,
+                                 form.OpenAfterSaveBox, form.CopyPageButton, form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next)
