@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
@@ -21,7 +22,9 @@
 #include <string>
 
 #include "app/LoadCommand.h"
+#include "app/PreviewWindow.h"
 #include "export/HtmlExport.h"
+#include "export/PagePreview.h"
 #include "export/PageText.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Checked.h"
@@ -29,6 +32,7 @@
 #include "platform/ComboBox.h"
 #include "platform/Cp932.h"
 #include "platform/Dialog.h"
+#include "platform/Exceptions.h"
 #include "platform/FileDialog.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
@@ -191,6 +195,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     OpenAfterSaveBox = MakeCheckBox(this, QStringLiteral("保存後にブラウザで開く"), 16, 368);
     CopyPageButton = MakeButton(this, QStringLiteral("ページをコピー"), 256, 344);
     CopyPageButton->resize(97, 33);
+    PreviewButton = MakeButton(this, QStringLiteral("プレビュー"), 360, 344);
+    Preview = new TPreviewWindow(this);
     OpenSavedPage = [](const std::string& fileName) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
     };
@@ -205,6 +211,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(edit1, SquareCellsBox);
     setTabOrder(SquareCellsBox, OpenAfterSaveBox);
     setTabOrder(OpenAfterSaveBox, CopyPageButton);
+    setTabOrder(CopyPageButton, PreviewButton);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -249,6 +256,24 @@ void TForm1::BindHandlers()
     bindClick(Button2, &TForm1::Button2Click);
     bindClick(Button3, &TForm1::Button3Click);
     bindClick(CopyPageButton, &TForm1::CopyPageButtonClick);
+    bindClick(PreviewButton, &TForm1::PreviewButtonClick);
+    auto* preview = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(preview, &QShortcut::activated, this, [this] { Dispatch([this] { PreviewButtonClick(this); }); });
+
+    // What the preview follows: the frame's place and size (a drag, a
+    // click, the cell count), the glyph, the title, the square cells, the
+    // picture, and the background colour (Shape2MouseDown).
+    Shape1->installEventFilter(this);
+    connect(edit1, &QComboBox::editTextChanged, this, [this] { PreviewChanged(); });
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
+    connect(SpinEdit1, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
+    connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
+    TPicture& picture = Image1->Picture();
+    picture.OnChange = [this, shown = std::move(picture.OnChange)] {
+        if (shown)
+            shown();
+        PreviewChanged();
+    };
     // A text field with the focus takes Ctrl+C for itself before the
     // shortcut sees it; the check covers fields that do not.
     auto* copy = new QShortcut(QKeySequence::Copy, this);
@@ -357,8 +382,71 @@ void TForm1::SpinEdit1Change(QObject*)
 
 void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
 {
-    if (ColorDialog1->Execute())
+    if (ColorDialog1->Execute()) {
         Shape2->SetBrushColor(ColorDialog1->Color());
+        PreviewChanged();
+    }
+}
+
+void TForm1::PreviewButtonClick(QObject*)
+{
+    if (!previewPlaced_) {
+        // To the right of the window, tops level; the user may move it.
+        const QRect outer = frameGeometry();
+        Preview->move(outer.right() + 8, outer.top());
+        previewPlaced_ = true;
+    }
+    RefreshPreview();
+    if (Preview->isVisible())
+        Preview->raise();
+    else
+        Preview->show();
+}
+
+void TForm1::PreviewChanged()
+{
+    if (!Preview->isVisible() || previewRefreshPending_)
+        return;
+    previewRefreshPending_ = true;
+    QMetaObject::invokeMethod(this, [this] { RefreshPreview(); }, Qt::QueuedConnection);
+}
+
+void TForm1::RefreshPreview()
+{
+    previewRefreshPending_ = false;
+    try {
+        Preview->ShowPage(
+            BuildPagePreview(PageInputs(), [this](int32_t x, int32_t y) { return PreviewPixel(x, y); }));
+    } catch (const std::exception& error) {
+        // A count being typed, a picture that is not a bitmap: the save
+        // would report it; the preview says it and waits for the next change.
+        Preview->ShowNoPage(QString::fromUtf8(error.what()));
+    }
+}
+
+TColor TForm1::PreviewPixel(int32_t x, int32_t y) const
+{
+    const TGraphic* graphic = Image1->Picture().Graphic();
+    if (!graphic)
+        return x >= 0 && y >= 0 && x < Image1->width() && y < Image1->height() ? clWhite : TColor::Invalid();
+    const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
+    if (!bitmap)
+        throw EInvalidGraphicOperation::NoBitmap();
+    return bitmap->Pixel(x, y);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Shape1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        PreviewChanged();
+    return TForm::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The preview belongs to the window and goes with it.
+    Preview->close();
+    TForm::closeEvent(event);
 }
 
 void TForm1::Shape1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)

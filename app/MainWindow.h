@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Color.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -23,6 +24,7 @@ class TLoadCommand;
 struct TExportInputs;
 struct TLoadPorts;
 class TOpenDialog;
+class TPreviewWindow;
 class TProgressBar;
 class TSaveDialog;
 class TScrollBox;
@@ -60,6 +62,8 @@ public:
     QCheckBox* SquareCellsBox;       // 正方形のマス: the page's cells drawn square in browsers
     QCheckBox* OpenAfterSaveBox;     // 保存後にブラウザで開く: a saved page opens in the browser
     QPushButton* CopyPageButton;     // ページをコピー: the page onto the clipboard
+    QPushButton* PreviewButton;      // プレビュー: opens the preview
+    TPreviewWindow* Preview;         // the page as a browser will show it, kept up to date
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.
@@ -95,10 +99,26 @@ public:
     // that a save would write goes onto the clipboard as HTML and as text.
     void CopyPageButtonClick(QObject* Sender);
 
+    // プレビュー and Ctrl+P: shows the preview, beside the window the first
+    // time, afterwards where the user left it.
+    void PreviewButtonClick(QObject* Sender);
+
     // Set while a button pressed on the frame is held.
     bool FrameDragging() const { return frameDragging_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Something the page depends on changed: the shown preview follows once
+    // the events at hand are done, so a burst of changes redraws it once.
+    void PreviewChanged();
+    void RefreshPreview();
+    // The cells the page would read, without touching the view (a save
+    // gives a view without a picture its white bitmap; the preview shows
+    // that page without doing so).
+    TColor PreviewPixel(int32_t x, int32_t y) const;
     // The page's inputs as the controls hold them now.
     TExportInputs PageInputs();
     // What the load command reaches of the window.
@@ -117,6 +137,9 @@ private:
     bool frameDragging_ = false;
     int32_t dragAnchorX_ = 0;
     int32_t dragAnchorY_ = 0;
+
+    bool previewPlaced_ = false;
+    bool previewRefreshPending_ = false;
 };
 
 // The program's window, created at start.

@@ -175,7 +175,8 @@ TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyph)
     EXPECT_EQ(QApplication::focusWidget(), form.Button1);
     const QWidget* expected[] = {form.Button2,        form.Button3,          form.SpinEdit1,
                                  form.Edit2,          form.edit1,            form.SquareCellsBox,
-                                 form.OpenAfterSaveBox, form.CopyPageButton, form.Button1};
+                                 form.OpenAfterSaveBox, form.CopyPageButton, form.PreviewButton,
+                                 form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next)
