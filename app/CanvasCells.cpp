@@ -26,7 +26,9 @@ TBitmapRows::TBitmapRows(const TBitmap& bitmap)
     strided_ = {image.constScanLine(0), ptrdiff_t(image.bytesPerLine())};
 }
 
-TCanvasCells::TCanvasCells(TImage& image, const TCellFrame& frame) : image_(image), frame_(frame) {}
+TCanvasCells::TCanvasCells(TImage& image, const TCellFrame& frame) : image_(image), frame_(frame)
+{
+}
 
 TReadPixel TCanvasCells::ReadPixel()
 {

@@ -165,14 +165,14 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     edit1->SetMaxLength(2);
 
     // Cells of several pixels, in a column of their own to the right.
-    SpinEdit2 = new TSpinEdit(this);
-    SpinEdit2->setGeometry(464, 200, 89, 21);
-    SpinEdit2->SetMinValue(1);
-    SpinEdit2->SetMaxValue(MaxPixelsPerCell);
-    SpinEdit2->SetValue(1);
-    SpinEdit2->setMaxLength(4);
-    Label5 = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
-    Button4 = MakeButton(this, QStringLiteral("全体"), 464, 256);
+    PixelsPerCellEdit = new TSpinEdit(this);
+    PixelsPerCellEdit->setGeometry(464, 200, 89, 21);
+    PixelsPerCellEdit->SetMinValue(1);
+    PixelsPerCellEdit->SetMaxValue(MaxPixelsPerCell);
+    PixelsPerCellEdit->SetValue(1);
+    PixelsPerCellEdit->setMaxLength(4);
+    PixelsPerCellLabel = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
+    WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
 
     // Tab visits the buttons, the spinner, the title and the glyph; the
     // scroll box and the progress bar take no focus.
@@ -181,8 +181,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(Button3, SpinEdit1);
     setTabOrder(SpinEdit1, Edit2);
     setTabOrder(Edit2, edit1);
-    setTabOrder(edit1, SpinEdit2);
-    setTabOrder(SpinEdit2, Button4);
+    setTabOrder(edit1, PixelsPerCellEdit);
+    setTabOrder(PixelsPerCellEdit, WholePictureButton);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -215,7 +215,7 @@ void TForm1::BindHandlers()
     Shape1->OnMouseUp = std::bind(&TForm1::Shape1MouseUp, this, _1, _2, _3, _4, _5);
     Shape2->OnMouseDown = std::bind(&TForm1::Shape2MouseDown, this, _1, _2, _3, _4, _5);
     SpinEdit1->OnChange = std::bind(&TForm1::SpinEdit1Change, this, _1);
-    SpinEdit2->OnChange = std::bind(&TForm1::SpinEdit2Change, this, _1);
+    PixelsPerCellEdit->OnChange = std::bind(&TForm1::PixelsPerCellEditChange, this, _1);
     IJGJpeg1->OnCallback = std::bind(&TForm1::IJGJpeg1Callback, this, _1, _2, _3);
     IJGJpeg1->OnFinish = std::bind(&TForm1::IJGJpeg1Finish, this, _1);
     IJGJpeg1->OnError = std::bind(&TForm1::IJGJpeg1Error, this, _1, _2);
@@ -227,7 +227,7 @@ void TForm1::BindHandlers()
     bindClick(Button1, &TForm1::Button1Click);
     bindClick(Button2, &TForm1::Button2Click);
     bindClick(Button3, &TForm1::Button3Click);
-    bindClick(Button4, &TForm1::Button4Click);
+    bindClick(WholePictureButton, &TForm1::WholePictureButtonClick);
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
@@ -280,7 +280,7 @@ void TForm1::Button2Click(QObject*)
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
-    TCanvasCells cells(*Image1, {inputs.x0, inputs.y0, inputs.n, SpinEdit2->Value()});
+    TCanvasCells cells(*Image1, {inputs.x0, inputs.y0, inputs.n, PixelsPerCellEdit->Value()});
     TFileDialogPort saveDialog(*SaveDialog1);
     ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
 }
@@ -312,7 +312,7 @@ void TForm1::SpinEdit1Change(QObject*)
     SizeFrame();
 }
 
-void TForm1::SpinEdit2Change(QObject*)
+void TForm1::PixelsPerCellEditChange(QObject*)
 {
     SizeFrame();
 }
@@ -321,19 +321,20 @@ void TForm1::SizeFrame()
 {
     // Width, then height with both values read again; at K 1 the frame is N
     // pixels a side.
-    Shape1->SetWidth(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), SpinEdit2->Value())));
-    Shape1->SetHeight(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), SpinEdit2->Value())));
+    Shape1->SetWidth(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), PixelsPerCellEdit->Value())));
+    Shape1->SetHeight(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), PixelsPerCellEdit->Value())));
 }
 
-void TForm1::Button4Click(QObject*)
+void TForm1::WholePictureButtonClick(QObject*)
 {
     // Without a picture, the view's own area: the white picture that an
     // export would read there.
     const TPicture& picture = Image1->Picture();
     const int32_t width = picture.Graphic() ? picture.Width() : Image1->width();
     const int32_t height = picture.Graphic() ? picture.Height() : Image1->height();
-    const TCellFrame frame = WholePictureFrame(width, height, SpinEdit1->Value(), SpinEdit2->MaxValue());
-    SpinEdit2->SetValue(frame.K);
+    const TCellFrame frame =
+        WholePictureFrame(width, height, SpinEdit1->Value(), PixelsPerCellEdit->MaxValue());
+    PixelsPerCellEdit->SetValue(frame.K);
     SizeFrame();
     // The scroll positions are read anew for each axis: the frame's new size
     // and place may change the scroll range.

@@ -55,9 +55,10 @@ public:
     TColorDialog* ColorDialog1;  // picks the background colour
     TSaveDialog* SaveDialog1;    // asks for the page's file name
     TComboBox* edit1;            // the glyph, one per cell
-    TSpinEdit* SpinEdit2;        // picture pixels per cell side K, 1..MaxPixelsPerCell
-    QLabel* Label5;              // ピクセル/マス: picture pixels per cell side
-    QPushButton* Button4;        // 全体: the frame over the whole picture
+    // Controls beyond the first layout, named by their roles.
+    TSpinEdit* PixelsPerCellEdit;  // ピクセル/マス: K, picture pixels per cell side, 1..MaxPixelsPerCell
+    QLabel* PixelsPerCellLabel;    // its caption
+    QPushButton* WholePictureButton;  // 全体: the frame over the whole picture
 
     // The largest K: at the fewest cells, 32, the K that 全体 gives for the
     // largest JPEG, 65500 pixels a side.
@@ -89,10 +90,10 @@ public:
     void Shape1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseMove(QObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
     // The pixels per cell side size the frame, as the cell count does.
-    void SpinEdit2Change(QObject* Sender);
+    void PixelsPerCellEditChange(QObject* Sender);
     // 全体: K and the frame's origin such that the frame covers the largest
     // centred square of the picture.
-    void Button4Click(QObject* Sender);
+    void WholePictureButtonClick(QObject* Sender);
 
     // Set while a button pressed on the frame is held.
     bool FrameDragging() const { return frameDragging_; }

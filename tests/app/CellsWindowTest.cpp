@@ -86,7 +86,8 @@ struct TTestPicture {
     {
         const TPixelRows rows = strided.Rows(width, height, 3);
         TCellGrid grid(rows, frame);
-        const TTextArtPage page = BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, glyph, "", clWhite);
+        const TTextArtPage page =
+            BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, glyph, "", clWhite);
         std::string text = page.Header;
         for (const std::string& line : page.Lines)
             text += line;
@@ -129,10 +130,10 @@ protected:
     void SetCells(int n, int k)
     {
         Retype(form.SpinEdit1, QString::number(n));
-        Retype(form.SpinEdit2, QString::number(k));
+        Retype(form.PixelsPerCellEdit, QString::number(k));
         Click(form.Edit2, {5, 5});
         ASSERT_EQ(form.SpinEdit1->Value(), n);
-        ASSERT_EQ(form.SpinEdit2->Value(), k);
+        ASSERT_EQ(form.PixelsPerCellEdit->Value(), k);
     }
     // The frame's top-left on the picture pixel, as a press there puts it
     // (a large frame may cover the point in the view).
@@ -168,17 +169,17 @@ protected:
 
 TEST_F(CellsWindowTest, NewControlsStartInTheirColumnAndOverlapNothing)
 {
-    EXPECT_EQ(form.SpinEdit2->geometry(), QRect(464, 200, 89, 21));
-    EXPECT_EQ(form.Button4->geometry(), QRect(464, 256, 81, 33));
-    EXPECT_EQ(form.Button4->text(), QStringLiteral("全体"));
-    EXPECT_EQ(form.Label5->text(), QStringLiteral("ピクセル/マス"));
-    EXPECT_EQ(form.Label5->pos(), QPoint(464, 232));
-    EXPECT_EQ(form.Label5->size(), form.Label5->sizeHint());
-    EXPECT_EQ(form.Label5->grab().toImage().pixelColor(0, 0), QColor(Qt::yellow));
-    EXPECT_EQ(form.SpinEdit2->text(), QStringLiteral("1"));
-    EXPECT_EQ(form.SpinEdit2->MinValue(), 1);
-    EXPECT_EQ(form.SpinEdit2->MaxValue(), 2046);
-    EXPECT_EQ(form.SpinEdit2->maxLength(), 4);
+    EXPECT_EQ(form.PixelsPerCellEdit->geometry(), QRect(464, 200, 89, 21));
+    EXPECT_EQ(form.WholePictureButton->geometry(), QRect(464, 256, 81, 33));
+    EXPECT_EQ(form.WholePictureButton->text(), QStringLiteral("全体"));
+    EXPECT_EQ(form.PixelsPerCellLabel->text(), QStringLiteral("ピクセル/マス"));
+    EXPECT_EQ(form.PixelsPerCellLabel->pos(), QPoint(464, 232));
+    EXPECT_EQ(form.PixelsPerCellLabel->size(), form.PixelsPerCellLabel->sizeHint());
+    EXPECT_EQ(form.PixelsPerCellLabel->grab().toImage().pixelColor(0, 0), QColor(Qt::yellow));
+    EXPECT_EQ(form.PixelsPerCellEdit->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.PixelsPerCellEdit->MinValue(), 1);
+    EXPECT_EQ(form.PixelsPerCellEdit->MaxValue(), 2046);
+    EXPECT_EQ(form.PixelsPerCellEdit->maxLength(), 4);
     EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
 
     // Every control of the window lies inside it, clear of the others, with
@@ -190,10 +191,12 @@ TEST_F(CellsWindowTest, NewControlsStartInTheirColumnAndOverlapNothing)
     ASSERT_EQ(controls.size(), 16u);
     for (size_t i = 0; i < controls.size(); ++i) {
         const QRect bounds = controls[i]->geometry();
-        EXPECT_TRUE(form.rect().adjusted(8, 8, -8, -8).contains(bounds)) << controls[i]->metaObject()->className();
+        EXPECT_TRUE(form.rect().adjusted(8, 8, -8, -8).contains(bounds))
+            << controls[i]->metaObject()->className();
         for (size_t j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE(bounds.intersects(controls[j]->geometry()))
-                << controls[i]->metaObject()->className() << " and " << controls[j]->metaObject()->className();
+                << controls[i]->metaObject()->className() << " and "
+                << controls[j]->metaObject()->className();
     }
 }
 
@@ -212,26 +215,26 @@ TEST_F(CellsWindowTest, TheSpinnerSizesTheFrameToNTimesKAndKeepsItsCorner)
 
     // While K is typed the frame follows it; leaving puts K back in range.
     SetCells(32, 1);
-    Retype(form.SpinEdit2, "0");
+    Retype(form.PixelsPerCellEdit, "0");
     EXPECT_EQ(form.Shape1->size(), QSize(0, 0));
-    Retype(form.SpinEdit2, "5");
+    Retype(form.PixelsPerCellEdit, "5");
     EXPECT_EQ(form.Shape1->size(), QSize(160, 160));
-    Retype(form.SpinEdit2, "9999");
+    Retype(form.PixelsPerCellEdit, "9999");
     Click(form.Edit2, {5, 5});
-    EXPECT_EQ(form.SpinEdit2->text(), QStringLiteral("2046"));
+    EXPECT_EQ(form.PixelsPerCellEdit->text(), QStringLiteral("2046"));
     EXPECT_EQ(form.Shape1->size(), QSize(32 * 2046, 32 * 2046));
-    Click(form.SpinEdit2->UpButton(), {5, 3});
-    EXPECT_EQ(form.SpinEdit2->text(), QStringLiteral("2046"));
-    Retype(form.SpinEdit2, "2");
-    Click(form.SpinEdit2->DownButton(), {5, 3});
-    Click(form.SpinEdit2->DownButton(), {5, 3});
-    EXPECT_EQ(form.SpinEdit2->text(), QStringLiteral("1"));
+    Click(form.PixelsPerCellEdit->UpButton(), {5, 3});
+    EXPECT_EQ(form.PixelsPerCellEdit->text(), QStringLiteral("2046"));
+    Retype(form.PixelsPerCellEdit, "2");
+    Click(form.PixelsPerCellEdit->DownButton(), {5, 3});
+    Click(form.PixelsPerCellEdit->DownButton(), {5, 3});
+    EXPECT_EQ(form.PixelsPerCellEdit->text(), QStringLiteral("1"));
     EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
     // An empty text reads as 1.
-    Retype(form.SpinEdit2, "");
+    Retype(form.PixelsPerCellEdit, "");
     EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
     // The cell count at K 3 gives N x 3.
-    Retype(form.SpinEdit2, "3");
+    Retype(form.PixelsPerCellEdit, "3");
     Retype(form.SpinEdit1, "5");
     EXPECT_EQ(form.Shape1->size(), QSize(15, 15));
     Click(form.Edit2, {5, 5});
@@ -272,9 +275,9 @@ TEST_F(CellsWindowTest, WholePictureSetsKAndTheOriginOfTheLargestCentredSquare)
         box.VertScrollBar().SetPosition(c.scroll.y() < 0 ? box.VertScrollBar().Maximum() : c.scroll.y());
         ASSERT_TRUE(c.scroll.x() <= 0 || box.HorzScrollBar().Position() == c.scroll.x()) << c.name;
 
-        Click(window.Button4, {40, 16});
+        Click(window.WholePictureButton, {40, 16});
         const QPoint scroll(box.HorzScrollBar().Position(), box.VertScrollBar().Position());
-        EXPECT_EQ(window.SpinEdit2->text(), QString::number(c.k)) << c.name;
+        EXPECT_EQ(window.PixelsPerCellEdit->text(), QString::number(c.k)) << c.name;
         EXPECT_EQ(window.Shape1->size(), QSize(c.n * c.k, c.n * c.k)) << c.name;
         EXPECT_EQ(window.Shape1->pos() + scroll, c.origin) << c.name;
         EXPECT_EQ(window.Image1->Picture().Graphic() != nullptr, c.w > 0) << c.name;
@@ -285,13 +288,13 @@ TEST_F(CellsWindowTest, WholePictureTakesTheCellCountPutBackIntoRange)
 {
     ShowPlain(600, 500);
     Retype(form.SpinEdit1, "7");  // put back to 32 by the click
-    Click(form.Button4, {40, 16});
+    Click(form.WholePictureButton, {40, 16});
     EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("32"));
-    EXPECT_EQ(form.SpinEdit2->text(), QStringLiteral("15"));
+    EXPECT_EQ(form.PixelsPerCellEdit->text(), QStringLiteral("15"));
     EXPECT_EQ(Origin(), QPoint(60, 10));
     // A frame dragged away and a second click bring it back.
     Click(Viewport(), {3, 4});
-    Click(form.Button4, {40, 16});
+    Click(form.WholePictureButton, {40, 16});
     EXPECT_EQ(Origin(), QPoint(60, 10));
     EXPECT_EQ(form.Shape1->size(), QSize(480, 480));
 }

@@ -45,8 +45,8 @@ TEST(ViewMapping, FrameSideIsCellsTimesPixelsPerCell)
 {
     const struct {
         int32_t n, k, side;
-    } cases[] = {{32, 1, 32}, {99, 1, 99}, {32, 2, 64}, {99, 3, 297}, {32, 2046, 65472}, {99, 2046, 202554},
-                 {5, 1, 5}, {32, 0, 0}, {32, -3, -96}};
+    } cases[] = {{32, 1, 32},        {99, 1, 99}, {32, 2, 64}, {99, 3, 297}, {32, 2046, 65472},
+                 {99, 2046, 202554}, {5, 1, 5},   {32, 0, 0},  {32, -3, -96}};
     for (const auto& c : cases)
         EXPECT_EQ(FrameSide(c.n, c.k), c.side) << c.n << " x " << c.k;
     EXPECT_THROW(FrameSide(99, INT32_MAX / 98), EIntOverflow);
