@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "BmpFixtures.h"
+#include "JpegFixtures.h"
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "export/CellAverage.h"
@@ -24,6 +26,7 @@
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -333,6 +336,24 @@ TEST_F(CellsWindowTest, PageAtKAboveOneIsTheCellGridsPageInBothBitmapForms)
     QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, grab - QPoint(50, 90));
     ASSERT_EQ(Origin(), QPoint(-30, -60));
     EXPECT_EQ(ExportToFile(), picture.Page({-30, -60, 32, 4}, Glyph));
+}
+
+// The BMP that the JPEG decoder hands over: 24-bit rows stored bottom-up.
+// The cells must read the picture's rows top first however the bitmap keeps
+// them.
+TEST_F(CellsWindowTest, PageAtKAboveOneOfADecodedPictureReadsItsRowsTopFirst)
+{
+    const int w = 150, h = 90;
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->LoadFromStream(*JpegFixtures::ToStream(bmpfix::DecoderBmp(w, h, 24)));
+    Show(std::move(bitmap));
+    const TTestPicture picture(w, h, [](int x, int y) {
+        const uint32_t c = bmpfix::PatternColor(x, y);
+        return TColor::FromRgb(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+    });
+    SetCells(32, 3);
+    PlaceFrame({20, -4});
+    EXPECT_EQ(ExportToFile(), picture.Page({20, -4, 32, 3}, Glyph));
 }
 
 TEST_F(CellsWindowTest, CheckerboardAveragesToTheGreyTheEyeSees)
