@@ -23,7 +23,10 @@ TBitmapRows::TBitmapRows(const TBitmap& bitmap)
         throw Exception("画素の並びが正しくありません");
     width_ = image.width();
     height_ = image.height();
-    strided_ = {image.constScanLine(0), ptrdiff_t(image.bytesPerLine())};
+    // Rows kept bottom-up: the picture's top row is the image's last.
+    const ptrdiff_t stride = image.bytesPerLine();
+    strided_ = bitmap.BottomUp() ? TStridedRows{image.constScanLine(height_ - 1), -stride}
+                                 : TStridedRows{image.constScanLine(0), stride};
 }
 
 TCanvasCells::TCanvasCells(TImage& image, const TCellFrame& frame) : image_(image), frame_(frame)

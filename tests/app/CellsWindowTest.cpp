@@ -338,14 +338,16 @@ TEST_F(CellsWindowTest, PageAtKAboveOneIsTheCellGridsPageInBothBitmapForms)
     EXPECT_EQ(ExportToFile(), picture.Page({-30, -60, 32, 4}, Glyph));
 }
 
-// The BMP that the JPEG decoder hands over: 24-bit rows stored bottom-up.
-// The cells must read the picture's rows top first however the bitmap keeps
-// them.
+// The BMP that the JPEG decoder hands over (24-bit rows stored bottom-up),
+// taken over as the load takes it: the bitmap keeps the rows where they are,
+// bottom row first. The cells must read the picture's rows top first
+// however the bitmap keeps them.
 TEST_F(CellsWindowTest, PageAtKAboveOneOfADecodedPictureReadsItsRowsTopFirst)
 {
     const int w = 150, h = 90;
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->LoadFromStream(*JpegFixtures::ToStream(bmpfix::DecoderBmp(w, h, 24)));
+    bitmap->LoadFromMemoryStream(*JpegFixtures::ToStream(bmpfix::DecoderBmp(w, h, 24)));
+    ASSERT_TRUE(bitmap->BottomUp());
     Show(std::move(bitmap));
     const TTestPicture picture(w, h, [](int x, int y) {
         const uint32_t c = bmpfix::PatternColor(x, y);
