@@ -13,8 +13,8 @@ class TBitmap;
 class TImage;
 
 // The bitmap's pixel rows, top row first whether the bitmap keeps them
-// top-down or bottom-up, read in place. Must outlive the
-// TPixelRows it gives, and the bitmap must keep its pixels meanwhile.
+// top-down or bottom-up, read in place. Must outlive the TPixelRows it
+// gives, and the bitmap must keep its pixels meanwhile.
 class TBitmapRows {
 public:
     explicit TBitmapRows(const TBitmap& bitmap);
