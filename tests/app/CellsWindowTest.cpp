@@ -259,7 +259,7 @@ TEST_F(CellsWindowTest, WholePictureSetsKAndTheOriginOfTheLargestCentredSquare)
         {"landscape", 700, 400, 32, {0, 0}, 12, {158, 8}},
         {"landscape, scrolled", 700, 400, 32, {300, 90}, 12, {158, 8}},
         {"portrait", 300, 650, 40, {0, 0}, 7, {10, 185}},
-        {"portrait, scrolled to the end", 300, 650, 40, {-1, -1}, 7, {10, 185}},
+        {"portrait, scrolled to the end", 300, 650, 40, {0, -1}, 7, {10, 185}},
         {"smaller than N", 20, 10, 32, {0, 0}, 1, {-6, -11}},
         {"no picture: the 256 x 256 view", 0, 0, 32, {0, 0}, 8, {0, 0}},
         {"no picture, 99 cells", 0, 0, 99, {0, 0}, 2, {29, 29}},
@@ -273,10 +273,14 @@ TEST_F(CellsWindowTest, WholePictureSetsKAndTheOriginOfTheLargestCentredSquare)
             window.Image1->Picture().SetGraphic(std::move(bitmap));
         }
         window.SpinEdit1->SetValue(c.n);
+        // -1: scrolled to the end.
         TScrollBox& box = *window.ScrollBox1;
-        box.HorzScrollBar().SetPosition(c.scroll.x() < 0 ? box.HorzScrollBar().Maximum() : c.scroll.x());
-        box.VertScrollBar().SetPosition(c.scroll.y() < 0 ? box.VertScrollBar().Maximum() : c.scroll.y());
-        ASSERT_TRUE(c.scroll.x() <= 0 || box.HorzScrollBar().Position() == c.scroll.x()) << c.name;
+        const QPoint scrollTo(c.scroll.x() < 0 ? box.HorzScrollBar().Maximum() : c.scroll.x(),
+                              c.scroll.y() < 0 ? box.VertScrollBar().Maximum() : c.scroll.y());
+        box.HorzScrollBar().SetPosition(scrollTo.x());
+        box.VertScrollBar().SetPosition(scrollTo.y());
+        ASSERT_EQ(QPoint(box.HorzScrollBar().Position(), box.VertScrollBar().Position()), scrollTo) << c.name;
+        ASSERT_TRUE(c.scroll.y() >= 0 || scrollTo.y() > 0) << c.name;
 
         Click(window.WholePictureButton, {40, 16});
         const QPoint scroll(box.HorzScrollBar().Position(), box.VertScrollBar().Position());
@@ -295,7 +299,7 @@ TEST_F(CellsWindowTest, WholePictureTakesTheCellCountPutBackIntoRange)
     EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("32"));
     EXPECT_EQ(form.PixelsPerCellEdit->text(), QStringLiteral("15"));
     EXPECT_EQ(Origin(), QPoint(60, 10));
-    // A frame dragged away and a second click bring it back.
+    // A frame placed elsewhere comes back with a second click.
     Click(Viewport(), {3, 4});
     Click(form.WholePictureButton, {40, 16});
     EXPECT_EQ(Origin(), QPoint(60, 10));
