@@ -21,8 +21,10 @@
 #include <memory>
 #include <string>
 
+#include "app/CanvasCells.h"
 #include "app/LoadCommand.h"
 #include "app/PreviewWindow.h"
+#include "export/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
 #include "export/PageText.h"
@@ -189,6 +191,17 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     edit1->SetText(QStringLiteral("●"));
     edit1->SetMaxLength(2);
 
+    // Cells of several pixels, in a column of their own to the right.
+    PixelsPerCellEdit = new TSpinEdit(this);
+    PixelsPerCellEdit->setGeometry(464, 200, 89, 21);
+    PixelsPerCellEdit->SetMinValue(1);
+    PixelsPerCellEdit->SetMaxValue(MaxPixelsPerCell);
+    PixelsPerCellEdit->SetValue(1);
+    PixelsPerCellEdit->setMaxLength(4);
+    PixelsPerCellLabel = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
+    WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
+
+
     // The page's options and what to do with it, in a row of their own
     // below the first layout.
     SquareCellsBox = MakeCheckBox(this, QStringLiteral("正方形のマス"), 16, 344);
@@ -208,7 +221,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(Button3, SpinEdit1);
     setTabOrder(SpinEdit1, Edit2);
     setTabOrder(Edit2, edit1);
-    setTabOrder(edit1, SquareCellsBox);
+    setTabOrder(edit1, PixelsPerCellEdit);
+    setTabOrder(PixelsPerCellEdit, WholePictureButton);
+    setTabOrder(WholePictureButton, SquareCellsBox);
     setTabOrder(SquareCellsBox, OpenAfterSaveBox);
     setTabOrder(OpenAfterSaveBox, CopyPageButton);
     setTabOrder(CopyPageButton, PreviewButton);
@@ -220,7 +235,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     // start raises no change.
     BindHandlers();
 
-    SetOuterBounds(126, 72, 466, 430);
+    SetOuterBounds(126, 72, 570, 430);
 }
 
 TForm1::~TForm1() = default;
@@ -244,6 +259,7 @@ void TForm1::BindHandlers()
     Shape1->OnMouseUp = std::bind(&TForm1::Shape1MouseUp, this, _1, _2, _3, _4, _5);
     Shape2->OnMouseDown = std::bind(&TForm1::Shape2MouseDown, this, _1, _2, _3, _4, _5);
     SpinEdit1->OnChange = std::bind(&TForm1::SpinEdit1Change, this, _1);
+    PixelsPerCellEdit->OnChange = std::bind(&TForm1::PixelsPerCellEditChange, this, _1);
     IJGJpeg1->OnCallback = std::bind(&TForm1::IJGJpeg1Callback, this, _1, _2, _3);
     IJGJpeg1->OnFinish = std::bind(&TForm1::IJGJpeg1Finish, this, _1);
     IJGJpeg1->OnError = std::bind(&TForm1::IJGJpeg1Error, this, _1, _2);
@@ -255,18 +271,20 @@ void TForm1::BindHandlers()
     bindClick(Button1, &TForm1::Button1Click);
     bindClick(Button2, &TForm1::Button2Click);
     bindClick(Button3, &TForm1::Button3Click);
+    bindClick(WholePictureButton, &TForm1::WholePictureButtonClick);
     bindClick(CopyPageButton, &TForm1::CopyPageButtonClick);
     bindClick(PreviewButton, &TForm1::PreviewButtonClick);
     auto* preview = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
     connect(preview, &QShortcut::activated, this, [this] { Dispatch([this] { PreviewButtonClick(this); }); });
 
     // What the preview follows: the frame's place and size (a drag, a
-    // click, the cell count), the glyph, the title, the square cells, the
+    // click, 全体, N and K), the glyph, the title, the square cells, the
     // picture, and the background colour (Shape2MouseDown).
     Shape1->installEventFilter(this);
     connect(edit1, &QComboBox::editTextChanged, this, [this] { PreviewChanged(); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(SpinEdit1, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
+    connect(PixelsPerCellEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
     TPicture& picture = Image1->Picture();
     picture.OnChange = [this, shown = std::move(picture.OnChange)] {
@@ -286,8 +304,13 @@ void TForm1::BindHandlers()
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
 {
     // The pressed picture pixel becomes the frame's top-left pixel.
-    Shape1->SetLeft(CheckedSub(X, ScrollBox1->HorzScrollBar().Position()));
-    Shape1->SetTop(CheckedSub(Y, ScrollBox1->VertScrollBar().Position()));
+    Shape1->SetLeft(ViewMapping().ViewX(X));
+    Shape1->SetTop(ViewMapping().ViewY(Y));
+}
+
+TViewMapping TForm1::ViewMapping()
+{
+    return {ScrollBox1->HorzScrollBar().Position(), ScrollBox1->VertScrollBar().Position()};
 }
 
 void TForm1::Button1Click(QObject*)
@@ -320,9 +343,10 @@ void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
 
 TExportInputs TForm1::PageInputs()
 {
+    const TViewMapping mapping = ViewMapping();
     TExportInputs inputs;
-    inputs.x0 = CheckedAdd(Shape1->Left(), ScrollBox1->HorzScrollBar().Position());
-    inputs.y0 = CheckedAdd(Shape1->Top(), ScrollBox1->VertScrollBar().Position());
+    inputs.x0 = mapping.PictureX(Shape1->Left());
+    inputs.y0 = mapping.PictureY(Shape1->Top());
     inputs.n = SpinEdit1->Value();
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
@@ -331,20 +355,26 @@ TExportInputs TForm1::PageInputs()
     return inputs;
 }
 
+TCellFrame TForm1::PageFrame(const TExportInputs& inputs)
+{
+    return {inputs.x0, inputs.y0, inputs.n, PixelsPerCellEdit->Value()};
+}
+
 void TForm1::Button2Click(QObject*)
 {
+    const TExportInputs inputs = PageInputs();
+    TCanvasCells cells(*Image1, PageFrame(inputs));
     TFileDialogPort saveDialog(*SaveDialog1);
-    const bool saved = ExportHtmlPage(
-        PageInputs(), [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); }, *ProgressBar1,
-        saveDialog);
+    const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
     if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
         OpenSavedPage(saveDialog.FileName());
 }
 
 void TForm1::CopyPageButtonClick(QObject*)
 {
-    const TTextArtPage page =
-        BuildExportPage(PageInputs(), [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); });
+    const TExportInputs inputs = PageInputs();
+    TCanvasCells cells(*Image1, PageFrame(inputs));
+    const TTextArtPage page = BuildExportPage(inputs, cells.ReadPixel());
     const QString text = PageClipboardText(page);
     auto* data = new QMimeData;
     data->setHtml(text);
@@ -376,8 +406,37 @@ void TForm1::Button3Click(QObject*)
 
 void TForm1::SpinEdit1Change(QObject*)
 {
-    Shape1->SetWidth(SpinEdit1->Value());
-    Shape1->SetHeight(SpinEdit1->Value());
+    SizeFrame();
+}
+
+void TForm1::PixelsPerCellEditChange(QObject*)
+{
+    SizeFrame();
+}
+
+void TForm1::SizeFrame()
+{
+    // Width, then height with both values read again; at K 1 the frame is N
+    // pixels a side.
+    Shape1->SetWidth(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), PixelsPerCellEdit->Value())));
+    Shape1->SetHeight(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), PixelsPerCellEdit->Value())));
+}
+
+void TForm1::WholePictureButtonClick(QObject*)
+{
+    // Without a picture, the view's own area: the white picture that an
+    // export would read there.
+    const TPicture& picture = Image1->Picture();
+    const int32_t width = picture.Graphic() ? picture.Width() : Image1->width();
+    const int32_t height = picture.Graphic() ? picture.Height() : Image1->height();
+    const TCellFrame frame =
+        WholePictureFrame(width, height, SpinEdit1->Value(), PixelsPerCellEdit->MaxValue());
+    PixelsPerCellEdit->SetValue(frame.K);
+    SizeFrame();
+    // The scroll positions are read anew for each axis: the frame's new size
+    // and place may change the scroll range.
+    Shape1->SetLeft(ViewMapping().ViewX(frame.X0));
+    Shape1->SetTop(ViewMapping().ViewY(frame.Y0));
 }
 
 void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
@@ -415,24 +474,26 @@ void TForm1::RefreshPreview()
 {
     previewRefreshPending_ = false;
     try {
-        Preview->ShowPage(
-            BuildPagePreview(PageInputs(), [this](int32_t x, int32_t y) { return PreviewPixel(x, y); }));
+        // The cells the page would read, without touching the view: a save
+        // gives a view without a picture its white bitmap, the preview reads
+        // a white bitmap of its own.
+        const TExportInputs inputs = PageInputs();
+        const TGraphic* graphic = Image1->Picture().Graphic();
+        TBitmap blank;
+        const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);
+        if (!graphic) {
+            blank.SetSize(Image1->width(), Image1->height(), clWhite);
+            bitmap = &blank;
+        } else if (!bitmap)
+            throw EInvalidGraphicOperation::NoBitmap();
+        const TBitmapRows rows(*bitmap);
+        TCellGrid grid(rows.Rows(), PageFrame(inputs));
+        Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel()));
     } catch (const std::exception& error) {
         // A count being typed, a picture that is not a bitmap: the save
         // would report it; the preview says it and waits for the next change.
         Preview->ShowNoPage(QString::fromUtf8(error.what()));
     }
-}
-
-TColor TForm1::PreviewPixel(int32_t x, int32_t y) const
-{
-    const TGraphic* graphic = Image1->Picture().Graphic();
-    if (!graphic)
-        return x >= 0 && y >= 0 && x < Image1->width() && y < Image1->height() ? clWhite : TColor::Invalid();
-    const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
-    if (!bitmap)
-        throw EInvalidGraphicOperation::NoBitmap();
-    return bitmap->Pixel(x, y);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Color.h"
+#include "app/ViewMapping.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -21,6 +21,7 @@ class TComboBox;
 class TIJGJpeg;
 class TImage;
 class TLoadCommand;
+struct TCellFrame;
 struct TExportInputs;
 struct TLoadPorts;
 class TOpenDialog;
@@ -59,11 +60,19 @@ public:
     TSaveDialog* SaveDialog1;    // asks for the page's file name
     TComboBox* edit1;            // the glyph, one per cell
     // Controls beyond the first layout, named by their roles.
-    QCheckBox* SquareCellsBox;       // 正方形のマス: the page's cells drawn square in browsers
-    QCheckBox* OpenAfterSaveBox;     // 保存後にブラウザで開く: a saved page opens in the browser
-    QPushButton* CopyPageButton;     // ページをコピー: the page onto the clipboard
-    QPushButton* PreviewButton;      // プレビュー: opens the preview
-    TPreviewWindow* Preview;         // the page as a browser will show it, kept up to date
+    TSpinEdit* PixelsPerCellEdit;  // ピクセル/マス: K, picture pixels per cell side, 1..MaxPixelsPerCell
+    QLabel* PixelsPerCellLabel;    // its caption
+    QPushButton* WholePictureButton;  // 全体: the frame over the whole picture
+
+    // The largest K: at the fewest cells, 32, the K that 全体 gives for the
+    // largest JPEG, 65500 pixels a side.
+    static constexpr int32_t MaxPixelsPerCell = 65500 / 32;
+
+    QCheckBox* SquareCellsBox;    // 正方形のマス: the page's cells drawn square in browsers
+    QCheckBox* OpenAfterSaveBox;  // 保存後にブラウザで開く: a saved page opens in the browser
+    QPushButton* CopyPageButton;  // ページをコピー: the page onto the clipboard
+    QPushButton* PreviewButton;   // プレビュー: opens the preview
+    TPreviewWindow* Preview;      // the page as a browser will show it, kept up to date
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.
@@ -94,6 +103,11 @@ public:
     void Shape1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseMove(QObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
+    // The pixels per cell side size the frame, as the cell count does.
+    void PixelsPerCellEditChange(QObject* Sender);
+    // 全体: K and the frame's origin such that the frame covers the largest
+    // centred square of the picture.
+    void WholePictureButtonClick(QObject* Sender);
 
     // ページをコピー, and Ctrl+C while no text field has the focus: the page
     // that a save would write goes onto the clipboard as HTML and as text.
@@ -115,12 +129,10 @@ private:
     // the events at hand are done, so a burst of changes redraws it once.
     void PreviewChanged();
     void RefreshPreview();
-    // The cells the page would read, without touching the view (a save
-    // gives a view without a picture its white bitmap; the preview shows
-    // that page without doing so).
-    TColor PreviewPixel(int32_t x, int32_t y) const;
     // The page's inputs as the controls hold them now.
     TExportInputs PageInputs();
+    // The frame of those inputs, with the pixels per cell.
+    TCellFrame PageFrame(const TExportInputs& inputs);
     // What the load command reaches of the window.
     TLoadPorts LoadPorts();
     // Binds the controls' and the decoder's events to the handlers above.
@@ -128,6 +140,10 @@ private:
     // Runs a decode with the load button off: no second load starts while
     // the decode lets the window's events run.
     void DecodeWithLoadButtonOff(const std::function<void()>& decode);
+    // Between picture pixels and the view's, at the current scroll positions.
+    TViewMapping ViewMapping();
+    // The frame N x K picture pixels a side, shown in view pixels.
+    void SizeFrame();
 
     // Run by Button1Click and the decoder's three handlers.
     std::unique_ptr<TLoadCommand> loadCommand_;

@@ -8,7 +8,8 @@
 #include "platform/Exceptions.h"
 #include "platform/ProgressBar.h"
 
-TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel, const TRowDone& onRowDone)
+TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
+                             const TRowDone& onRowDone)
 {
     return BuildTextArtPage(readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
                             inputs.background, onRowDone, inputs.squareCells);

@@ -14,6 +14,7 @@
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "app/PreviewWindow.h"
+#include "export/CellAverage.h"
 #include "export/PageText.h"
 #include "export/TextArtPage.h"
 #include "platform/ColorDialog.h"
@@ -56,6 +57,12 @@ protected:
     {
         return {form.Shape1->Left() + form.ScrollBox1->HorzScrollBar().Position(),
                 form.Shape1->Top() + form.ScrollBox1->VertScrollBar().Position()};
+    }
+    // The cell of K x K pixels at picture (x, y), as the page averages it.
+    TColor PictureCell(int32_t x, int32_t y, int32_t k) const
+    {
+        const TStridedRows strided{picture.constScanLine(0), picture.bytesPerLine()};
+        return AverageBlock(strided.Rows(picture.width(), picture.height(), 4), x, y, k);
     }
     TColor PictureCell(int32_t x, int32_t y) const
     {
@@ -102,15 +109,18 @@ TEST_F(PreviewTest, OpensBesideTheWindowAndKeepsItsPlaceAndSize)
     EXPECT_EQ(form.Preview->geometry(), QRect(40, 50, 300, 260));
 }
 
-// Frames on, across and off the picture, at several counts.
+// Frames on, across and off the picture, at several counts and pixels per
+// cell.
 TEST_F(PreviewTest, CellsAreThePagesCellsForFramesOnAndOffThePicture)
 {
     Click(form.PreviewButton, {40, 16});
     const struct {
-        int left, top, n;
-    } frames[] = {{0, 0, 32}, {48, 24, 40}, {140, 100, 33}, {-20, -7, 32}, {100, 60, 99}, {200, 200, 32}};
+        int left, top, n, k;
+    } frames[] = {{0, 0, 32, 1},    {48, 24, 40, 1},   {140, 100, 33, 1}, {-20, -7, 32, 1},
+                  {100, 60, 99, 1}, {200, 200, 32, 1}, {0, 0, 32, 3},     {-5, 40, 45, 2}};
     for (const auto& frame : frames) {
         form.SpinEdit1->setText(QString::number(frame.n));
+        form.PixelsPerCellEdit->setText(QString::number(frame.k));
         form.Shape1->SetLeft(frame.left);
         form.Shape1->SetTop(frame.top);
         Settle();
@@ -119,8 +129,9 @@ TEST_F(PreviewTest, CellsAreThePagesCellsForFramesOnAndOffThePicture)
         const QPoint origin = Origin();
         for (int i = 0; i < frame.n; ++i)
             for (int j = 0; j < frame.n; ++j)
-                ASSERT_EQ(shown.Cell(j, i), PictureCell(origin.x() + j, origin.y() + i))
-                    << frame.left << "," << frame.top << " cell " << j << "," << i;
+                ASSERT_EQ(shown.Cell(j, i),
+                          PictureCell(origin.x() + j * frame.k, origin.y() + i * frame.k, frame.k))
+                    << frame.left << "," << frame.top << " K " << frame.k << " cell " << j << "," << i;
     }
 }
 
@@ -130,6 +141,7 @@ TEST_F(PreviewTest, ByteCountIsTheSavedFilesSize)
     form.Edit2->setText(QStringLiteral("夕焼け"));
     form.edit1->SetText(QStringLiteral("★"));
     form.SquareCellsBox->setChecked(true);
+    form.PixelsPerCellEdit->setText(QStringLiteral("2"));
     form.Shape1->SetLeft(130);
     Settle();
     const std::string file = Save();
