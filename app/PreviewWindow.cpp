@@ -125,6 +125,8 @@ TPreviewWindow::TPreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("PreviewWindow"));
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The main window keeps the keyboard: the user goes on framing there.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("プレビュー"));
     ByteCountLabel = new QLabel(this);
