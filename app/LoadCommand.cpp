@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "jpeg/ExifOrientation.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
@@ -45,12 +46,56 @@ bool TLoadCommand::Load(const std::string& fileName)
     // leaves nothing behind in the decoder.
     auto input = std::make_unique<TFileStream>(fileName, fmOpenRead);
     auto output = std::make_unique<TMemoryStream>();
+    // The tag is read before the decoder takes the stream, which starts
+    // where it was: the decode itself sees the file as always.
+    const int orientation = ReadExifOrientation(*input);
     decoder_.InputStream = input.release();
     decoder_.OutputStream = output.release();
     finished_ = false;
-    ports_.AroundDecode([this] { decoder_.Decode(); });
+    // Only for this decode: one that someone else starts is not turned.
+    orientation_ = orientation;
+    try {
+        ports_.AroundDecode([this] { decoder_.Decode(); });
+    } catch (...) {
+        orientation_ = 1;
+        throw;
+    }
+    orientation_ = 1;
     return finished_;
 }
+
+namespace {
+
+// The same turn for a picture whose rows are kept bottom row first: the rows
+// as they lie are the picture mirrored top-down, which turns the mirrors and
+// the quarter turns into their partners.
+int OrientationOfBottomUpRows(int orientation)
+{
+    static constexpr int kPartner[9] = {1, 4, 3, 2, 1, 6, 5, 8, 7};
+    return orientation >= 1 && orientation <= 8 ? kPartner[orientation] : 4;
+}
+
+// Turns the bitmap's picture upright. Orientation 1 leaves it alone, rows
+// where the decoder put them. The turned picture is a new one, made only
+// when there is memory for it (EOutOfMemory else, the bitmap unchanged).
+void TurnUpright(TBitmap& bitmap, int orientation)
+{
+    if (orientation < 2 || orientation > 8 || bitmap.Empty())
+        return;
+    const QImage& stored = bitmap.Image();
+    const int turn = bitmap.BottomUp() ? OrientationOfBottomUpRows(orientation) : orientation;
+    if (turn == 1) {
+        // Bottom-up rows of a picture to be mirrored top-down: as they lie,
+        // they are the upright picture.
+        bitmap.SetImage(stored);
+        return;
+    }
+    QImage upright = NewOrientedImage(stored, turn);
+    OrientRows(stored, upright, turn, 0, upright.height());
+    bitmap.SetImage(std::move(upright));
+}
+
+}  // namespace
 
 void TLoadCommand::Progress()
 {
@@ -73,11 +118,13 @@ void TLoadCommand::Finish()
     TBitmap decoded;
     TStream& stream = *decoder_.OutputStream;
     auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+    // The turn of a photograph takes as long again; it runs there as well.
     ports_.ProcessMessagesWhile([&] {
         if (memory)
             decoded.LoadFromMemoryStream(*memory);
         else
             decoded.LoadFromStream(stream);
+        TurnUpright(decoded, orientation_);
     });
     picture_.Bitmap()->Assign(decoded);  // shares the pixels, no copy
     // The view takes the new size and repaints.
