@@ -1,6 +1,9 @@
 #include "app/LoadCommand.h"
 
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "jpeg/ExifOrientation.h"
@@ -75,6 +78,46 @@ int OrientationOfBottomUpRows(int orientation)
     return orientation >= 1 && orientation <= 8 ? kPartner[orientation] : 4;
 }
 
+// Fills the upright picture from the stored one. A photograph's turn is
+// split in two halves of rows, one on a thread of its own, so that a second
+// core shortens it; a small picture is not worth the thread.
+void TurnRows(const QImage& stored, QImage& upright, int orientation)
+{
+    const int height = upright.height();
+    const int half = height / 2;
+    if (qint64(upright.width()) * height < 1'000'000 || std::thread::hardware_concurrency() < 2) {
+        OrientRows(stored, upright, orientation, 0, height);
+        return;
+    }
+    // The other thread writes through an image of its own over the same
+    // rows, so that the two never touch one image's bookkeeping at once.
+    QImage firstHalf(upright.bits(), upright.width(), height, upright.bytesPerLine(), upright.format());
+    std::exception_ptr failure;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                OrientRows(stored, firstHalf, orientation, 0, half);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: all rows here.
+        OrientRows(stored, upright, orientation, 0, height);
+        return;
+    }
+    try {
+        OrientRows(stored, upright, orientation, half, height);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // Turns the bitmap's picture upright. Orientation 1 leaves it alone, rows
 // where the decoder put them. The turned picture is a new one, made only
 // when there is memory for it (EOutOfMemory else, the bitmap unchanged).
@@ -91,7 +134,7 @@ void TurnUpright(TBitmap& bitmap, int orientation)
         return;
     }
     QImage upright = NewOrientedImage(stored, turn);
-    OrientRows(stored, upright, turn, 0, upright.height());
+    TurnRows(stored, upright, turn);
     bitmap.SetImage(std::move(upright));
 }
 

@@ -348,6 +348,21 @@ TEST_F(LoadCommandTest, EachOrientationShowsThePictureUprightAsStoredTurned)
     }
 }
 
+// A photograph's turn is shared between two threads by rows: the halves
+// meet without a seam, in a picture of odd size.
+TEST_F(LoadCommandTest, APhotographTurnedInTwoHalvesIsWholeAndUpright)
+{
+    for (const int orientation : {2, 3, 6, 7}) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << orientation);
+        const TBytes jpeg = ExifFixtures::JpegWithApp1(
+            ExifFixtures::ExifBlock({.orientation = uint16_t(orientation)}),
+            {.width = 1203, .height = 871, .quality = 90, .fullChroma = true});
+        const std::string path = Write("large.jpg", jpeg);
+        ASSERT_TRUE(command.Load(path));
+        EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(jpeg), orientation)));
+    }
+}
+
 TEST_F(LoadCommandTest, NoOrBrokenTagShowsThePictureAsStoredAndKeepsTheDecodersRows)
 {
     using namespace ExifFixtures;
