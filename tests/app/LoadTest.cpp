@@ -18,6 +18,7 @@
 #include "JpegFixtures.h"
 #include "WindowTest.h"
 #include "app/MainWindow.h"
+#include "export/CellAverage.h"
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/ComboBox.h"
@@ -494,6 +495,20 @@ TEST_F(LoadTest, APhotoWithAnOrientationTagIsShownAndExportedUpright)
     Click(form.Button2, {40, 16});
     const TReadPixel pixels = [&](int32_t x, int32_t y) { return upright.At(x, y); };
     EXPECT_EQ(ReadWhole(savePath), Page(BuildTextArtPage(pixels, 100, 150, 40, "\x81\x9C", "", clWhite)));
+
+    // Cells of 3 x 3 pixels read the upright rows as well, the frame now
+    // reaching past the picture's right edge.
+    form.PixelsPerCellEdit->SetValue(3);
+    Click(form.ScrollBox1->Contents(), {200, 10});
+    Click(form.Button2, {40, 16});
+    std::vector<uint8_t> bgr;
+    for (const TColor c : upright.colors)
+        bgr.insert(bgr.end(), {c.Blue(), c.Green(), c.Red()});
+    const TStridedRows rows{bgr.data(), ptrdiff_t(upright.width) * 3};
+    const TCellFrame frame{200, 10, 40, 3};
+    const TPixelRows pictureRows = rows.Rows(upright.width, upright.height, 3);
+    TCellGrid grid(pictureRows, frame);
+    EXPECT_EQ(ReadWhole(savePath), Page(BuildTextArtPage(grid.ReadPixel(), 200, 10, 40, "\x81\x9C", "", clWhite)));
 }
 
 // A close requested while a picture is decoded ends the program once the
