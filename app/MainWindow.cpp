@@ -1,6 +1,10 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "app/LoadCommand.h"
+#include "app/OpenRequests.h"
 #include "export/HtmlExport.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Checked.h"
@@ -173,6 +178,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
 
+    setAcceptDrops(true);
+
     // Handlers are bound once every control holds its stored value, so the
     // start raises no change.
     BindHandlers();
@@ -262,6 +269,27 @@ void TForm1::Button2Click(QObject*)
     ExportHtmlPage(
         inputs, [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); }, *ProgressBar1,
         saveDialog);
+}
+
+void TForm1::OpenPicture(const std::string& fileName)
+{
+    QTimer::singleShot(0, this, [this, fileName] { Dispatch([&] { loadCommand_->Load(fileName); }); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && DroppedPicture(event->mimeData()->urls()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const auto picture =
+        event->mimeData()->hasUrls() ? DroppedPicture(event->mimeData()->urls()) : std::nullopt;
+    if (!picture)
+        return;
+    event->acceptProposedAction();
+    OpenPicture(picture->toStdString());
 }
 
 void TForm1::IJGJpeg1Callback(TComponent*, int32_t, int32_t)

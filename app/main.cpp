@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include "app/Program.h"
 #include "platform/Application.h"
 
@@ -5,5 +7,6 @@ int main(int argc, char** argv)
 {
     TQtApplication app(argc, argv);
     TProgram program(app, argv[0]);
+    program.OpenFromArguments(QCoreApplication::arguments());
     return app.exec();
 }
