@@ -63,32 +63,13 @@ private:
     rusage usage_{};
 };
 
-
-
-struct TBareRecords : TJpegCallState {
-    jpeg_error_mgr err{};
-};
-
-void BareErrorExit(j_common_ptr cinfo)
-{
-    try {
-        throw std::runtime_error("libjpeg error");
-    } catch (...) {
-        JpegKeepException(cinfo);
-    }
-    JpegJumpBack(cinfo);
-}
-
 // Reads every scanline into one row and does nothing else.
 TTimes BareDecode(const TBytes& jpeg)
 {
     const TStopwatch watch;
     jpeg_decompress_struct cinfo{};
-    TBareRecords records;
-    cinfo.client_data = static_cast<TJpegCallState*>(&records);
-    jpeg_std_error(&records.err);
-    records.err.error_exit = BareErrorExit;
-    cinfo.err = &records.err;
+    TThrowingErrors errors;
+    errors.AttachTo(&cinfo);
     JpegGuard(&cinfo, [&] { jpeg_create_decompress(&cinfo); });
     std::vector<JSAMPLE> row;
     JpegGuard(&cinfo, [&] {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/BmpFormat.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
 
@@ -26,26 +27,23 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kRuns = 7;
 
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 // The BMP as the JPEG decoder writes it: 54-byte header, bottom-up rows.
 void MakeBmp(TMemoryStream& out)
 {
-    const uint32_t rowBytes = (kWidth * 3 + 3) & ~3u;
-    const uint32_t size = 54 + rowBytes * kHeight;
+    using namespace BmpFormat;
+    constexpr uint32_t kHeaderSize = kFileHeaderSize + kInfoHeaderSize;
+    const uint32_t rowBytes = uint32_t(RowStride(kWidth, 24));
+    const uint32_t size = kHeaderSize + rowBytes * kHeight;
     out.Reserve(size);
-    uint8_t header[54] = {'B', 'M'};
-    Put32(header + 2, size);
-    Put32(header + 10, 54);
-    Put32(header + 14, 40);
-    Put32(header + 18, kWidth);
-    Put32(header + 22, kHeight);
-    header[26] = 1;
-    header[28] = 24;
+    uint8_t header[kHeaderSize] = {kSignature[0], kSignature[1]};
+    uint8_t* const info = header + kFileHeaderSize;
+    Put32(header + FileHeader::kFileSize, size);
+    Put32(header + FileHeader::kDataOffset, kHeaderSize);
+    Put32(info + InfoHeader::kSize, kInfoHeaderSize);
+    Put32(info + InfoHeader::kWidth, kWidth);
+    Put32(info + InfoHeader::kHeight, kHeight);
+    Put16(info + InfoHeader::kPlanes, 1);
+    Put16(info + InfoHeader::kBitCount, 24);
     out.WriteBuffer(header, sizeof header);
     std::vector<uint8_t> row(rowBytes, 0);
     for (int r = 0; r < kHeight; ++r) {

@@ -1,13 +1,15 @@
 // Writes the fuzz targets' seed corpora: small valid JPEGs of every kind the
-// decoder meets and BMPs of every form the bitmap reads.
+// decoder meets, BMPs of every form the bitmap reads, and JPEGs with Exif
+// data of every orientation.
 //
-//   fuzz_seeds <folder>   writes <folder>/jpeg/* and <folder>/bmp/*
+//   fuzz_seeds <folder>   writes <folder>/jpeg/*, <folder>/bmp/* and <folder>/exif/*
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BmpFixtures.h"
+#include "ExifFixtures.h"
 #include "JpegFixtures.h"
 
 namespace {
@@ -81,6 +83,26 @@ void WriteBmps(const fs::path& folder)
     WriteFile((folder / "decoder-8bit.bmp").string(), DecoderBmp(5, 3, 8));
 }
 
+void WriteExif(const fs::path& folder)
+{
+    using namespace ExifFixtures;
+    for (int o = 1; o <= 8; ++o)
+        for (bool bigEndian : {false, true}) {
+            const std::string name =
+                std::string(bigEndian ? "mm" : "ii") + "-orientation-" + std::to_string(o);
+            const TBytes block =
+                ExifBlock({.bigEndian = bigEndian, .orientation = uint16_t(o), .thumbnailOrientation = 1});
+            JpegFixtures::WriteFile((folder / (name + ".jpg")).string(),
+                                    JpegWithApp1(block, {.width = 8, .height = 8, .jfif = o % 2 == 0}));
+            if (o == 6)
+                JpegFixtures::WriteFile((folder / (name + ".exif")).string(), block);
+        }
+    JpegFixtures::WriteFile((folder / "long-type.jpg").string(),
+                            JpegWithApp1(ExifBlock({.orientation = 6, .type = kLong})));
+    JpegFixtures::WriteFile((folder / "no-tag.jpg").string(),
+                            JpegWithApp1(ExifBlock({.withOrientation = false})));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -92,7 +114,9 @@ int main(int argc, char** argv)
     const fs::path root = argv[1];
     fs::create_directories(root / "jpeg");
     fs::create_directories(root / "bmp");
+    fs::create_directories(root / "exif");
     WriteJpegs(root / "jpeg");
     WriteBmps(root / "bmp");
+    WriteExif(root / "exif");
     return 0;
 }

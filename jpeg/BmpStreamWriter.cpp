@@ -8,35 +8,19 @@
 #include <cstring>
 
 #include "jpeg/JpegGuard.h"
+#include "jpeg/JpegRecords.h"
 #include "jpeg/ProgressRecord.h"
+#include "platform/BmpFormat.h"
 #include "platform/LargeMemory.h"
 #include "platform/Streams.h"
 
 namespace {
 
-constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint32_t kInfoHeaderSize = 40;
+using namespace BmpFormat;
+
+// 8-bit pictures get a full table, whatever the library's colour map holds.
 constexpr uint32_t kColorTableEntries = 256;
-constexpr uint32_t kColorTableSize = 4 * kColorTableEntries;
-
-j_common_ptr Common(j_decompress_ptr cinfo)
-{
-    return reinterpret_cast<j_common_ptr>(cinfo);
-}
-
-void Put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
+constexpr uint32_t kColorTableSize = kQuadSize * kColorTableEntries;
 
 bool FullColor(j_decompress_ptr cinfo)
 {
@@ -48,32 +32,10 @@ uint64_t HeaderSize(j_decompress_ptr cinfo)
     return kFileHeaderSize + kInfoHeaderSize + (FullColor(cinfo) ? 0 : kColorTableSize);
 }
 
-// Stream calls catch what the stream raises; the caller jumps back.
-bool WriteKept(j_decompress_ptr cinfo, TStream* stream, const void* data, int32_t count,
-               int32_t& written) noexcept
+// Writes to the output stream; what the stream raises goes back to the guard.
+int32_t Write(j_decompress_ptr cinfo, TStream* stream, const void* data, uint32_t count)
 {
-    try {
-        written = stream->Write(data, count);
-        return true;
-    } catch (...) {
-        JpegKeepException(Common(cinfo));
-        return false;
-    }
-}
-
-// A memory stream gets its room at once: growing it row by row would copy
-// the picture and hold two buffers at the peak.
-bool ReserveKept(j_decompress_ptr cinfo, TStream* stream, uint64_t size) noexcept
-{
-    try {
-        // The stream's own allocation asks for large pages.
-        if (auto* memory = dynamic_cast<TMemoryStream*>(stream))
-            memory->Reserve(memory->Position() + int64_t(size));
-        return true;
-    } catch (...) {
-        JpegKeepException(Common(cinfo));
-        return false;
-    }
+    return JpegCallOrJumpBack(cinfo, [=] { return stream->Write(data, int32_t(count)); });
 }
 
 void start_output(j_decompress_ptr, bmp_stream_writer*) {}
@@ -162,43 +124,41 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
 {
     const bool fullColor = FullColor(cinfo);
     const uint32_t headerSize = uint32_t(HeaderSize(cinfo));
-    const uint64_t fileSize = headerSize + uint64_t(writer->file_row_bytes) * cinfo->output_height;
-    int32_t written = 0;
+    const uint64_t fileSize = bmp_stream_writer_file_size(cinfo, writer);
+    TStream* const stream = writer->output_stream;
 
-    if (!ReserveKept(cinfo, writer->output_stream, fileSize))
-        JpegJumpBack(Common(cinfo));
+    // A memory stream gets its room at once: growing it row by row would copy
+    // the picture and hold two buffers at the peak. The stream's own
+    // allocation asks for large pages.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(stream))
+        JpegCallOrJumpBack(cinfo, [=] { memory->Reserve(memory->Position() + int64_t(fileSize)); });
 
     uint8_t fileHeader[kFileHeaderSize] = {};
-    fileHeader[0] = 'B';
-    fileHeader[1] = 'M';
-    Put32(fileHeader + 2, uint32_t(fileSize));
-    Put32(fileHeader + 10, headerSize);
-    if (!WriteKept(cinfo, writer->output_stream, fileHeader, kFileHeaderSize, written))
-        JpegJumpBack(Common(cinfo));
-    if (written != int32_t(kFileHeaderSize))
+    fileHeader[FileHeader::kType] = kSignature[0];
+    fileHeader[FileHeader::kType + 1] = kSignature[1];
+    Put32(fileHeader + FileHeader::kFileSize, uint32_t(fileSize));
+    Put32(fileHeader + FileHeader::kDataOffset, headerSize);
+    if (Write(cinfo, stream, fileHeader, kFileHeaderSize) != int32_t(kFileHeaderSize))
         ERREXIT(cinfo, JERR_FILE_WRITE);
 
     uint8_t infoHeader[kInfoHeaderSize] = {};
-    Put32(infoHeader + 0, kInfoHeaderSize);
-    Put32(infoHeader + 4, cinfo->output_width);
-    Put32(infoHeader + 8, cinfo->output_height);
-    Put16(infoHeader + 12, 1);
-    Put16(infoHeader + 14, fullColor ? 24 : 8);
+    Put32(infoHeader + InfoHeader::kSize, kInfoHeaderSize);
+    Put32(infoHeader + InfoHeader::kWidth, cinfo->output_width);
+    Put32(infoHeader + InfoHeader::kHeight, cinfo->output_height);
+    Put16(infoHeader + InfoHeader::kPlanes, 1);
+    Put16(infoHeader + InfoHeader::kBitCount, fullColor ? 24 : 8);
     if (cinfo->density_unit == 2) {  // dots per centimetre
-        Put32(infoHeader + 24, uint32_t(cinfo->X_density) * 100);
-        Put32(infoHeader + 28, uint32_t(cinfo->Y_density) * 100);
+        Put32(infoHeader + InfoHeader::kXPelsPerMeter, uint32_t(cinfo->X_density) * 100);
+        Put32(infoHeader + InfoHeader::kYPelsPerMeter, uint32_t(cinfo->Y_density) * 100);
     }
-    Put32(infoHeader + 32, fullColor ? 0 : kColorTableEntries);
-    if (!WriteKept(cinfo, writer->output_stream, infoHeader, kInfoHeaderSize, written))
-        JpegJumpBack(Common(cinfo));
-    if (written != int32_t(kInfoHeaderSize))
+    Put32(infoHeader + InfoHeader::kColorsUsed, fullColor ? 0 : kColorTableEntries);
+    if (Write(cinfo, stream, infoHeader, kInfoHeaderSize) != int32_t(kInfoHeaderSize))
         ERREXIT(cinfo, JERR_FILE_WRITE);
 
     if (!fullColor) {
         uint8_t table[kColorTableSize];
         FillColorTable(cinfo, table);
-        if (!WriteKept(cinfo, writer->output_stream, table, kColorTableSize, written))
-            JpegJumpBack(Common(cinfo));
+        Write(cinfo, stream, table, kColorTableSize);
     }
 
     TProgressRecord* progress = ProgressRecordOf(cinfo);
@@ -211,9 +171,7 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
         }
         JSAMPARRAY rows = (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store,
                                                              height - 1 - k, 1, FALSE);
-        if (!WriteKept(cinfo, writer->output_stream, rows[0], int32_t(writer->file_row_bytes),
-                       written))
-            JpegJumpBack(Common(cinfo));
+        Write(cinfo, stream, rows[0], writer->file_row_bytes);
     }
     if (progress != nullptr)
         progress->extra_passes_done++;
@@ -223,8 +181,7 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
 
 bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo)
 {
-    auto* writer = static_cast<bmp_stream_writer*>(
-        (*cinfo->mem->alloc_small)(Common(cinfo), JPOOL_IMAGE, sizeof(bmp_stream_writer)));
+    auto* writer = AllocSmall<bmp_stream_writer>(cinfo, JPOOL_IMAGE);
     std::memset(writer, 0, sizeof(*writer));
     writer->start_output = start_output;
     writer->finish_output = finish_output;
@@ -239,12 +196,12 @@ bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo)
     jpeg_calc_output_dimensions(cinfo);
 
     writer->row_bytes = cinfo->output_width * JDIMENSION(cinfo->output_components);
-    writer->file_row_bytes = (writer->row_bytes + 3) & ~JDIMENSION(3);
+    writer->file_row_bytes = JDIMENSION(RowStride(cinfo->output_width, 8 * uint32_t(cinfo->output_components)));
     writer->pad_bytes = int32_t(writer->file_row_bytes - writer->row_bytes);
 
     // The file-size field has 32 bits; a bigger picture would get a wrong
     // header, so it is refused before anything is allocated or decoded.
-    if (HeaderSize(cinfo) + uint64_t(writer->file_row_bytes) * cinfo->output_height > 0xFFFFFFFFu)
+    if (bmp_stream_writer_file_size(cinfo, writer) > 0xFFFFFFFFu)
         ERREXIT2(cinfo, JERR_BMP_TOO_BIG, int(cinfo->output_width), int(cinfo->output_height));
 
     writer->image_store = (*cinfo->mem->request_virt_sarray)(
@@ -258,4 +215,9 @@ bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo)
                                                      writer->file_row_bytes, 1);
     writer->row_buffer_height = 1;
     return writer;
+}
+
+uint64_t bmp_stream_writer_file_size(j_decompress_ptr cinfo, const bmp_stream_writer* writer)
+{
+    return HeaderSize(cinfo) + uint64_t(writer->file_row_bytes) * cinfo->output_height;
 }

@@ -41,3 +41,7 @@ struct bmp_stream_writer {
 // Call it and the writer's operations under JpegGuard: the object's
 // client_data must be a TJpegCallState.
 bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo);
+
+// The size of the file image the writer writes: headers, colour table and
+// rows. Known as soon as the writer exists.
+uint64_t bmp_stream_writer_file_size(j_decompress_ptr cinfo, const bmp_stream_writer* writer);

@@ -31,10 +31,6 @@ constexpr J_DITHER_MODE kDitherModes[] = {JDITHER_FS, JDITHER_ORDERED, JDITHER_N
 // stops at the same number.
 constexpr int kMaxScans = 500;
 
-// The header, the info header and a colour table: the most a BMP file
-// image of ours has before its rows.
-constexpr uint64_t kBmpHeadersAtMost = 14 + 40 + 4 * 256;
-
 uint64_t RoundUp(uint64_t value, uint64_t multiple)
 {
     return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
@@ -49,7 +45,7 @@ uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
 {
     const uint64_t width = cinfo->output_width;
     const uint64_t height = cinfo->output_height;
-    const uint64_t bmp = kBmpHeadersAtMost + uint64_t(writer.file_row_bytes) * height;
+    const uint64_t bmp = bmp_stream_writer_file_size(cinfo, &writer);
     uint64_t library = uint64_t(writer.file_row_bytes) * height;  // the writer's picture store
     // A file of more than one scan (progressive, or one component per scan)
     // keeps every coefficient of the picture until its last scan.
@@ -87,81 +83,35 @@ struct TIJGJpeg::TDecodeRecords : TJpegCallState {
     TStream* output = nullptr;
 };
 
-// The callbacks libjpeg calls. Each one catches its own exceptions and jumps
-// back to the guard (see JpegGuard.h).
+// The callbacks libjpeg calls. Each one does its C++ work through
+// JpegCallOrJumpBack and raises its own exceptions with JpegRaise, so that
+// they reach the guard around the library call (see JpegGuard.h).
 struct TIJGJpegHooks {
     static TIJGJpeg::TDecodeRecords* Records(j_common_ptr cinfo)
     {
         return static_cast<TIJGJpeg::TDecodeRecords*>(JpegCallState(cinfo));
     }
 
-    // False when the report let an exception out (it is kept).
-    static bool ReportMessage(j_common_ptr cinfo) noexcept
-    {
-        try {
-            char text[JMSG_LENGTH_MAX];
-            (*cinfo->err->format_message)(cinfo, text);
-            if (TIJGJpeg* hook = Records(cinfo)->messageHook)
-                hook->MessageHook(text);
-            return true;
-        } catch (...) {
-            JpegKeepException(cinfo);
-            return false;
-        }
-    }
-
     static void OutputMessage(j_common_ptr cinfo)
     {
-        if (!ReportMessage(cinfo))
-            JpegJumpBack(cinfo);
-    }
-
-    static void KeepOutOfMemory(j_common_ptr cinfo) noexcept
-    {
-        try {
-            throw EOutOfMemory();
-        } catch (...) {
-            JpegKeepException(cinfo);
-        }
-    }
-
-    static void KeepAbort(j_common_ptr cinfo) noexcept
-    {
-        try {
-            throw EIJGInnerError(IJGJpegMessages::Aborted);
-        } catch (...) {
-            JpegKeepException(cinfo);
-        }
+        char text[JMSG_LENGTH_MAX];
+        (*cinfo->err->format_message)(cinfo, text);
+        if (TIJGJpeg* hook = Records(cinfo)->messageHook)
+            JpegCallOrJumpBack(cinfo, [hook, &text] { hook->MessageHook(text); });
     }
 
     static void ErrorExit(j_common_ptr cinfo)
     {
         // Memory that cannot be had is the platform's out-of-memory error,
         // not a message about the picture.
-        if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) {
-            KeepOutOfMemory(cinfo);
-            JpegJumpBack(cinfo);
-        }
+        if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY)
+            JpegRaise<EOutOfMemory>(cinfo);
         (*cinfo->err->output_message)(cinfo);
         // The report has run the ErrorStop rule, so the abort flag is normally
         // set now. When it is not (ErrorStop false, or the OnError handler
         // failed) the library still cannot go on: the decode ends the same
         // quiet way.
-        KeepAbort(cinfo);
-        JpegJumpBack(cinfo);
-    }
-
-    // False when the report let an exception out (it is kept).
-    static bool ReportProgress(j_common_ptr cinfo, int32_t total, int32_t position) noexcept
-    {
-        try {
-            if (TIJGJpeg* hook = Records(cinfo)->progressHook)
-                hook->ProgressHook(total, position);
-            return true;
-        } catch (...) {
-            JpegKeepException(cinfo);
-            return false;
-        }
+        JpegRaise<EIJGInnerError>(cinfo, IJGJpegMessages::Aborted);
     }
 
     // Stops a decode past the scan limit; otherwise reports only when the
@@ -169,10 +119,10 @@ struct TIJGJpegHooks {
     // every scan while it reads a multi-scan file.
     static void ProgressMonitor(j_common_ptr cinfo)
     {
-        if (cinfo->is_decompressor &&
-            reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        if (j_decompress_ptr decompressor = Decompressor(cinfo);
+            decompressor && decompressor->input_scan_number > kMaxScans)
             ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, kMaxScans);
-        auto* p = reinterpret_cast<TProgressRecord*>(cinfo->progress);
+        TProgressRecord* p = ProgressRecordOf(cinfo);
         const int32_t total = p->pub.total_passes + p->extra_passes_total;
         const int32_t percent =
             p->pub.pass_limit > 0 ? int32_t(int64_t(p->pub.pass_counter) * 100 / p->pub.pass_limit)
@@ -183,8 +133,8 @@ struct TIJGJpegHooks {
         if (total <= 1)
             return;
         const int32_t position = (p->pub.completed_passes + p->extra_passes_done) * 100 + percent;
-        if (!ReportProgress(cinfo, total * 100, position))
-            JpegJumpBack(cinfo);
+        if (TIJGJpeg* hook = Records(cinfo)->progressHook)
+            JpegCallOrJumpBack(cinfo, [hook, total, position] { hook->ProgressHook(total * 100, position); });
     }
 };
 
@@ -227,18 +177,18 @@ void TIJGJpeg::Decode()
 {
     // A handler may call in while this component decodes: refused before
     // anything of the running decode is touched.
-    if (decodeState_ != 0)
+    if (decodeState_ != TDecodeState::Idle)
         throw EIJGJpegError(IJGJpegMessages::Busy);
 
     firstReport_ = true;
-    decodeState_ = 2;
+    decodeState_ = TDecodeState::Decoding;
     abort_ = false;
 
     TDecodeRecords records;
     records.input = InputStream;
     records.output = OutputStream;
     std::memset(cinfo_.get(), 0, sizeof(jpeg_decompress_struct));
-    cinfo_->client_data = static_cast<TJpegCallState*>(&records);
+    AttachJpegCallState(cinfo_.get(), &records);
     try {
         RunSteps(records);
     } catch (...) {
@@ -341,7 +291,7 @@ void TIJGJpeg::CleanUp(TDecodeRecords& records)
     j_decompress_ptr cinfo = cinfo_.get();
     JpegGuard(cinfo, [&] { jpeg_destroy_decompress(cinfo); });  // nothing if never created
     std::memset(cinfo, 0, sizeof(jpeg_decompress_struct));
-    decodeState_ = 0;
+    decodeState_ = TDecodeState::Idle;
 
     // A member a handler reassigned meanwhile holds a stream for a later
     // decode; it is left alone.
@@ -409,6 +359,6 @@ void TIJGJpeg::ErrorReportHandler()
         const TIJGErrorEvent handler = OnError;
         handler(this, reportedText_);
     }
-    if (errorStop_ && (decodeState_ == 1 || decodeState_ == 2))
+    if (errorStop_ && decodeState_ == TDecodeState::Decoding)
         abort_ = true;
 }

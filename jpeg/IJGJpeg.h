@@ -87,7 +87,7 @@ public:
     // call while this component decodes) and passes on stream, memory and
     // OnFinish exceptions.
     void Decode();
-    bool Decoding() const { return decodeState_ != 0; }
+    bool Decoding() const { return decodeState_ != TDecodeState::Idle; }
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -117,7 +117,9 @@ private:
     bool grayscale_ = false;
     TProgressBar* progressBar_ = nullptr;
     TComponent* progressBarComponent_ = nullptr;  // the same bar, for notifications
-    uint8_t decodeState_ = 0;  // 0 idle, 2 decoding (1 counts as busy too)
+    // From the start of Decode to the end of its clean-up.
+    enum class TDecodeState : uint8_t { Idle, Decoding };
+    TDecodeState decodeState_ = TDecodeState::Idle;
     TDctMode dct_ = dctInt;
     TDitherMode dither_ = dithFS;
 

@@ -5,14 +5,8 @@
 
 #include "platform/Exceptions.h"
 
-void JpegKeepException(j_common_ptr cinfo) noexcept
-{
-    JpegKeepException(cinfo, std::current_exception());
-}
-
 void JpegKeepException(j_common_ptr cinfo, std::exception_ptr error) noexcept
 {
-    // The first kept exception is the cause; a later one is a consequence.
     TJpegCallState* state = JpegCallState(cinfo);
     if (!state->error)
         state->error = std::move(error);

@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 
+#include "jpeg/JpegRecords.h"
+
 struct TProgressRecord {
     jpeg_progress_mgr pub;
     int32_t extra_passes_done;
@@ -14,8 +16,14 @@ struct TProgressRecord {
     int32_t last_percent;
 };
 
-// A decompression object's progress is either null or one of these.
+// The progress of an object that our code drives is either null or one of
+// these.
+inline TProgressRecord* ProgressRecordOf(j_common_ptr cinfo)
+{
+    return Extension<TProgressRecord>(cinfo->progress);
+}
+
 inline TProgressRecord* ProgressRecordOf(j_decompress_ptr cinfo)
 {
-    return reinterpret_cast<TProgressRecord*>(cinfo->progress);
+    return Extension<TProgressRecord>(cinfo->progress);
 }

@@ -3,25 +3,14 @@
 #include <jerror.h>
 
 #include "jpeg/JpegGuard.h"
+#include "jpeg/JpegRecords.h"
 #include "platform/Streams.h"
 
 namespace {
 
 stream_source_mgr* SourceOf(j_decompress_ptr cinfo)
 {
-    return reinterpret_cast<stream_source_mgr*>(cinfo->src);
-}
-
-// Reads the next piece; false when the stream raised (the exception is kept).
-bool ReadKept(j_decompress_ptr cinfo, stream_source_mgr* src, int32_t& n) noexcept
-{
-    try {
-        n = src->stream->Read(src->buffer, kStreamSourceBufferSize);
-        return true;
-    } catch (...) {
-        JpegKeepException(reinterpret_cast<j_common_ptr>(cinfo));
-        return false;
-    }
+    return Extension<stream_source_mgr>(cinfo->src);
 }
 
 void init_source(j_decompress_ptr cinfo)
@@ -32,9 +21,8 @@ void init_source(j_decompress_ptr cinfo)
 boolean fill_input_buffer(j_decompress_ptr cinfo)
 {
     stream_source_mgr* src = SourceOf(cinfo);
-    int32_t n = 0;
-    if (!ReadKept(cinfo, src, n))
-        JpegJumpBack(reinterpret_cast<j_common_ptr>(cinfo));
+    int32_t n =
+        JpegCallOrJumpBack(cinfo, [src] { return src->stream->Read(src->buffer, kStreamSourceBufferSize); });
     if (n <= 0) {
         // A stream with no data at all is an error; one that ends early gets
         // an end-of-image marker, so the library finishes the picture with
@@ -78,10 +66,8 @@ void jpeg_stream_src(j_decompress_ptr cinfo, TStream* stream)
 {
     // A source of another kind (not ours) is replaced, never reused.
     if (cinfo->src == nullptr || cinfo->src->init_source != init_source) {
-        auto* src = static_cast<stream_source_mgr*>((*cinfo->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(stream_source_mgr)));
-        src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kStreamSourceBufferSize));
+        auto* src = AllocSmall<stream_source_mgr>(cinfo, JPOOL_PERMANENT);
+        src->buffer = AllocSmall<JOCTET>(cinfo, JPOOL_PERMANENT, kStreamSourceBufferSize);
         cinfo->src = &src->pub;
     }
     stream_source_mgr* src = SourceOf(cinfo);

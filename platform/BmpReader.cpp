@@ -6,30 +6,16 @@
 #include <limits>
 #include <vector>
 
+#include "platform/BmpFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/LargeMemory.h"
 #include "platform/Streams.h"
 
 namespace {
 
-constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint32_t kCoreHeaderSize = 12;  // the older form: 16-bit width and height
-constexpr uint32_t kInfoHeaderSize = 40;
-constexpr uint32_t kV4HeaderSize = 108;
-constexpr uint32_t kV5HeaderSize = 124;
-
-constexpr uint32_t kRgb = 0;
-constexpr uint32_t kRle8 = 1;
-constexpr uint32_t kRle4 = 2;
-constexpr uint32_t kBitFields = 3;
+using namespace BmpFormat;
 
 constexpr QRgb kOpaque = 0xFF000000u;
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic::InvalidBitmap(); }
 
@@ -174,7 +160,7 @@ struct Layout {
     uint32_t compression = kRgb;
     uint32_t imageSize = 0;   // compressed data size, 0 when not given
     uint32_t colorCount = 0;  // palette entries (1, 4 and 8 bits)
-    uint32_t entrySize = 4;   // bytes per palette entry
+    uint32_t entrySize = kQuadSize;  // bytes per palette entry
     uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};  // red, green, blue: 16-bit default
     uint64_t dataOffset = 0;
 };
@@ -189,18 +175,18 @@ Layout ReadHeaders(Source& src)
     uint8_t fh[kFileHeaderSize];
     if (src.Size() >= 2) {
         src.Copy(fh, 2);
-        if (fh[0] != 'B' || fh[1] != 'M')
+        if (fh[0] != kSignature[0] || fh[1] != kSignature[1])
             Invalid();
     }
     src.Copy(fh + 2, kFileHeaderSize - 2);
     // The file size is not used: many writers get it wrong. The headers and
     // the pixels are checked against the bytes that are there.
     Layout l;
-    l.dataOffset = Get32(fh + 10);
+    l.dataOffset = Get32(fh + FileHeader::kDataOffset);
 
     uint8_t ih[kV5HeaderSize];
     src.Copy(ih, 4);
-    l.infoSize = Get32(ih);
+    l.infoSize = Get32(ih + InfoHeader::kSize);
     if (l.infoSize != kCoreHeaderSize && l.infoSize != kInfoHeaderSize && l.infoSize != kV4HeaderSize
         && l.infoSize != kV5HeaderSize)
         Invalid();
@@ -209,21 +195,21 @@ Layout ReadHeaders(Source& src)
     uint32_t planes = 0;
     uint32_t colorsUsed = 0;
     if (l.infoSize == kCoreHeaderSize) {
-        l.width = Get16(ih + 4);
-        l.height = Get16(ih + 6);
-        planes = Get16(ih + 8);
-        l.bitCount = Get16(ih + 10);
-        l.entrySize = 3;
+        l.width = Get16(ih + CoreHeader::kWidth);
+        l.height = Get16(ih + CoreHeader::kHeight);
+        planes = Get16(ih + CoreHeader::kPlanes);
+        l.bitCount = Get16(ih + CoreHeader::kBitCount);
+        l.entrySize = kTripleSize;
         if (l.bitCount != 1 && l.bitCount != 4 && l.bitCount != 8 && l.bitCount != 24)
             Invalid();
     } else {
-        const int32_t width = int32_t(Get32(ih + 4));
-        const int32_t height = int32_t(Get32(ih + 8));
-        planes = Get16(ih + 12);
-        l.bitCount = Get16(ih + 14);
-        l.compression = Get32(ih + 16);
-        l.imageSize = Get32(ih + 20);
-        colorsUsed = Get32(ih + 32);
+        const int32_t width = int32_t(Get32(ih + InfoHeader::kWidth));
+        const int32_t height = int32_t(Get32(ih + InfoHeader::kHeight));
+        planes = Get16(ih + InfoHeader::kPlanes);
+        l.bitCount = Get16(ih + InfoHeader::kBitCount);
+        l.compression = Get32(ih + InfoHeader::kCompression);
+        l.imageSize = Get32(ih + InfoHeader::kImageSize);
+        colorsUsed = Get32(ih + InfoHeader::kColorsUsed);
         if (width <= 0 || height == 0 || height == std::numeric_limits<int32_t>::min())
             Invalid();
         l.width = uint32_t(width);
@@ -255,7 +241,7 @@ Layout ReadHeaders(Source& src)
         // The 40-byte form keeps the masks right after the header, the
         // larger forms inside it.
         uint8_t own[12];
-        const uint8_t* m = ih + 40;
+        const uint8_t* m = ih + InfoHeader::kMasks;
         if (l.infoSize == kInfoHeaderSize) {
             src.Copy(own, sizeof own);
             m = own;
@@ -326,7 +312,7 @@ void RowMasked(const uint8_t* s, QRgb* d, uint32_t w, int bytes, const Channel (
 
 void ReadRows(Source& src, const Layout& l, const QRgb (&palette)[256], QImage& image)
 {
-    const uint64_t rowBytes = (uint64_t(l.width) * uint64_t(l.bitCount) + 31) / 32 * 4;
+    const uint64_t rowBytes = RowStride(l.width, uint32_t(l.bitCount));
     if (l.height > (src.Size() - l.dataOffset) / rowBytes)
         throw EReadError();
     const bool plain = l.compression == kRgb && l.bitCount != 16;

@@ -20,3 +20,11 @@ inline int32_t CheckedSub(int32_t a, int32_t b)
         throw EIntOverflow();
     return r;
 }
+
+inline int32_t CheckedMul(int32_t a, int32_t b)
+{
+    int32_t r;
+    if (__builtin_mul_overflow(a, b, &r))
+        throw EIntOverflow();
+    return r;
+}

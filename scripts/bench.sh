@@ -38,3 +38,6 @@ fi
 echo
 echo "== page export"
 build/bench/export_bench --benchmark_min_time=0.5
+echo
+echo "== pictures upright"
+build/bench/jpeg_bench

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite again, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/, then each fuzz target for a
-# bounded time from its seeds (both at once). Any sanitizer report, failing
+# bounded time from its seeds (all at once). Any sanitizer report, failing
 # test, crash or other fuzz finding fails the script; findings are kept in
 # build-asan/fuzz/findings/.
 #
@@ -20,7 +20,7 @@ fuzz=build-asan/fuzz
 rm -rf "$fuzz/ci-corpus" "$fuzz/findings"
 mkdir -p "$fuzz/findings"
 pids=()
-for target in jpeg_decode bmp_read; do
+for target in jpeg_decode bmp_read exif_orientation; do
   kind="${target%%_*}"
   mkdir -p "$fuzz/ci-corpus/$kind"
   "$fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \

@@ -1,5 +1,6 @@
 // The BMP writer driven directly over libjpeg, without the component: its
 // pass of progress, its colour-map limit and where its file image starts.
+// And the guard with the callbacks' way back to it.
 #include <gtest/gtest.h>
 
 #include <jerror.h>
@@ -11,6 +12,7 @@
 #include "jpeg/JpegGuard.h"
 #include "jpeg/ProgressRecord.h"
 #include "jpeg/StreamSource.h"
+#include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
 using namespace JpegFixtures;
@@ -20,9 +22,8 @@ namespace {
 // A decompression object with the stream source and a writer, an error
 // manager that turns library errors into std::runtime_error, and an optional
 // progress record whose monitor logs the writer's calls.
-struct TGlue : TJpegCallState {
+struct TGlue : TThrowingErrors {
     jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr err{};
     TProgressRecord progress{};
     std::vector<std::pair<long, long>> monitorCalls;
     bool logMonitor = false;
@@ -32,11 +33,8 @@ struct TGlue : TJpegCallState {
 
     TGlue(const TBytes& jpeg, bool withProgress) : input(ToStream(jpeg))
     {
-        cinfo.client_data = static_cast<TJpegCallState*>(this);
-        jpeg_std_error(&err);
-        err.error_exit = ErrorExit;
+        AttachTo(&cinfo);
         jpeg_add_program_messages(&err);
-        cinfo.err = &err;
         JpegGuard(&cinfo, [&] { jpeg_create_decompress(&cinfo); });
         JpegGuard(&cinfo, [&] { jpeg_stream_src(&cinfo, input.get()); });
         JpegGuard(&cinfo, [&] { jpeg_read_header(&cinfo, TRUE); });
@@ -71,21 +69,6 @@ struct TGlue : TJpegCallState {
 
     static TGlue& Of(j_common_ptr cinfo) { return *static_cast<TGlue*>(JpegCallState(cinfo)); }
 
-    static void Keep(j_common_ptr cinfo) noexcept
-    {
-        try {
-            char text[JMSG_LENGTH_MAX];
-            (*cinfo->err->format_message)(cinfo, text);
-            throw std::runtime_error(text);
-        } catch (...) {
-            JpegKeepException(cinfo);
-        }
-    }
-    static void ErrorExit(j_common_ptr cinfo)
-    {
-        Keep(cinfo);
-        JpegJumpBack(cinfo);
-    }
     static void Monitor(j_common_ptr cinfo)
     {
         TGlue& glue = Of(cinfo);
@@ -136,4 +119,86 @@ TEST(BmpStreamWriter, MoreColourMapEntriesThanTheTableHoldsAreRefusedAfterTheHea
         EXPECT_STREQ(e.what(), "Output file format cannot handle 300 colormap entries");
     }
     EXPECT_EQ(glue.output.Size(), 54);
+}
+
+namespace {
+
+// A decompression object that only carries a call state. The callbacks are
+// called straight from the guarded bodies, as the library would call them.
+struct TCallbacks {
+    jpeg_decompress_struct cinfo{};
+    TJpegCallState state;
+    TCallbacks() { AttachJpegCallState(&cinfo, &state); }
+
+    // A source hook's way of reading: the count, or the stream's exception.
+    static int32_t Read(j_decompress_ptr cinfo, int32_t count)
+    {
+        return JpegCallOrJumpBack(cinfo, [count] {
+            if (count < 0)
+                throw EReadError();
+            return count;
+        });
+    }
+};
+
+}  // namespace
+
+TEST(JpegGuard, ACallbacksExceptionLeavesTheGuardAsItselfAndNothingAfterItRuns)
+{
+    TCallbacks c;
+    int32_t first = 0;
+    bool afterTheJump = false;
+    EXPECT_THROW(JpegGuard(&c.cinfo,
+                           [&] {
+                               first = TCallbacks::Read(&c.cinfo, 7);
+                               TCallbacks::Read(&c.cinfo, -1);
+                               afterTheJump = true;
+                           }),
+                 EReadError);
+    EXPECT_EQ(first, 7);
+    EXPECT_FALSE(afterTheJump);
+    // The guard is left clean: no jump point, nothing kept, ready again.
+    EXPECT_EQ(c.state.jump, nullptr);
+    EXPECT_FALSE(c.state.error);
+    JpegGuard(&c.cinfo, [&] { first = TCallbacks::Read(&c.cinfo, 3); });
+    EXPECT_EQ(first, 3);
+}
+
+TEST(JpegGuard, TheFirstExceptionKeptIsTheOneRaised)
+{
+    TCallbacks c;
+    try {
+        JpegGuard(&c.cinfo, [&] {
+            JpegKeepException(Common(&c.cinfo), std::make_exception_ptr(EReadError()));
+            JpegRaise<std::runtime_error>(&c.cinfo, "a consequence");
+        });
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EReadError&) {
+    }
+    try {
+        JpegGuard(&c.cinfo, [&] { JpegRaise<std::runtime_error>(&c.cinfo, "the cause"); });
+        ADD_FAILURE() << "nothing raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the cause");
+    }
+}
+
+TEST(JpegGuard, AnInnerGuardGivesTheJumpBackToTheOuterOne)
+{
+    TCallbacks c;
+    std::jmp_buf* outer = nullptr;
+    std::jmp_buf* inner = nullptr;
+    bool afterTheJump = false;
+    EXPECT_THROW(JpegGuard(&c.cinfo,
+                           [&] {
+                               outer = c.state.jump;
+                               JpegGuard(&c.cinfo, [&] { inner = c.state.jump; });
+                               TCallbacks::Read(&c.cinfo, -1);
+                               afterTheJump = true;
+                           }),
+                 EReadError);
+    EXPECT_NE(outer, nullptr);
+    EXPECT_NE(inner, outer);
+    EXPECT_FALSE(afterTheJump);
+    EXPECT_EQ(c.state.jump, nullptr);
 }

@@ -8,56 +8,33 @@
 #include <stdexcept>
 
 #include "jpeg/JpegGuard.h"
+#include "platform/BmpFormat.h"
 #include "platform/Streams.h"
 
 namespace JpegFixtures {
 
 namespace {
 
-struct TCompressRecords : TJpegCallState {
-    jpeg_error_mgr err{};
-};
-
-void KeepLibraryError(j_common_ptr cinfo) noexcept
-{
-    try {
-        char text[JMSG_LENGTH_MAX];
-        (*cinfo->err->format_message)(cinfo, text);
-        throw std::runtime_error(std::string("libjpeg: ") + text);
-    } catch (...) {
-        JpegKeepException(cinfo);
-    }
-}
-
-void ErrorExit(j_common_ptr cinfo)
-{
-    KeepLibraryError(cinfo);
-    JpegJumpBack(cinfo);
-}
-
-void Put16(TBytes& out, size_t at, uint16_t v)
+// JPEG's numbers are big-endian.
+void PutBig16(TBytes& out, size_t at, uint16_t v)
 {
     out[at] = uint8_t(v >> 8);
     out[at + 1] = uint8_t(v);
 }
 
-uint16_t Get16(const TBytes& in, size_t at)
+uint16_t GetBig16(const TBytes& in, size_t at)
 {
     return uint16_t(in.at(at) << 8 | in.at(at + 1));
 }
 
-uint32_t Get32le(const TBytes& in, size_t at)
-{
-    return uint32_t(in.at(at)) | uint32_t(in.at(at + 1)) << 8 | uint32_t(in.at(at + 2)) << 16 |
-           uint32_t(in.at(at + 3)) << 24;
-}
-
-uint16_t Get16le(const TBytes& in, size_t at)
-{
-    return uint16_t(in.at(at) | in.at(at + 1) << 8);
-}
-
 }  // namespace
+
+void TThrowingErrors::ErrorExit(j_common_ptr cinfo)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    JpegRaise<std::runtime_error>(cinfo, text);
+}
 
 uint8_t DetailSample(int x, int y, int c)
 {
@@ -76,26 +53,22 @@ uint8_t DetailSample(int x, int y, int c)
 TBytes MakeJpeg(const TJpegOptions& o)
 {
     jpeg_compress_struct c{};
-    TCompressRecords records;
-    c.client_data = static_cast<TJpegCallState*>(&records);
-    auto* common = reinterpret_cast<j_common_ptr>(&c);
-    JpegGuard(common, [&] { jpeg_std_error(&records.err); });
-    records.err.error_exit = ErrorExit;
-    c.err = &records.err;
+    TThrowingErrors errors;
+    errors.AttachTo(&c);
 
     const int components = o.color == TColorModel::Rgb ? 3 : o.color == TColorModel::Grey ? 1 : 4;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     try {
-        JpegGuard(common, [&] { jpeg_create_compress(&c); });
-        JpegGuard(common, [&] { jpeg_mem_dest(&c, &out, &outSize); });
+        JpegGuard(&c, [&] { jpeg_create_compress(&c); });
+        JpegGuard(&c, [&] { jpeg_mem_dest(&c, &out, &outSize); });
         c.image_width = JDIMENSION(o.width);
         c.image_height = JDIMENSION(o.height);
         c.input_components = components;
         c.in_color_space = o.color == TColorModel::Rgb    ? JCS_RGB
                            : o.color == TColorModel::Grey ? JCS_GRAYSCALE
                                                           : JCS_CMYK;
-        JpegGuard(common, [&] {
+        JpegGuard(&c, [&] {
             jpeg_set_defaults(&c);
             jpeg_set_quality(&c, o.quality, TRUE);
             if (o.progressive)
@@ -117,7 +90,11 @@ TBytes MakeJpeg(const TJpegOptions& o)
             for (int i = 0; i < c.num_components; ++i)
                 c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
         }
-        JpegGuard(common, [&] { jpeg_start_compress(&c, TRUE); });
+        JpegGuard(&c, [&] { jpeg_start_compress(&c, TRUE); });
+        for (const auto& segment : o.markers)
+            JpegGuard(&c, [&] {
+                jpeg_write_marker(&c, segment.first, segment.second.data(), unsigned(segment.second.size()));
+            });
         TBytes row(size_t(o.width) * size_t(components));
         for (int y = 0; y < o.height; ++y) {
             for (int x = 0; x < o.width; ++x)
@@ -125,17 +102,17 @@ TBytes MakeJpeg(const TJpegOptions& o)
                     row[size_t(x) * size_t(components) + size_t(k)] =
                         o.pixel ? o.pixel(x, y, k) : DetailSample(x, y, k);
             JSAMPROW rowPtr = row.data();
-            JpegGuard(common, [&] { jpeg_write_scanlines(&c, &rowPtr, 1); });
+            JpegGuard(&c, [&] { jpeg_write_scanlines(&c, &rowPtr, 1); });
         }
-        JpegGuard(common, [&] { jpeg_finish_compress(&c); });
+        JpegGuard(&c, [&] { jpeg_finish_compress(&c); });
     } catch (...) {
-        JpegGuard(common, [&] { jpeg_destroy_compress(&c); });
+        JpegGuard(&c, [&] { jpeg_destroy_compress(&c); });
         std::free(out);
         throw;
     }
     TBytes result(out, out + outSize);
     std::free(out);
-    JpegGuard(common, [&] { jpeg_destroy_compress(&c); });
+    JpegGuard(&c, [&] { jpeg_destroy_compress(&c); });
     return result;
 }
 
@@ -150,7 +127,7 @@ TBytes PadToMultiple(const TBytes& jpeg, size_t multiple)
         throw std::runtime_error("PadToMultiple: no JPEG start marker");
     size_t at = 2;
     if (jpeg.size() >= 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0)
-        at = 4 + Get16(jpeg, 4);  // keep the JFIF header right after the start
+        at = 4 + GetBig16(jpeg, 4);  // keep the JFIF header right after the start
     const size_t target = (jpeg.size() + 4 + multiple - 1) / multiple * multiple;
     size_t need = target - jpeg.size();
     TBytes pad;
@@ -162,7 +139,7 @@ TBytes PadToMultiple(const TBytes& jpeg, size_t multiple)
         pad.resize(start + segment, uint8_t('k'));
         pad[start] = 0xFF;
         pad[start + 1] = 0xFE;
-        Put16(pad, start + 2, uint16_t(segment - 2));
+        PutBig16(pad, start + 2, uint16_t(segment - 2));
         need -= segment;
     }
     TBytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(at));
@@ -179,11 +156,11 @@ TBytes WithDimensions(TBytes jpeg, uint16_t width, uint16_t height)
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                            marker != 0xCC;
         if (frame) {
-            Put16(jpeg, at + 5, height);
-            Put16(jpeg, at + 7, width);
+            PutBig16(jpeg, at + 5, height);
+            PutBig16(jpeg, at + 7, width);
             return jpeg;
         }
-        at += 2 + Get16(jpeg, at + 2);
+        at += 2 + GetBig16(jpeg, at + 2);
     }
     throw std::runtime_error("WithDimensions: no frame header");
 }
@@ -201,7 +178,7 @@ TBytes WithScans(int scans)
             break;
         if (marker == 0xDA) {
             lastScan = at;
-            at += 2 + Get16(jpeg, at + 2);
+            at += 2 + GetBig16(jpeg, at + 2);
             // Entropy-coded data: up to the next marker that is neither a
             // stuffed zero nor a restart marker.
             while (at + 1 < jpeg.size() &&
@@ -209,7 +186,7 @@ TBytes WithScans(int scans)
                 ++at;
             continue;
         }
-        at += 2 + Get16(jpeg, at + 2);
+        at += 2 + GetBig16(jpeg, at + 2);
     }
     if (lastScan == 0 || at + 2 != jpeg.size())
         throw std::runtime_error("WithScans: unexpected file layout");
@@ -247,33 +224,37 @@ void WriteFile(const std::string& path, const TBytes& bytes)
 
 TBmpImage ParseBmp(const TBytes& b)
 {
-    if (b.size() < 54)
+    using namespace BmpFormat;
+    if (b.size() < kFileHeaderSize + kInfoHeaderSize)
         throw std::runtime_error("BMP shorter than its headers");
+    const uint8_t* file = b.data();
+    const uint8_t* info = file + kFileHeaderSize;
     TBmpImage bmp;
-    bmp.type[0] = b[0];
-    bmp.type[1] = b[1];
-    bmp.fileSize = Get32le(b, 2);
-    bmp.reserved1 = Get16le(b, 6);
-    bmp.reserved2 = Get16le(b, 8);
-    bmp.dataOffset = Get32le(b, 10);
-    bmp.infoSize = Get32le(b, 14);
-    bmp.width = int32_t(Get32le(b, 18));
-    bmp.height = int32_t(Get32le(b, 22));
-    bmp.planes = Get16le(b, 26);
-    bmp.bitCount = Get16le(b, 28);
-    bmp.compression = Get32le(b, 30);
-    bmp.imageSize = Get32le(b, 34);
-    bmp.xPelsPerMeter = int32_t(Get32le(b, 38));
-    bmp.yPelsPerMeter = int32_t(Get32le(b, 42));
-    bmp.clrUsed = Get32le(b, 46);
-    bmp.clrImportant = Get32le(b, 50);
-    if (bmp.dataOffset < 54 || bmp.dataOffset > b.size())
+    bmp.type[0] = file[FileHeader::kType];
+    bmp.type[1] = file[FileHeader::kType + 1];
+    bmp.fileSize = Get32(file + FileHeader::kFileSize);
+    bmp.reserved1 = Get16(file + FileHeader::kReserved1);
+    bmp.reserved2 = Get16(file + FileHeader::kReserved2);
+    bmp.dataOffset = Get32(file + FileHeader::kDataOffset);
+    bmp.infoSize = Get32(info + InfoHeader::kSize);
+    bmp.width = int32_t(Get32(info + InfoHeader::kWidth));
+    bmp.height = int32_t(Get32(info + InfoHeader::kHeight));
+    bmp.planes = Get16(info + InfoHeader::kPlanes);
+    bmp.bitCount = Get16(info + InfoHeader::kBitCount);
+    bmp.compression = Get32(info + InfoHeader::kCompression);
+    bmp.imageSize = Get32(info + InfoHeader::kImageSize);
+    bmp.xPelsPerMeter = int32_t(Get32(info + InfoHeader::kXPelsPerMeter));
+    bmp.yPelsPerMeter = int32_t(Get32(info + InfoHeader::kYPelsPerMeter));
+    bmp.clrUsed = Get32(info + InfoHeader::kColorsUsed);
+    bmp.clrImportant = Get32(info + InfoHeader::kColorsImportant);
+    const uint32_t tableStart = kFileHeaderSize + kInfoHeaderSize;
+    if (bmp.dataOffset < tableStart || bmp.dataOffset > b.size())
         throw std::runtime_error("BMP pixel offset out of range");
-    for (uint32_t at = 54; at + 4 <= bmp.dataOffset; at += 4)
-        bmp.colors.push_back(Get32le(b, at));
+    for (uint32_t at = tableStart; at + kQuadSize <= bmp.dataOffset; at += kQuadSize)
+        bmp.colors.push_back(Get32(file + at));
     if (bmp.width <= 0 || bmp.height <= 0 || (bmp.bitCount != 8 && bmp.bitCount != 24))
         throw std::runtime_error("BMP kind not handled here");
-    bmp.rowStride = (uint32_t(bmp.width) * bmp.bitCount / 8 + 3) / 4 * 4;
+    bmp.rowStride = uint32_t(RowStride(uint32_t(bmp.width), bmp.bitCount));
     if (uint64_t(bmp.dataOffset) + uint64_t(bmp.rowStride) * uint32_t(bmp.height) > b.size())
         throw std::runtime_error("BMP shorter than its rows");
     for (int32_t r = 0; r < bmp.height; ++r) {

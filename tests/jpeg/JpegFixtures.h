@@ -1,19 +1,42 @@
 // Test pictures for the JPEG decoder, its benchmark and fuzz seeds: JPEGs
 // written with libjpeg's compressor, small edits of their bytes, and a reader
-// for the BMP file images the decoder writes.
+// for the BMP file images the decoder writes; and an error manager for code
+// that drives libjpeg itself.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "jpeg/JpegGuard.h"
 
 class TMemoryStream;
 
 namespace JpegFixtures {
 
 using TBytes = std::vector<uint8_t>;
+
+// A call state with an error manager that turns every library error into a
+// std::runtime_error with the library's message, raised from the guard.
+struct TThrowingErrors : TJpegCallState {
+    jpeg_error_mgr err{};
+
+    // Sets up the error manager and attaches it and this call state to the
+    // object, before jpeg_create_compress or jpeg_create_decompress.
+    template <typename Object>
+    void AttachTo(Object cinfo)
+    {
+        jpeg_std_error(&err);
+        err.error_exit = ErrorExit;
+        Common(cinfo)->err = &err;
+        AttachJpegCallState(cinfo, this);
+    }
+
+    static void ErrorExit(j_common_ptr cinfo);
+};
 
 enum class TColorModel { Rgb, Grey, Cmyk };
 
@@ -35,6 +58,9 @@ struct TJpegOptions {
     // Sample c (0-based, in the colour model's order) of pixel (x, y);
     // empty for the built-in picture, DetailSample.
     std::function<uint8_t(int x, int y, int c)> pixel = nullptr;
+    // Segments written with jpeg_write_marker after the JFIF header, in
+    // order: marker code (JPEG_APP0 + 1 for APP1) and body.
+    std::vector<std::pair<int, TBytes>> markers = {};
 };
 
 // Compresses a picture; a libjpeg error raises std::runtime_error.

@@ -3,22 +3,26 @@
 #include <algorithm>
 #include <bit>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace bmpfix {
 
+using namespace BmpFormat;
+
 namespace {
 
+// Little-endian appends.
 void Add16(std::vector<uint8_t>& out, uint32_t v)
 {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
+    out.resize(out.size() + 2);
+    BmpFormat::Put16(out.data() + out.size() - 2, uint16_t(v));
 }
 
 void Add32(std::vector<uint8_t>& out, uint32_t v)
 {
-    Add16(out, v & 0xFFFF);
-    Add16(out, v >> 16);
+    out.resize(out.size() + 4);
+    BmpFormat::Put32(out.data() + out.size() - 4, v);
 }
 
 // Places each 8-bit channel of a colour 0xRRGGBB into its mask.
@@ -126,7 +130,7 @@ std::vector<uint8_t> WriteBmp(const Picture& p, const Form& f)
 {
     if (p.values.size() != size_t(p.width) * size_t(p.height))
         throw std::invalid_argument("picture values do not match its size");
-    const bool core = f.headerSize == 12;
+    const bool core = f.headerSize == kCoreHeaderSize;
     const bool rle = f.compression == kRle8 || f.compression == kRle4;
 
     std::vector<uint8_t> palette;
@@ -155,11 +159,9 @@ std::vector<uint8_t> WriteBmp(const Picture& p, const Form& f)
         }
     }
 
-    const bool ownMasks = f.compression == kBitFields && f.headerSize == 40;
-    const uint32_t offset = 14 + f.headerSize + (ownMasks ? 12 : 0) + uint32_t(palette.size());
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
+    const bool ownMasks = f.compression == kBitFields && f.headerSize == kInfoHeaderSize;
+    const uint32_t offset = kFileHeaderSize + f.headerSize + (ownMasks ? 12 : 0) + uint32_t(palette.size());
+    std::vector<uint8_t> out(std::begin(kSignature), std::end(kSignature));
     Add32(out, offset + uint32_t(pixels.size()));
     Add32(out, 0);
     Add32(out, offset);
@@ -184,7 +186,7 @@ std::vector<uint8_t> WriteBmp(const Picture& p, const Form& f)
         Add32(out, 2835);
         Add32(out, uint32_t(colorsUsed));
         Add32(out, 0);
-        if (f.headerSize >= 108) {
+        if (f.headerSize >= kV4HeaderSize) {
             for (uint32_t m : f.masks)
                 Add32(out, m);
             Add32(out, 0);           // alpha mask
@@ -192,7 +194,7 @@ std::vector<uint8_t> WriteBmp(const Picture& p, const Form& f)
             for (int i = 0; i < 9 + 3; ++i)
                 Add32(out, 0);  // end points and gamma
         }
-        if (f.headerSize >= 124) {
+        if (f.headerSize >= kV5HeaderSize) {
             Add32(out, 4);  // rendering intent
             Add32(out, 0);  // profile offset
             Add32(out, 0);  // profile size
@@ -269,14 +271,16 @@ std::vector<uint8_t> DecoderBmp(int width, int height, int bitCount)
 
 void Put16(std::vector<uint8_t>& file, size_t offset, uint16_t value)
 {
-    file.at(offset) = uint8_t(value);
-    file.at(offset + 1) = uint8_t(value >> 8);
+    if (offset + 2 > file.size())
+        throw std::out_of_range("Put16 past the end of the file");
+    BmpFormat::Put16(file.data() + offset, value);
 }
 
 void Put32(std::vector<uint8_t>& file, size_t offset, uint32_t value)
 {
-    Put16(file, offset, uint16_t(value));
-    Put16(file, offset + 2, uint16_t(value >> 16));
+    if (offset + 4 > file.size())
+        throw std::out_of_range("Put32 past the end of the file");
+    BmpFormat::Put32(file.data() + offset, value);
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -291,7 +295,7 @@ std::vector<uint8_t> IconFile()
 {
     constexpr int kSize = 16;
     constexpr uint32_t kMaskRow = 4;  // 16 bits padded to 4 bytes
-    const uint32_t imageBytes = 40 + kSize * kSize * 4 + kMaskRow * kSize;
+    const uint32_t imageBytes = kInfoHeaderSize + kSize * kSize * 4 + kMaskRow * kSize;
     std::vector<uint8_t> out;
     Add16(out, 0);  // reserved
     Add16(out, 1);  // an icon
@@ -306,7 +310,7 @@ std::vector<uint8_t> IconFile()
     Add32(out, 6 + 16);
     // The image: an information header of twice the height (colour rows,
     // then the transparency mask), bottom-up.
-    Add32(out, 40);
+    Add32(out, kInfoHeaderSize);
     Add32(out, kSize);
     Add32(out, kSize * 2);
     Add16(out, 1);

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/BmpFormat.h"
+
 namespace bmpfix {
 
-constexpr uint32_t kRgb = 0;
-constexpr uint32_t kRle8 = 1;
-constexpr uint32_t kRle4 = 2;
-constexpr uint32_t kBitFields = 3;
+using BmpFormat::kBitFields;
+using BmpFormat::kRgb;
+using BmpFormat::kRle4;
+using BmpFormat::kRle8;
 
 // What to write: one value per pixel, top row first. The value is a palette
 // index for 1, 4 and 8 bits, the raw pixel word for 16 bits, and a colour
@@ -29,7 +31,7 @@ struct Picture {
 struct Form {
     int bitCount = 24;
     uint32_t compression = kRgb;
-    uint32_t headerSize = 40;  // 12, 40, 108 or 124
+    uint32_t headerSize = BmpFormat::kInfoHeaderSize;  // 12, 40, 108 or 124
     bool topDown = false;      // a negative height; rows stored top row first
     uint32_t masks[3] = {0, 0, 0};  // red, green, blue for bit fields
     // The colour count written in the header; -1 writes the palette's size,
@@ -58,7 +60,8 @@ Picture Pattern(int width, int height, int bitCount);
 std::vector<uint8_t> DecoderBmp(int width, int height, int bitCount);
 uint32_t PatternColor(int x, int y);
 
-// Little-endian stores into a file, for breaking it on purpose.
+// Little-endian stores into a file, for breaking it on purpose; an offset
+// past the end raises std::out_of_range.
 void Put16(std::vector<uint8_t>& file, size_t offset, uint16_t value);
 void Put32(std::vector<uint8_t>& file, size_t offset, uint32_t value);
 

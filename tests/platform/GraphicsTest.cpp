@@ -87,6 +87,19 @@ public:
     ~MemoryOverride() { MemoryGuard::SetAvailableOverride(std::nullopt); }
 };
 
+// Offsets in a file with the 40-byte header.
+constexpr size_t kInfoAt = BmpFormat::kFileHeaderSize;
+constexpr size_t kFileSize = BmpFormat::FileHeader::kFileSize;
+constexpr size_t kOffBits = BmpFormat::FileHeader::kDataOffset;
+constexpr size_t kInfoSize = kInfoAt + BmpFormat::InfoHeader::kSize;
+constexpr size_t kWidth = kInfoAt + BmpFormat::InfoHeader::kWidth;
+constexpr size_t kHeight = kInfoAt + BmpFormat::InfoHeader::kHeight;
+constexpr size_t kPlanes = kInfoAt + BmpFormat::InfoHeader::kPlanes;
+constexpr size_t kBits = kInfoAt + BmpFormat::InfoHeader::kBitCount;
+constexpr size_t kCompression = kInfoAt + BmpFormat::InfoHeader::kCompression;
+constexpr size_t kImageSize = kInfoAt + BmpFormat::InfoHeader::kImageSize;
+constexpr size_t kColorsUsed = kInfoAt + BmpFormat::InfoHeader::kColorsUsed;
+
 // --- valid forms ---
 
 struct ValidCase {
@@ -257,29 +270,34 @@ TEST(Bmp, SixteenBitsWidenEachChannelToFullRange)
     }
 }
 
+// A run-length file of width × height over the palette with `data` as its
+// coded pixels, read into the bitmap.
+void ReadRunLength(TBitmap& bitmap, const Form& form, int width, int height, std::vector<uint32_t> palette,
+                   const std::vector<uint8_t>& data)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.values.assign(size_t(width) * size_t(height), 0);
+    p.palette = std::move(palette);
+    std::vector<uint8_t> file = WriteBmp(p, form);
+    file.resize(BmpFormat::Get32(file.data() + kOffBits));
+    file.insert(file.end(), data.begin(), data.end());
+    Put32(file, kFileSize, uint32_t(file.size()));
+    Put32(file, kImageSize, uint32_t(data.size()));
+    auto stream = InMemory(file);
+    bitmap.LoadFromStream(*stream);
+}
+
 TEST(Bmp, RunLengthJumpsAndEarlyEndsLeavePaletteEntryZero)
 {
     // 6 × 3, RLE8, palette: 0 grey, 1 red, 2 green. Bottom row: a run of two
     // reds, a jump of 3 right and 1 up; middle row: green at x 5, then the
     // line ends; top row: a literal stretch cut at the row's end, then the
     // data stops without an end mark.
-    Picture p;
-    p.width = 6;
-    p.height = 3;
-    p.values.assign(18, 0);
-    p.palette = {0x808080, 0xFF0000, 0x00FF00};
-    std::vector<uint8_t> file = WriteBmp(p, F(8, kRle8));
-    const uint32_t offset = 14 + 40 + 12;
-    file.resize(offset);
-    const uint8_t data[] = {2, 1, 0, 2, 3, 1, 1, 2, 1, 1 /* cut: run past the row */, 0, 0,
-                            0, 7, 2, 1, 2, 1, 2, 1, 2, 0};
-    file.insert(file.end(), std::begin(data), std::end(data));
-    Put32(file, 2, uint32_t(file.size()));
-    Put32(file, 34, sizeof data);
-
-    auto stream = InMemory(file);
     TBitmap bitmap;
-    bitmap.LoadFromStream(*stream);
+    ReadRunLength(bitmap, F(8, kRle8), 6, 3, {0x808080, 0xFF0000, 0x00FF00},
+                  {2, 1, 0, 2, 3, 1, 1, 2, 1, 1 /* cut: run past the row */, 0, 0, 0, 7, 2, 1, 2, 1, 2, 1, 2, 0});
     const uint32_t g = 0x808080, R = 0xFF0000, G = 0x00FF00;
     const uint32_t want[3][6] = {
         {G, R, G, R, G, R},
@@ -292,20 +310,9 @@ TEST(Bmp, RunLengthJumpsAndEarlyEndsLeavePaletteEntryZero)
 
 TEST(Bmp, RunLength4AlternatesTheTwoIndicesOfARun)
 {
-    Picture p;
-    p.width = 7;
-    p.height = 1;
-    p.values.assign(7, 0);
-    p.palette = {0x000000, 0xFF0000, 0x0000FF};
-    std::vector<uint8_t> file = WriteBmp(p, F(4, kRle4));
-    file.resize(14 + 40 + 12);
-    const uint8_t data[] = {5, 0x12, 2, 0x21, 0, 1};  // 1 2 1 2 1, then 2 1
-    file.insert(file.end(), std::begin(data), std::end(data));
-    Put32(file, 2, uint32_t(file.size()));
-    Put32(file, 34, sizeof data);
-    auto stream = InMemory(file);
     TBitmap bitmap;
-    bitmap.LoadFromStream(*stream);
+    // 1 2 1 2 1, then 2 1
+    ReadRunLength(bitmap, F(4, kRle4), 7, 1, {0x000000, 0xFF0000, 0x0000FF}, {5, 0x12, 2, 0x21, 0, 1});
     const uint32_t R = 0xFF0000, B = 0x0000FF;
     const uint32_t want[7] = {R, B, R, B, R, B, R};
     EXPECT_TRUE(PixelsAre(bitmap, 7, 1, [&](int x, int) { return want[x]; }));
@@ -337,9 +344,10 @@ TEST(Bmp, PixelsStartWhereTheOffsetSays)
     // picture does not use, say): a short one and one beyond any read-ahead.
     for (size_t gap : {size_t(10), size_t(100000)}) {
         std::vector<uint8_t> file = DecoderBmp(3, 2, 24);
-        file.insert(file.begin() + 54, gap, 0xEE);
-        Put32(file, 2, uint32_t(file.size()));
-        Put32(file, 10, uint32_t(54 + gap));
+        const size_t pixelsAt = kInfoAt + BmpFormat::kInfoHeaderSize;
+        file.insert(file.begin() + std::ptrdiff_t(pixelsAt), gap, 0xEE);
+        Put32(file, kFileSize, uint32_t(file.size()));
+        Put32(file, kOffBits, uint32_t(pixelsAt + gap));
         auto memory = InMemory(file);
         TrickleStream trickle(file);
         for (TStream* stream : {static_cast<TStream*>(memory.get()), static_cast<TStream*>(&trickle)}) {
@@ -372,10 +380,6 @@ struct BrokenCase {
     std::function<std::vector<uint8_t>()> make;
     Fails fails;
 };
-
-// Offsets in a file with the 40-byte header.
-constexpr size_t kFileSize = 2, kOffBits = 10, kInfoSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26,
-                 kBits = 28, kCompression = 30, kImageSize = 34, kColorsUsed = 46;
 
 std::function<std::vector<uint8_t>()> Changed(std::vector<uint8_t> (*base)(),
                                               std::function<void(std::vector<uint8_t>&)> change)

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "export/CellAverage.h"
+#include "export/TextArtPage.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+using TPixelFn = std::function<TColor(int x, int y)>;
+
+// A picture held as the bitmap holds one: rows of blue, green, red (and an
+// unused byte for 4-byte pixels), top-down or bottom-up, with padding.
+struct TPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bpp = 3;
+    bool bottomUp = false;
+    ptrdiff_t rowBytes = 0;
+    std::vector<uint8_t> bytes;
+    TStridedRows strided;
+
+    TPicture(int32_t w, int32_t h, const TPixelFn& pixel, int32_t bytesPerPixel = 3,
+             bool bottomUpRows = false, int32_t pad = 0)
+        : width(w), height(h), bpp(bytesPerPixel), bottomUp(bottomUpRows)
+    {
+        rowBytes = ptrdiff_t(w) * bpp + pad;
+        bytes.assign(size_t(rowBytes) * size_t(h) + 1, 0xEE);  // pads and the unused byte hold junk
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = RowPtr(y) + ptrdiff_t(x) * bpp;
+                const TColor c = pixel(x, y);
+                p[0] = c.Blue();
+                p[1] = c.Green();
+                p[2] = c.Red();
+            }
+        strided = {RowPtr(0), bottomUp ? -rowBytes : rowBytes};
+    }
+    TPicture(const TPicture&) = delete;
+
+    uint8_t* RowPtr(int y)
+    {
+        return height == 0 ? bytes.data() : bytes.data() + (bottomUp ? height - 1 - y : y) * rowBytes;
+    }
+    TPixelRows Rows() const { return strided.Rows(width, height, bpp); }
+
+    // The pixel read of the page builder today: the invalid colour off it.
+    TColor Plain(int32_t x, int32_t y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return TColor::Invalid();
+        const uint8_t* p = strided.First + y * strided.Stride + ptrdiff_t(x) * bpp;
+        return TColor::FromRgb(p[2], p[1], p[0]);
+    }
+};
+
+TPixelFn Solid(TColor c)
+{
+    return [c](int, int) { return c; };
+}
+
+TPixelFn Checkerboard(TColor a, TColor b)
+{
+    return [a, b](int x, int y) { return (x + y) % 2 == 0 ? a : b; };
+}
+
+// Every pixel different, with detail at every scale.
+TColor Busy(int x, int y)
+{
+    return TColor::FromRgb(uint8_t(x * 37 + y * 11), uint8_t(x * x + 3 * y), uint8_t((x ^ y) * 29 + 7));
+}
+
+std::string Page(const TTextArtPage& page)
+{
+    std::string s = page.Header;
+    for (const std::string& line : page.Lines)
+        s += line;
+    return s + page.Footer;
+}
+
+const std::string kGlyph = "\x81\x9C";
+
+}  // namespace
+
+TEST(AverageBlock, AveragesInLinearLight)
+{
+    const TColor grey(0x808080);
+    const TColor red = TColor::FromRgb(255, 0, 0);
+    const TColor blue = TColor::FromRgb(0, 0, 255);
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        TPixelFn pixel;
+        int32_t x, y, k;
+        TColor expected;
+    };
+    const Case cases[] = {
+        {"one colour", 8, 8, Solid(TColor::FromRgb(10, 200, 77)), 1, 2, 5, TColor::FromRgb(10, 200, 77)},
+        {"checkerboard 2", 8, 8, Checkerboard(clBlack, clWhite), 0, 0, 2, TColor(0xBCBCBC)},
+        {"checkerboard 4, odd origin", 8, 8, Checkerboard(clBlack, clWhite), 3, 1, 4, TColor(0xBCBCBC)},
+        {"red and blue", 8, 8, Checkerboard(red, blue), 0, 0, 4, TColor::FromRgb(188, 0, 188)},
+        {"100 and 200", 8, 8, Checkerboard(TColor(0x646464), TColor(0xC8C8C8)), 2, 2, 2, TColor(0xA0A0A0)},
+        {"four greys", 2, 2,
+         [](int x, int y) {
+             const uint8_t v = uint8_t(10 * (1 + x + 2 * y));
+             return TColor::FromRgb(v, v, v);
+         },
+         0, 0, 2, TColor(0x1B1B1B)},
+        {"left half outside", 8, 8, Solid(clWhite), -2, 0, 4, TColor(0xBCBCBC)},
+        {"bottom half outside", 8, 8, Solid(clWhite), 0, 6, 4, TColor(0xBCBCBC)},
+        {"three quarters outside", 8, 8, Solid(clWhite), 6, -2, 4, TColor(0x898989)},
+        {"one quarter outside", 8, 8, Solid(clWhite), -1, 0, 2, TColor(0xBCBCBC)},
+        {"all outside", 8, 8, Solid(clWhite), 8, 0, 3, clBlack},
+        {"far outside", 8, 8, Solid(clWhite), INT32_MIN, INT32_MAX - 1, 2, clBlack},
+        {"K 1 is the pixel", 8, 8, Busy, 5, 3, 1, Busy(5, 3)},
+        {"K 1 off the picture is black", 8, 8, Solid(grey), -1, 3, 1, clBlack},
+        {"empty picture", 0, 0, Solid(grey), 0, 0, 2, clBlack},
+    };
+    for (const Case& c : cases) {
+        for (int bpp : {3, 4}) {
+            const TPicture picture(c.w, c.h, c.pixel, bpp, bpp == 3, bpp == 3 ? 1 : 0);
+            EXPECT_EQ(AverageBlock(picture.Rows(), c.x, c.y, c.k).Value(), c.expected.Value())
+                << c.name << ", " << bpp << " bytes per pixel";
+        }
+    }
+}
+
+// Every 8-bit value in every channel survives decoding to linear light and
+// encoding back: a block of one colour keeps that colour exactly.
+TEST(AverageBlock, OneColourComesBackExactly)
+{
+    for (int v = 0; v < 256; ++v) {
+        const TColor c = TColor::FromRgb(uint8_t(v), uint8_t(255 - v), uint8_t(v * 7));
+        const TPicture picture(3, 3, Solid(c));
+        ASSERT_EQ(AverageBlock(picture.Rows(), 0, 0, 3).Value(), c.Value()) << v;
+    }
+}
+
+TEST(AverageBlock, RejectsBadArguments)
+{
+    const TPicture picture(4, 4, Busy);
+    EXPECT_THROW(AverageBlock(picture.Rows(), 0, 0, 0), Exception);
+    TPixelRows rows = picture.Rows();
+    rows.BytesPerPixel = 2;
+    EXPECT_THROW(AverageBlock(rows, 0, 0, 2), Exception);
+    rows = picture.Rows();
+    rows.Row = nullptr;
+    EXPECT_THROW(AverageBlock(rows, 0, 0, 2), Exception);
+}
+
+// The grid reads each cell as the lone block of that cell would be, for
+// frames inside, across every edge of and beyond the picture.
+TEST(CellGrid, CellsAreTheirBlocks)
+{
+    const TPicture picture(23, 17, Busy);
+    const TCellFrame frames[] = {
+        {0, 0, 5, 3},    {1, 2, 4, 4},  {-5, -7, 6, 5}, {20, 15, 3, 2}, {-30, 0, 4, 8},
+        {-2, -2, 10, 3}, {0, 0, 1, 23}, {30, 40, 2, 2}, {-1, 5, 7, 1},  {INT32_MIN, INT32_MIN, 3, 2},
+    };
+    for (const TCellFrame& f : frames) {
+        TCellGrid grid(picture.Rows(), f);
+        for (int32_t i = 0; i < f.N; ++i)
+            for (int32_t j = 0; j < f.N; ++j) {
+                const int32_t bx = int32_t(int64_t(f.X0) + int64_t(j) * f.K);
+                const int32_t by = int32_t(int64_t(f.Y0) + int64_t(i) * f.K);
+                ASSERT_EQ(grid.Cell(f.X0 + j, f.Y0 + i).Value(),
+                          AverageBlock(picture.Rows(), bx, by, f.K).Value())
+                    << "frame (" << f.X0 << ", " << f.Y0 << ") N " << f.N << " K " << f.K << ", cell " << j
+                    << ", " << i;
+            }
+    }
+}
+
+// Whatever the row storage, the same pixels give the same cells.
+TEST(CellGrid, RowStorageDoesNotMatter)
+{
+    const TPicture reference(31, 29, Busy, 4);
+    const TPicture layouts[] = {
+        {31, 29, Busy, 3},
+        {31, 29, Busy, 3, true, 3},  // a 24-bit BMP: bottom-up, rows padded to 4 bytes
+        {31, 29, Busy, 4, true},     // a 32-bit BMP
+        {31, 29, Busy, 3, false, 7},
+    };
+    const TCellFrame frame{-3, 2, 9, 4};
+    TCellGrid expected(reference.Rows(), frame);
+    for (const TPicture& layout : layouts) {
+        TCellGrid grid(layout.Rows(), frame);
+        for (int32_t i = 0; i < frame.N; ++i)
+            for (int32_t j = 0; j < frame.N; ++j)
+                ASSERT_EQ(grid.Cell(frame.X0 + j, frame.Y0 + i).Value(),
+                          expected.Cell(frame.X0 + j, frame.Y0 + i).Value())
+                    << "bpp " << layout.bpp << " bottom-up " << layout.bottomUp << " cell " << j << ", " << i;
+    }
+}
+
+// At K 1 the page is the plain page of one pixel per cell, byte for byte.
+TEST(CellGrid, PageAtK1IsThePlainPage)
+{
+    const TPicture busy(40, 30, Busy, 3, true, 0);
+    const TPicture runs(
+        40, 30, [](int x, int y) { return (x / 5 + y / 3) % 2 ? clBlack : TColor(0x123456); }, 4);
+    const struct {
+        int32_t x0, y0, n;
+    } frames[] = {{0, 0, 32}, {5, 3, 32}, {-10, -4, 33}, {20, 20, 40}, {-50, 0, 32}, {0, 0, 99}};
+    for (const TPicture* picture : {&busy, &runs})
+        for (const auto& f : frames) {
+            const TTextArtPage plain =
+                BuildTextArtPage([picture](int32_t x, int32_t y) { return picture->Plain(x, y); }, f.x0, f.y0,
+                                 f.n, kGlyph, "題", clWhite);
+            TCellGrid grid(picture->Rows(), {f.x0, f.y0, f.n, 1});
+            const TTextArtPage cells =
+                BuildTextArtPage(grid.ReadPixel(), f.x0, f.y0, f.n, kGlyph, "題", clWhite);
+            EXPECT_EQ(Page(cells), Page(plain)) << "frame (" << f.x0 << ", " << f.y0 << ") N " << f.n;
+        }
+}
+
+// A page of 2 x 2 cells over a 4 x 4 checkerboard: every cell is #BCBCBC,
+// so the page is one run.
+TEST(CellGrid, PageOfAveragedCells)
+{
+    const TPicture picture(4, 4, Checkerboard(clBlack, clWhite));
+    TCellGrid grid(picture.Rows(), {0, 0, 2, 2});
+    const TTextArtPage page = BuildTextArtPage(grid.ReadPixel(), 0, 0, 2, kGlyph, "", clWhite);
+    ASSERT_EQ(page.Lines.size(), 3u);
+    EXPECT_EQ(page.Lines[0], "<font color=\"#BCBCBC\">" + kGlyph + kGlyph + "<BR>\r\n");
+    EXPECT_EQ(page.Lines[1], kGlyph + kGlyph + "<BR>\r\n");
+    EXPECT_EQ(page.Lines[2], "</font>");
+}
+
+TEST(CellGrid, RejectsFramesBeyondTheCoordinates)
+{
+    const TPicture picture(4, 4, Busy);
+    const struct {
+        const char* name;
+        TCellFrame frame;
+        bool overflow;
+    } cases[] = {
+        {"N 0", {0, 0, 0, 1}, false},
+        {"N 100", {0, 0, 100, 1}, false},
+        {"K 0", {0, 0, 32, 0}, false},
+        {"K negative", {0, 0, 32, -3}, false},
+        {"N times K", {0, 0, 99, INT32_MAX / 50}, true},
+        {"far right edge", {INT32_MAX - 40, 0, 32, 2}, true},
+        {"far bottom edge", {0, INT32_MAX - 63, 32, 2}, true},
+    };
+    for (const auto& c : cases) {
+        if (c.overflow)
+            EXPECT_THROW(TCellGrid(picture.Rows(), c.frame), EIntOverflow) << c.name;
+        else
+            EXPECT_THROW(TCellGrid(picture.Rows(), c.frame), Exception) << c.name;
+    }
+    // The last frame that still fits.
+    EXPECT_NO_THROW(TCellGrid(picture.Rows(), {INT32_MAX - 64, INT32_MAX - 64, 32, 2}));
+}
+
+TEST(WholePictureFrame, CoversTheLargestCentredSquare)
+{
+    const struct {
+        const char* name;
+        int32_t w, h, n;
+        TCellFrame expected;
+    } cases[] = {
+        {"square, exact", 990, 990, 99, {0, 0, 99, 10}},
+        {"square, a rest", 1000, 1000, 99, {5, 5, 99, 10}},
+        {"square, odd rest", 1001, 1001, 99, {5, 5, 99, 10}},
+        {"landscape", 6000, 4000, 99, {1020, 20, 99, 40}},
+        {"portrait", 3000, 4500, 32, {12, 762, 32, 93}},
+        {"exactly N", 32, 50, 32, {0, 9, 32, 1}},
+        {"smaller than N", 20, 10, 32, {-6, -11, 32, 1}},
+        {"smaller, odd", 21, 11, 32, {-6, -11, 32, 1}},
+        {"one pixel", 1, 1, 99, {-49, -49, 99, 1}},
+        {"empty", 0, 0, 32, {-16, -16, 32, 1}},
+        {"huge", INT32_MAX, INT32_MAX, 99, {INT32_MAX % 99 / 2, INT32_MAX % 99 / 2, 99, INT32_MAX / 99}},
+    };
+    for (const auto& c : cases) {
+        const TCellFrame f = WholePictureFrame(c.w, c.h, c.n);
+        EXPECT_EQ(f, c.expected) << c.name << ": got (" << f.X0 << ", " << f.Y0 << ") N " << f.N << " K "
+                                 << f.K;
+    }
+    EXPECT_THROW(WholePictureFrame(100, 100, 0), Exception);
+    EXPECT_THROW(WholePictureFrame(-1, 100, 32), Exception);
+}
