@@ -21,6 +21,7 @@ const char* const Version = "korina " KORINA_VERSION;
 // The limits of the window's controls: the spinner, the glyph box.
 constexpr int32_t MinCells = 32;
 constexpr int32_t MaxCells = 99;
+constexpr int32_t MaxPerCell = 64;
 constexpr int GlyphBytesAtMost = 2;
 // More jobs than this only add threads that wait for the two or few cores.
 constexpr int32_t MaxJobs = 256;
@@ -83,6 +84,14 @@ struct TOptions {
                           QStringLiteral("The frame's top-left corner in picture pixels; negative values are "
                                          "allowed. Default: 48,24."),
                           QStringLiteral("X,Y")};
+    QCommandLineOption perCell{
+        {QStringLiteral("k"), QStringLiteral("per-cell")},
+        QStringLiteral("Picture pixels per cell side, 1 to 64: each cell is the average "
+                       "of its K x K block, in linear light. Default: 1."),
+        QStringLiteral("K")};
+    QCommandLineOption whole{QStringLiteral("whole"),
+                             QStringLiteral("The frame covers the largest centred square of each picture "
+                                            "(overrides --at and --per-cell).")};
     QCommandLineOption glyph{
         QStringLiteral("glyph"),
         QStringLiteral("The glyph of every cell, one full-width character. Default: \u25CF."),
@@ -130,7 +139,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "Writes an HTML page of coloured characters for each picture (JPEG, BMP), as the window's "
         "save button does, without opening the window."));
     const TOptions o;
-    parser.addOptions({o.output, o.cells, o.at, o.glyph, o.title, o.background, o.jobs, o.quiet});
+    parser.addOptions(
+        {o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.jobs, o.quiet});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -189,6 +199,14 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         s.x0 = *x;
         s.y0 = *y;
     }
+    if (parser.isSet(o.perCell)) {
+        const auto k = WholeNumber(parser.value(o.perCell), 1, MaxPerCell);
+        if (!k)
+            return UsageError("--per-cell: not a whole number from 1 to 64: " +
+                              Quoted(parser.value(o.perCell)));
+        s.perCell = *k;
+    }
+    s.whole = parser.isSet(o.whole);
     if (parser.isSet(o.glyph)) {
         // The window's glyph box takes at most two bytes of code page 932.
         const QString glyph = parser.value(o.glyph);

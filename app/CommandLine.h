@@ -18,6 +18,8 @@ struct TExportSettings {
     int32_t n = 32;        // cells per side
     int32_t x0 = 48;       // the frame's top-left in picture pixels
     int32_t y0 = 24;
+    int32_t perCell = 1;             // picture pixels per cell side
+    bool whole = false;              // the frame covers the largest centred square
     std::string glyph = "\x81\x9C";  // code page 932 bytes ("●")
     std::string title;               // code page 932 bytes
     TColor background = clWhite;

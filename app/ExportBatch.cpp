@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/LoadCommand.h"
+#include "export/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
@@ -44,13 +45,48 @@ QString InFolder(const QString& folder, const QString& picture)
                                              : folder + QLatin1Char('/') + PageName(picture);
 }
 
-// The picture's pixels as the window's export reads them from the view.
-TReadPixel PixelsOf(TPicture& picture)
+// The picture's bitmap, as the window's export reads it from the view.
+const TBitmap& BitmapOf(const TPicture& picture)
 {
-    auto* bitmap = dynamic_cast<TBitmap*>(picture.Graphic());
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic());
     if (!bitmap)
         throw EInvalidGraphicOperation::NoBitmap();
-    return [bitmap](int32_t x, int32_t y) { return bitmap->Pixel(x, y); };
+    return *bitmap;
+}
+
+// The bitmap's rows for the cell averages: its 24-bit BGR rows or its
+// 32-bit pixels as they lie, without a copy; another form is converted
+// once into `converted`.
+TPixelRows RowsOf(const QImage& image, QImage& converted, TStridedRows& strided)
+{
+    const QImage* rows = &image;
+    int32_t bytesPerPixel = 4;
+    if (image.format() == QImage::Format_BGR888) {
+        bytesPerPixel = 3;
+    } else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+        converted = image.convertToFormat(QImage::Format_RGB32);
+        rows = &converted;
+    }
+    strided.First = rows->constBits();
+    strided.Stride = ptrdiff_t(rows->bytesPerLine());
+    return strided.Rows(rows->width(), rows->height(), bytesPerPixel);
+}
+
+// The page of one picture. One pixel a cell reads the bitmap as the
+// window's export does; larger cells, or the whole picture, average blocks.
+TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
+{
+    if (!settings.whole && settings.perCell == 1)
+        return BuildTextArtPage([&bitmap](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, settings.x0,
+                                settings.y0, settings.n, settings.glyph, settings.title, settings.background);
+    const TCellFrame frame = settings.whole
+                                 ? WholePictureFrame(bitmap.Width(), bitmap.Height(), settings.n)
+                                 : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
+    QImage converted;
+    TStridedRows strided;
+    TCellGrid grid(RowsOf(bitmap.Image(), converted, strided), frame);
+    return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
+                            settings.background);
 }
 
 std::string Joined(const std::vector<std::string>& texts)
@@ -149,16 +185,7 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
         if (!load.Load(job.picture.toStdString()))
             return messages.empty() ? std::string("not loaded") : Joined(messages);
 
-        TExportInputs inputs;
-        inputs.x0 = settings.x0;
-        inputs.y0 = settings.y0;
-        inputs.n = settings.n;
-        inputs.glyph = settings.glyph;
-        inputs.title = settings.title;
-        inputs.background = settings.background;
-        const TTextArtPage page = BuildTextArtPage(PixelsOf(picture), inputs.x0, inputs.y0, inputs.n,
-                                                   inputs.glyph, inputs.title, inputs.background);
-        WritePageFile(job.page.toStdString(), page);
+        WritePageFile(job.page.toStdString(), BuildPage(BitmapOf(picture), settings));
     } catch (...) {
         return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
     }

@@ -29,6 +29,8 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartValues)
     EXPECT_EQ(s.n, 32);
     EXPECT_EQ(s.x0, 48);
     EXPECT_EQ(s.y0, 24);
+    EXPECT_EQ(s.perCell, 1);
+    EXPECT_FALSE(s.whole);
     EXPECT_EQ(s.glyph, "\x81\x9C");
     EXPECT_EQ(s.title, "");
     EXPECT_EQ(s.background, clWhite);
@@ -52,6 +54,9 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
         {{"--at=2147483647,-2147483648"},
          [](auto& s) { return s.x0 == INT32_MAX && s.y0 == INT32_MIN; },
          "--at limits"},
+        {{"-k", "64"}, [](auto& s) { return s.perCell == 64; }, "-k 64"},
+        {{"--per-cell", "1"}, [](auto& s) { return s.perCell == 1; }, "--per-cell 1"},
+        {{"--whole"}, [](auto& s) { return s.whole; }, "--whole"},
         {{"--glyph", "★"}, [](auto& s) { return s.glyph == "\x81\x9A"; }, "--glyph full-width"},
         {{"--glyph", "A"}, [](auto& s) { return s.glyph == "A"; }, "--glyph one byte, as the window takes"},
         {{"--glyph", ""}, [](auto& s) { return s.glyph.empty(); }, "--glyph empty, as the window takes"},
@@ -100,6 +105,9 @@ TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
         {{"--at", "1.5,2", "a.jpg"}, "'1.5,2'"},
         {{"--at", "2147483648,0", "a.jpg"}, "'2147483648,0'"},
         {{"--at", "1;2", "a.jpg"}, "'1;2'"},
+        {{"-k", "0", "a.jpg"}, "--per-cell: not a whole number from 1 to 64: '0'"},
+        {{"-k", "65", "a.jpg"}, "'65'"},
+        {{"--whole=yes", "a.jpg"}, "Unexpected value after '--whole'"},
         {{"--glyph", "●●", "a.jpg"}, "--glyph: more than one full-width character"},
         {{"--glyph", "●A", "a.jpg"}, "--glyph"},  // three bytes in code page 932
         {{"--glyph", "ABC", "a.jpg"}, "--glyph"},
@@ -132,8 +140,8 @@ TEST(CommandLineTest, HelpAndVersionWithOrWithoutExport)
         const TCommandLine c = Parse(arguments);
         ASSERT_EQ(c.action, TAction::Help) << arguments.join(' ').toStdString();
         EXPECT_EQ(c.text.rfind("Usage: korina export [options] PICTURE...\n", 0), 0u) << c.text;
-        for (const char* option : {"--output", "--cells", "--at", "--glyph", "--title", "--background",
-                                   "--jobs", "--quiet", "--help", "--version"})
+        for (const char* option : {"--output", "--cells", "--at", "--per-cell", "--whole", "--glyph",
+                                   "--title", "--background", "--jobs", "--quiet", "--help", "--version"})
             EXPECT_NE(c.text.find(option), std::string::npos) << option;
     }
     for (const QStringList& arguments : {QStringList{"export", "--version"}, QStringList{"--version"}}) {

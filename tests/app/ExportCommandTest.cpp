@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "WindowTest.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "export/TextArtPage.h"
 #include "platform/ComboBox.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -219,6 +221,81 @@ TEST_F(ExportCommandTest, AFailedPictureLeavesItsOldPageAsItWas)
     EXPECT_EQ(ReadWhole(page), "the page of last week");
     EXPECT_EQ(QDir(dir.path()).entryList({"*.html*", ".*.html*"}, QDir::Files | QDir::Hidden),
               QStringList{"cut.html"});  // no temporary left behind
+}
+
+// Cells of K x K pixels, and the frame over the whole picture: each cell the
+// linear-light average of its block, so a block of black and white pixels
+// is #BCBCBC and one of a single colour keeps it.
+TEST_F(ExportCommandTest, CellsOfSeveralPixelsAreTheirBlocksAverage)
+{
+    // Red on the left 18 columns, single-pixel black and white squares on
+    // the rest: 100 x 64.
+    const auto pixel = [](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= 100 || y >= 64)
+            return TColor::Invalid();
+        if (x < 18)
+            return TColor::FromRgb(255, 0, 0);
+        return (x + y) % 2 ? TColor::FromRgb(255, 255, 255) : TColor::FromRgb(0, 0, 0);
+    };
+    QImage picture(100, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 100; ++x)
+            picture.setPixelColor(x, y, ToQColor(pixel(x, y)));
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("checks.bmp")), "BMP"));
+
+    const TColor grey = TColor::FromRgb(0xBC, 0xBC, 0xBC);
+    const TColor red = TColor::FromRgb(255, 0, 0);
+    const struct {
+        QStringList options;
+        QPoint origin;  // of the expected page
+        TReadPixel expected;
+    } cases[] = {
+        {{"-k", "1", "--at", "18,0"}, {18, 0}, pixel},
+        {{"-k", "2", "--at", "18,0"}, {18, 0}, [&](int32_t, int32_t) { return grey; }},
+        {{"-k", "2", "--at", "0,0"}, {0, 0}, [&](int32_t x, int32_t) { return x < 9 ? red : grey; }},
+        // The first column of cells half red, half squares: mixed in linear
+        // light; past the picture's right and bottom edges black.
+        {{"-k", "4", "--at", "16,0"},
+         {16, 0},
+         [&](int32_t x, int32_t y) {
+             if (x - 16 >= 21 || y >= 16)
+                 return TColor::FromRgb(0, 0, 0);
+             return x == 16 ? TColor::FromRgb(0xE1, 0x89, 0x89) : grey;
+         }},
+        // The largest centred square: K 2 from (18, 0); --at and -k give way.
+        {{"--whole"}, {18, 0}, [&](int32_t, int32_t) { return grey; }},
+        {{"--whole", "--at", "0,0", "-k", "5"}, {18, 0}, [&](int32_t, int32_t) { return grey; }},
+    };
+    for (const auto& c : cases) {
+        const std::string command = c.options.join(' ').toStdString();
+        const TRun run =
+            RunKorina(QStringList{"export", "-n", "32"} + c.options + QStringList{"checks.bmp"}, dir.path());
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
+        const TTextArtPage expected =
+            BuildTextArtPage(c.expected, c.origin.x(), c.origin.y(), 32, "\x81\x9C", "", clWhite);
+        std::string bytes = expected.Header;
+        for (const std::string& line : expected.Lines)
+            bytes += line;
+        bytes += expected.Footer;
+        EXPECT_TRUE(ReadWhole(dir.filePath(QStringLiteral("checks.html"))) == bytes) << command;
+    }
+}
+
+// A picture smaller than the frame: --whole gives one pixel a cell from the
+// centred origin, the same page as that origin given with --at, whichever
+// form the bitmap keeps (24-bit rows, or 32-bit pixels for a palette BMP).
+TEST_F(ExportCommandTest, WholeOverASmallPictureIsThePlainPageFromTheCentredOrigin)
+{
+    Write("palette.bmp", bmpfix::DecoderBmp(21, 13, 8));
+    for (const char* picture : {"logo.bmp", "palette.bmp"}) {
+        const QString page = dir.filePath(QFileInfo(QString::fromUtf8(picture)).baseName() + ".html");
+        // K = 1, origin (floor((21 - 32) / 2), floor((13 - 32) / 2)).
+        ASSERT_EQ(RunKorina({"export", "--at", "-6,-10", picture}, dir.path()).status, 0);
+        const std::string plain = ReadWhole(page);
+        ASSERT_EQ(RunKorina({"export", "--whole", picture}, dir.path()).status, 0);
+        EXPECT_TRUE(ReadWhole(page) == plain) << picture;
+        EXPECT_NE(plain.find("#000000"), std::string::npos);  // the frame reaches past the picture
+    }
 }
 
 // The same settings in the window and on the command line.
