@@ -278,7 +278,8 @@ void TForm1::OpenPicture(const std::string& fileName)
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls() && DroppedPicture(event->mimeData()->urls()))
+    // As the load button, refused while a decode runs.
+    if (!IJGJpeg1->Decoding() && event->mimeData()->hasUrls() && DroppedPicture(event->mimeData()->urls()))
         event->acceptProposedAction();
 }
 
@@ -286,7 +287,7 @@ void TForm1::dropEvent(QDropEvent* event)
 {
     const auto picture =
         event->mimeData()->hasUrls() ? DroppedPicture(event->mimeData()->urls()) : std::nullopt;
-    if (!picture)
+    if (!picture || IJGJpeg1->Decoding())
         return;
     event->acceptProposedAction();
     OpenPicture(picture->toStdString());
