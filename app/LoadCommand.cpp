@@ -68,10 +68,18 @@ void TLoadCommand::Finish()
     // exhausted) leaves the picture shown as it was, an icon too.
     // A photograph's read takes longer than the window may go without
     // reacting: it runs beside the message processing.
+    // From the memory stream that was made only to hand the picture over,
+    // the bitmap keeps the decoded BMP's own bytes instead of a copy.
     TBitmap decoded;
     TStream& stream = *decoder_.OutputStream;
-    ports_.ProcessMessagesWhile([&] { decoded.LoadFromStream(stream); });
-    picture_.Bitmap()->SetImage(decoded.Image());  // shares the pixels, no copy
+    auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+    ports_.ProcessMessagesWhile([&] {
+        if (memory)
+            decoded.LoadFromMemoryStream(*memory);
+        else
+            decoded.LoadFromStream(stream);
+    });
+    picture_.Bitmap()->Assign(decoded);  // shares the pixels, no copy
     // The view takes the new size and repaints.
     picture_.Changed();
     finished_ = true;

@@ -4,16 +4,23 @@
 // file: djpeg -bmp writing the BMP, and a bare QImageReader load (what a Qt
 // image viewer does). Also the longest time the window goes without
 // processing its pending messages during the load, and the load's peak
-// memory against the BMP's size (in a fresh process, so nothing else counts).
+// memory against the BMP's size (in a fresh process, so nothing else counts),
+// for a first load and for a load that replaces a picture. And the time of a
+// full repaint of the view's visible area showing the loaded picture,
+// against the same repaint of a plain top-down copy of it. Times are given
+// by the clock and in processor time, which the other work on a shared
+// machine disturbs less.
 //
 //   window_load_bench [width height [repetitions]]
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDialog>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +40,8 @@
 #include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/Image.h"
+#include "platform/LargeMemory.h"
+#include "platform/ScrollBox.h"
 
 extern char** environ;
 
@@ -48,8 +58,18 @@ double Ms(Clock::time_point from, Clock::time_point to)
 
 
 
+// Processor time of the whole process so far: on a shared machine it is
+// disturbed less by the others' work than the time by the clock.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct TLoad {
     double ms = -1;        // name given -> picture in the view
+    double cpuMs = -1;     // the same in processor time, all threads
     double longestGap = -1;  // longest stretch without processing messages
     bool loaded = false;
 };
@@ -59,13 +79,17 @@ TLoad LoadThroughWindow(TForm1& form, const QString& path, int width, int height
 {
     TLoad load;
     Clock::time_point start;
+    double cpuStart = 0;
     ModalHook = [&](QDialog& dialog) {
         auto& files = dynamic_cast<QFileDialog&>(dialog);
         files.selectFile(path);
         dialog.accept();
         // The load starts once the dialog is gone: its tear-down is not
         // part of the decode.
-        QObject::connect(&dialog, &QObject::destroyed, [&] { start = Clock::now(); });
+        QObject::connect(&dialog, &QObject::destroyed, [&] {
+            start = Clock::now();
+            cpuStart = ProcessCpuMs();
+        });
         return dialog.result();
     };
     // A timer due at every chance: it fires whenever pending messages are
@@ -78,6 +102,7 @@ TLoad LoadThroughWindow(TForm1& form, const QString& path, int width, int height
     ticker.start();
     form.Button1->click();
     const Clock::time_point end = Clock::now();
+    load.cpuMs = ProcessCpuMs() - cpuStart;
     ticker.stop();
     ModalHook = nullptr;
 
@@ -96,9 +121,19 @@ TLoad LoadThroughWindow(TForm1& form, const QString& path, int width, int height
     return load;
 }
 
-double Djpeg(const std::string& djpeg, const std::string& in, const std::string& out)
+struct TRun {
+    double ms = -1;
+    double cpuMs = -1;
+};
+
+TRun Djpeg(const std::string& djpeg, const std::string& in, const std::string& out)
 {
-    return RunProgram({djpeg, "-bmp", "-outfile", out, in});
+    rusage usage{};
+    TRun run;
+    run.ms = RunProgram({djpeg, "-bmp", "-outfile", out, in}, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    return run;
 }
 
 double QtReader(const QString& path)
@@ -111,8 +146,9 @@ double QtReader(const QString& path)
     return image.isNull() ? -1 : ms;
 }
 
-// Child mode: one load in a fresh window; prints the peak above the
-// resident size before the load, in bytes.
+// Child mode: two loads of the same file in a fresh window, the second
+// replacing the picture of the first; prints for each the peak above the
+// resident size before the first load, in bytes, one line each.
 int PeakChild(const char* path, int width, int height)
 {
     TForm1 form;
@@ -121,16 +157,25 @@ int PeakChild(const char* path, int width, int height)
     QCoreApplication::processEvents();
     ResetPeak();
     const long before = StatusKb("VmRSS");
-    const TLoad load = LoadThroughWindow(form, QString::fromLocal8Bit(path), width, height);
-    const long peak = StatusKb("VmHWM");
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            ResetPeak();
+        const TLoad load = LoadThroughWindow(form, QString::fromLocal8Bit(path), width, height);
+        const long peak = StatusKb("VmHWM");
+        if (!load.loaded || before < 0 || peak < 0)
+            return 1;
+        std::printf("%ld\n", (peak - before) * 1024);
+    }
     Form1 = nullptr;
-    if (!load.loaded || before < 0 || peak < 0)
-        return 1;
-    std::printf("%ld\n", (peak - before) * 1024);
     return 0;
 }
 
-double PeakThroughChild(const char* self, const std::string& path, int width, int height)
+struct TPeaks {
+    double first = -1;
+    double replacing = -1;
+};
+
+TPeaks PeaksThroughChild(const char* self, const std::string& path, int width, int height)
 {
     std::vector<std::string> args = {self, "--peak", path, std::to_string(width), std::to_string(height)};
     std::vector<char*> argv;
@@ -139,7 +184,7 @@ double PeakThroughChild(const char* self, const std::string& path, int width, in
     argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -154,12 +199,60 @@ double PeakThroughChild(const char* self, const std::string& path, int width, in
         text.append(buffer, size_t(n));
     close(fds[0]);
     if (started != 0)
-        return -1;
+        return {};
     int status = 0;
     waitpid(pid, &status, 0);
+    TPeaks peaks;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
-        return -1;
-    return std::strtod(text.c_str(), nullptr);
+        return peaks;
+    char* next = nullptr;
+    peaks.first = std::strtod(text.c_str(), &next);
+    peaks.replacing = std::strtod(next, nullptr);
+    return peaks;
+}
+
+// Milliseconds per call of `work`, in `batches` batches of `perBatch`
+// calls: by the clock, and in processor time of the whole process (Qt may
+// spread a large drawing over threads), which the other work on a shared
+// machine disturbs less.
+struct TTimes {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+TTimes TimePerCall(int batches, int perBatch, const std::function<void()>& work)
+{
+    work();  // warm up
+    TTimes times;
+    for (int b = 0; b < batches; ++b) {
+        const auto start = Clock::now();
+        const double cpuStart = ProcessCpuMs();
+        for (int i = 0; i < perBatch; ++i)
+            work();
+        times.cpu.push_back((ProcessCpuMs() - cpuStart) / perBatch);
+        times.wall.push_back(Ms(start, Clock::now()) / perBatch);
+    }
+    return times;
+}
+
+// A full repaint of the scroll box's visible area, painted and handed to
+// the display.
+TTimes RepaintTimes(TForm1& form, int batches)
+{
+    QWidget* area = form.ScrollBox1->Contents();
+    return TimePerCall(batches, 40, [area] { area->repaint(); });
+}
+
+// Drawing the bitmap into a screen-sized canvas, its middle shown: what a
+// large view would cost.
+TTimes ScreenDrawTimes(const TBitmap& bitmap, int batches)
+{
+    QImage canvas(1920, 1080, QImage::Format_RGB32);
+    const int x = -(bitmap.Width() - canvas.width()) / 2;
+    const int y = -(bitmap.Height() - canvas.height()) / 2;
+    QPainter painter(&canvas);
+    painter.setClipRect(canvas.rect());
+    return TimePerCall(batches, 10, [&] { bitmap.Draw(painter, x, y); });
 }
 
 }  // namespace
@@ -189,14 +282,22 @@ int main(int argc, char** argv)
     std::printf("Loading a %d x %d JPEG (%.1f MB as BMP) into the window; medians of %d runs\n",
                 width, height, bmpBytes / 1e6, repetitions);
 
-    const double peak = PeakThroughChild(argv[0], in, width, height);
+    // The peaks vary with what the system gives back when: a few children.
+    std::vector<double> firstPeaks, replacingPeaks;
+    for (int i = 0; i < 3; ++i) {
+        const TPeaks peaks = PeaksThroughChild(argv[0], in, width, height);
+        if (peaks.first > 0 && peaks.replacing > 0) {
+            firstPeaks.push_back(peaks.first / bmpBytes);
+            replacingPeaks.push_back(peaks.replacing / bmpBytes);
+        }
+    }
 
     TForm1 form;
     Form1 = &form;
     form.show();
     QCoreApplication::processEvents();
 
-    std::vector<double> window, gaps, peer, qt;
+    std::vector<double> window, windowCpu, gaps, peer, peerCpu, qt;
     for (int i = 0; i < repetitions; ++i) {
         const TLoad load = LoadThroughWindow(form, QString::fromStdString(in), width, height);
         if (!load.loaded) {
@@ -204,11 +305,38 @@ int main(int argc, char** argv)
             return 1;
         }
         window.push_back(load.ms);
+        windowCpu.push_back(load.cpuMs);
         gaps.push_back(load.longestGap);
-        if (!djpeg.empty())
-            peer.push_back(Djpeg(djpeg, in, out));
+        if (!djpeg.empty()) {
+            const TRun run = Djpeg(djpeg, in, out);
+            peer.push_back(run.ms);
+            peerCpu.push_back(run.cpuMs);
+        }
         qt.push_back(QtReader(QString::fromStdString(in)));
     }
+
+    // The view as loaded, then the same picture as a plain top-down copy
+    // (drawn through the bitmap itself, so it reads the same either way).
+    TPicture& picture = form.Image1->Picture();
+    const auto* loaded = dynamic_cast<const TBitmap*>(picture.Graphic());
+    if (!loaded) {
+        std::fprintf(stderr, "the view holds no bitmap\n");
+        return 1;
+    }
+    const int batches = 3 * repetitions;
+    const TTimes repaint = RepaintTimes(form, batches);
+    const TTimes screen = ScreenDrawTimes(*loaded, batches);
+    auto plain = std::make_unique<TBitmap>();
+    {
+        QImage copy = NewBgr24Image(width, height);  // in large pages, as the view's own
+        QPainter painter(&copy);
+        loaded->Draw(painter, 0, 0);
+        painter.end();
+        plain->SetImage(std::move(copy));
+    }
+    picture.SetGraphic(std::move(plain));
+    const TTimes plainRepaint = RepaintTimes(form, batches);
+    const TTimes plainScreen = ScreenDrawTimes(*dynamic_cast<const TBitmap*>(picture.Graphic()), batches);
     Form1 = nullptr;
 
     // The spread too: on a virtual machine the first touch of memory that
@@ -217,22 +345,45 @@ int main(int argc, char** argv)
         const auto [low, high] = std::minmax_element(v.begin(), v.end());
         return std::to_string(int(*low + 0.5)) + "-" + std::to_string(int(*high + 0.5)) + " ms";
     };
+    const auto fineSpread = [](const std::vector<double>& v, const char* unit) {
+        const auto [low, high] = std::minmax_element(v.begin(), v.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f-%.2f%s", *low, *high, unit);
+        return std::string(text);
+    };
     const double w = Median(window);
     std::printf("  load button -> picture in the view  %8.1f ms  (runs %s)\n", w, spread(window).c_str());
     if (!peer.empty()) {
         const double p = Median(peer);
         std::printf("  djpeg -bmp on the same file         %8.1f ms  (runs %s)\n", p, spread(peer).c_str());
-        std::printf("  ratio window load / djpeg           %8.2f  (target at most 1.2)\n", w / p);
+        std::printf("  ratio window load / djpeg           %8.2f  (target at most 0.5)\n", w / p);
+        std::printf("  the same in processor time          %8.1f ms / %.1f ms = %.2f\n", Median(windowCpu),
+                    Median(peerCpu), Median(windowCpu) / Median(peerCpu));
     }
     const double q = Median(qt);
     std::printf("  QImageReader on the same file       %8.1f ms  (runs %s)\n", q, spread(qt).c_str());
     std::printf("  ratio window load / QImageReader    %8.2f  (target at most 1.0)\n", w / q);
     std::printf("  longest time without processing messages during a load %.1f ms (target at most 50)\n",
                 *std::max_element(gaps.begin(), gaps.end()));
-    if (peak > 0)
-        std::printf("  peak memory of a load               %8.1f MB = %.2f x BMP  (target at most 2.5)\n",
-                    peak / 1e6, peak / bmpBytes);
-    else
+    if (!firstPeaks.empty()) {
+        std::printf("  peak memory of a first load         %8.2f x BMP  (children %s; target at most 1.3)\n",
+                    Median(firstPeaks), fineSpread(firstPeaks, "").c_str());
+        std::printf("  peak memory of a load replacing one %8.2f x BMP  (children %s; target at most 2.3)\n",
+                    Median(replacingPeaks), fineSpread(replacingPeaks, "").c_str());
+    } else {
         std::printf("  peak memory not measured\n");
+    }
+    const auto times = [&](const char* what, const TTimes& t) {
+        std::printf("  %-35s %8.3f ms  (batches %s), processor %.3f ms (%s)\n", what, Median(t.wall),
+                    fineSpread(t.wall, " ms").c_str(), Median(t.cpu), fineSpread(t.cpu, " ms").c_str());
+    };
+    times("repaint of the view's visible area", repaint);
+    times("the same, a top-down copy shown", plainRepaint);
+    std::printf("  ratio repaint / top-down copy       %8.2f, processor %.2f\n",
+                Median(repaint.wall) / Median(plainRepaint.wall), Median(repaint.cpu) / Median(plainRepaint.cpu));
+    times("drawing a 1920 x 1080 area", screen);
+    times("the same, the top-down copy", plainScreen);
+    std::printf("  ratio drawing / top-down copy       %8.2f, processor %.2f\n",
+                Median(screen.wall) / Median(plainScreen.wall), Median(screen.cpu) / Median(plainScreen.cpu));
     return 0;
 }

@@ -18,8 +18,8 @@ void ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
     // The whole page is built before the file name is asked for. The bar
     // shows the row just finished, so it stops at N - 1.
     const TTextArtPage page = BuildTextArtPage(
-        readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
-        inputs.background, [&progressBar](int32_t row) { progressBar.SetPosition(row); });
+        readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title, inputs.background,
+        [&progressBar](int32_t row) { progressBar.SetPosition(row); }, inputs.squareCells);
 
     progressBar.SetPosition(0);
     if (!saveDialog.Execute())

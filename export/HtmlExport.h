@@ -20,6 +20,7 @@ struct TExportInputs {
     std::string glyph;  // code page 932 bytes
     std::string title;  // code page 932 bytes
     TColor background = clWhite;
+    bool squareCells = false;  // the header makes the cells square in browsers
 };
 
 void ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,

@@ -41,15 +41,17 @@ void AppendRunTag(std::string& out, TColor resolved)
     out.append(tag, sizeof tag);
 }
 
-std::string Header(const std::string& title, TColor background)
+std::string Header(const std::string& title, TColor background, bool squareCells)
 {
     std::string h;
-    h.reserve(151 + title.size());
+    h.reserve(151 + kSquareCellsStyle.size() + title.size());
     h += "<HTML>\r\n";
     // Browsers look for the character set only in the first 1024 bytes, so
     // it comes before the title, whose length has no limit. Without it a
     // page of one repeated glyph gives their guessing nothing to go on.
     h += "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n";
+    if (squareCells)
+        h += kSquareCellsStyle;
     h += "<TITLE>";
     h += title;
     h += "</TITLE>\r\n";
@@ -72,7 +74,7 @@ std::string ColorText(TColor color)
 
 TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
                               const std::string& glyph, const std::string& title,
-                              TColor background, const TRowDone& onRowDone)
+                              TColor background, const TRowDone& onRowDone, bool squareCells)
 {
     // The page holds N row lines and the closing line in a store of
     // MaxPageLines lines, so N beyond 99 has no room.
@@ -110,7 +112,7 @@ TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y
     // close.
     page.Lines[0].erase(0, kRunClose.size());
 
-    page.Header = Header(title, background);
+    page.Header = Header(title, background, squareCells);
     page.Footer = "</FONT></CENTER></BODY></HTML>\r\n";
     return page;
 }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "jpeg/JpegGuard.h"
 #include "jpeg/JpegRecords.h"
@@ -58,6 +59,49 @@ JSAMPROW NextStoreRow(j_decompress_ptr cinfo, bmp_stream_writer* writer)
     writer->next_row++;
     return rows[0];
 }
+
+// The rows of the store that are in the stream already are not read again.
+// Their memory goes back to the system while the file is written, so that
+// the end of a decode does not hold the whole picture twice, in the store
+// and in the stream. Only where the store is one block of the library's, so
+// that everything between two of its rows is the store's own; a larger
+// store (over a gigabyte) keeps its memory until the library frees it.
+class TWrittenRows {
+public:
+    TWrittenRows(JDIMENSION height, JDIMENSION rowBytes)
+        : rowBytes_(rowBytes),
+          // With margins for the library's padding of each row to its
+          // alignment and for the header before its block.
+          oneBlock_(uint64_t(height) * (rowBytes + 128) + 4096 <= kLibraryChunk)
+    {
+    }
+
+    // The row just written; the store's rows come from its last to its first.
+    void Add(const JSAMPLE* row)
+    {
+        if (!oneBlock_)
+            return;
+        if (kept_ == 0)
+            kept_ = reinterpret_cast<uintptr_t>(row) + rowBytes_;
+        // Whole large pages only, between the last row written and what
+        // went back before.
+        const uintptr_t top = kept_ & ~(kLargePage - 1);
+        const uintptr_t bottom = (reinterpret_cast<uintptr_t>(row) + kLargePage - 1) & ~(kLargePage - 1);
+        if (top > bottom) {
+            ReleaseLargePages(reinterpret_cast<void*>(bottom), top - bottom);
+            kept_ = bottom;
+        }
+    }
+
+private:
+    static constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+
+    const JDIMENSION rowBytes_;
+    const bool oneBlock_;
+    uintptr_t kept_ = 0;  // the store's memory below this address is still held
+};
+// Lives across the writes, which may jump back to the guard.
+static_assert(std::is_trivially_destructible_v<TWrittenRows>);
 
 void put_rows_24(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
 {
@@ -163,6 +207,7 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
 
     TProgressRecord* progress = ProgressRecordOf(cinfo);
     const JDIMENSION height = cinfo->output_height;
+    TWrittenRows writtenRows(height, writer->file_row_bytes);
     for (JDIMENSION k = 0; k < height; ++k) {
         if (progress != nullptr) {
             progress->pub.pass_counter = long(k);
@@ -172,6 +217,7 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
         JSAMPARRAY rows = (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store,
                                                              height - 1 - k, 1, FALSE);
         Write(cinfo, stream, rows[0], writer->file_row_bytes);
+        writtenRows.Add(rows[0]);
     }
     if (progress != nullptr)
         progress->extra_passes_done++;

@@ -36,11 +36,12 @@ uint64_t RoundUp(uint64_t value, uint64_t multiple)
     return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
 }
 
-// The memory a decode and the view's copy of its picture take at their
-// peaks, from the header and the output settings, before any of it is
-// allocated. While the file is written the library's whole-picture buffers
-// and the BMP are alive together; once the library is done the BMP and the
-// view's copy are.
+// The memory a decode and the view's picture take at their peaks, from the
+// header and the output settings, before any of it is allocated. While the
+// file is written the library's whole-picture buffers and the BMP are alive
+// together (the writer gives the store back as it writes; the check counts
+// it whole); once the library is done the BMP and, for a picture the view
+// cannot take over, the view's copy are.
 uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
 {
     const uint64_t width = cinfo->output_width;
@@ -63,10 +64,10 @@ uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
         cinfo->colormap == nullptr)
         library += width * uint64_t(cinfo->out_color_components) *
                    RoundUp(height, uint64_t(cinfo->max_v_samp_factor));
-    // The view keeps a 24-bit BMP's rows as they are (padded like the
-    // file's), any other picture as 32-bit pixels.
+    // The view takes over a 24-bit BMP's own block; any other picture it
+    // keeps as 32-bit pixels beside the BMP.
     const bool fullColour = cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors;
-    const uint64_t view = fullColour ? uint64_t(writer.file_row_bytes) * height : width * height * 4;
+    const uint64_t view = fullColour ? 0 : width * height * 4;
     return std::max(library + bmp, bmp + view);
 }
 

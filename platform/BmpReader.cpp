@@ -310,11 +310,19 @@ void RowMasked(const uint8_t* s, QRgb* d, uint32_t w, int bytes, const Channel (
     }
 }
 
+uint64_t RowBytes(const Layout& l) { return RowStride(l.width, uint32_t(l.bitCount)); }
+
+// Uncompressed rows: every declared row must be there.
+void CheckRowsPresent(const Source& src, const Layout& l)
+{
+    if (l.height > (src.Size() - l.dataOffset) / RowBytes(l))
+        throw EReadError();
+}
+
 void ReadRows(Source& src, const Layout& l, const QRgb (&palette)[256], QImage& image)
 {
-    const uint64_t rowBytes = RowStride(l.width, uint32_t(l.bitCount));
-    if (l.height > (src.Size() - l.dataOffset) / rowBytes)
-        throw EReadError();
+    const uint64_t rowBytes = RowBytes(l);
+    CheckRowsPresent(src, l);
     const bool plain = l.compression == kRgb && l.bitCount != 16;
     if (plain && l.bitCount == 24) {
         // Kept in the file's own byte order: each row is one copy, and the
@@ -440,4 +448,23 @@ QImage ReadBmp(TStream& stream)
         ReadRows(src, l, palette, image);
     src.Finish();
     return image;
+}
+
+std::optional<TBmpRowsInPlace> FindRowsInPlace(TMemoryStream& stream)
+{
+    // The memory stream is read in place: its position does not move.
+    Source src(stream);
+    if (src.Size() == 0)
+        return std::nullopt;
+    const Layout l = ReadHeaders(src);
+    if (l.compression != kRgb || l.bitCount != 24)
+        return std::nullopt;
+    CheckRowsPresent(src, l);
+    TBmpRowsInPlace rows;
+    rows.width = int(l.width);
+    rows.height = int(l.height);
+    rows.bottomUp = !l.topDown;
+    rows.offset = l.dataOffset;
+    rows.bytesPerLine = qsizetype(RowBytes(l));
+    return rows;
 }

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
+#include <optional>
 
 class TStream;
+class TMemoryStream;
 
 // Reads from the stream's current position to its end and returns a
 // Format_RGB32 image; an empty rest gives a null image. Every size, offset
@@ -20,3 +23,21 @@ class TStream;
 // A memory stream is read in place; any other stream row by row, so no
 // whole copy of the file is made either way.
 QImage ReadBmp(TStream& stream);
+
+// Where the pixel rows of a 24-bit uncompressed BMP lie in its file image:
+// such rows are blue, green, red bytes padded to whole 32-bit words, exactly
+// what Format_BGR888 shows, so they can be used where they are.
+struct TBmpRowsInPlace {
+    int width = 0;
+    int height = 0;
+    bool bottomUp = true;       // the bottom picture row is stored first
+    uint64_t offset = 0;        // of the first stored row, from the stream's position
+    qsizetype bytesPerLine = 0;
+};
+
+// Checks the BMP file image in the memory stream, from its position to its
+// end, as ReadBmp does, with the same errors, but reads no pixel: returns
+// where its rows lie when they can be used in place (24 bits per pixel,
+// uncompressed), std::nullopt for every other form and for an empty rest.
+// The stream's position is left as it was.
+std::optional<TBmpRowsInPlace> FindRowsInPlace(TMemoryStream& stream);

@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 #include "platform/BmpReader.h"
 #include "platform/Exceptions.h"
@@ -34,6 +36,20 @@ QByteArray ReadRest(TStream& stream)
     return data;
 }
 
+// The part of the painter's surface, in its own coordinates, that a drawing
+// can reach: its clip, or else the whole device.
+QRect PaintableArea(const QPainter& painter)
+{
+    if (painter.hasClipping())
+        return painter.clipBoundingRect().toAlignedRect();
+    const QPaintDevice* device = painter.device();
+    bool invertible = false;
+    const QTransform toPainter = painter.combinedTransform().inverted(&invertible);
+    if (!device || !invertible)
+        return QRect(QPoint(INT_MIN / 2, INT_MIN / 2), QPoint(INT_MAX / 2, INT_MAX / 2));
+    return toPainter.mapRect(QRectF(0, 0, device->width(), device->height())).toAlignedRect();
+}
+
 }  // namespace
 
 // --- bitmap ---
@@ -44,23 +60,71 @@ void TBitmap::LoadFromStream(TStream& stream)
     SetImage(ReadBmp(stream));
 }
 
+void TBitmap::LoadFromMemoryStream(TMemoryStream& stream)
+{
+    // Everything that can fail comes before the block changes owner: a
+    // failed load leaves both the bitmap and the stream as they were.
+    if (const std::optional<TBmpRowsInPlace> rows = FindRowsInPlace(stream)) {
+        uint8_t* const block = const_cast<uint8_t*>(stream.Memory());
+        const uint8_t* const first = block + stream.Position() + rows->offset;
+        // Read-only: a change to the pixels copies them first. The image
+        // frees the block once its last copy is gone.
+        QImage image(first, rows->width, rows->height, rows->bytesPerLine, QImage::Format_BGR888, FreeLarge, block);
+        if (!image.isNull()) {
+            stream.TakeMemory().release();  // owned by the image from here on
+            image_ = std::move(image);
+            bottomUp_ = rows->bottomUp;
+            return;
+        }
+        // A size the image cannot describe: the ordinary read reports it.
+    }
+    LoadFromStream(stream);
+}
+
 void TBitmap::SetImage(QImage image)
 {
     if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
         image.format() != QImage::Format_BGR888)
         image = image.convertToFormat(QImage::Format_RGB32);
     image_ = std::move(image);
+    bottomUp_ = false;
+}
+
+void TBitmap::Assign(const TBitmap& source)
+{
+    image_ = source.image_;
+    bottomUp_ = source.bottomUp_;
 }
 
 void TBitmap::Draw(QPainter& painter, int x, int y) const
 {
-    painter.drawImage(x, y, image_);
+    if (!bottomUp_) {
+        painter.drawImage(x, y, image_);
+        return;
+    }
+    // Qt knows no upward rows, so each row that can show is drawn as an
+    // image of its own, in place. A mirroring transform would do it in one
+    // call, but sends Qt down its general transformed path, which took 1.3
+    // to 2 times the processor time of a plain drawing; rows one by one cost
+    // about the same as the plain drawing.
+    const QRect area = PaintableArea(painter).intersected(QRect(x, y, image_.width(), image_.height()));
+    if (area.isEmpty())
+        return;
+    const int height = image_.height();
+    const size_t left = size_t(area.left() - x) * size_t(image_.depth() / 8);
+    for (int top = area.top(); top <= area.bottom(); ++top) {
+        const QImage row(image_.constScanLine(height - 1 - (top - y)) + left, area.width(), 1,
+                         image_.bytesPerLine(), image_.format());
+        painter.drawImage(area.left(), top, row);
+    }
 }
 
 TColor TBitmap::Pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
         return TColor::Invalid();
+    if (bottomUp_)
+        y = image_.height() - 1 - y;
     if (image_.format() == QImage::Format_BGR888) {
         const uint8_t* p = image_.constScanLine(y) + size_t(x) * 3;
         return TColor::FromRgb(p[2], p[1], p[0]);
@@ -74,6 +138,7 @@ void TBitmap::SetSize(int width, int height, TColor fill)
     QImage image = NewRgb32Image(width, height);
     image.fill(ToQColor(fill));
     image_ = std::move(image);
+    bottomUp_ = false;
 }
 
 // --- icon ---

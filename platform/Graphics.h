@@ -11,6 +11,7 @@
 
 class QPainter;
 class TStream;
+class TMemoryStream;
 
 class TGraphic {
 public:
@@ -33,6 +34,16 @@ public:
     // early EReadError, a picture too large for the memory EOutOfMemory.
     // The bitmap keeps its old pixels when the read fails.
     void LoadFromStream(TStream& stream) override;
+    // The same picture, the same errors, but a 24-bit uncompressed BMP is
+    // not copied: the bitmap takes over the stream's block and shows the
+    // rows where they are, and the stream is left empty. Meant for a stream
+    // made only to hand a picture over, as the decoder's output is; other
+    // forms are read as LoadFromStream reads them and leave the stream whole.
+    //
+    // An operation of its own rather than a side effect of LoadFromStream:
+    // a caller that reads a stream does not expect to find it emptied, and
+    // only the one who made the stream knows that nobody needs it after.
+    void LoadFromMemoryStream(TMemoryStream& stream);
     void Draw(QPainter& painter, int x, int y) const override;
 
     // The pixel at (x, y), or the invalid colour outside the bitmap.
@@ -41,12 +52,18 @@ public:
     void SetSize(int width, int height, TColor fill = clWhite);
     // Pixels are kept as 32-bit RGB, or as the 24-bit BGR of a BMP file
     // of that form (Format_BGR888); other formats are converted to the
-    // first.
+    // first. Rows are kept top row first, except after a load that took a
+    // stream's block: BottomUp() then tells that the bottom row comes first.
     const QImage& Image() const { return image_; }
+    bool BottomUp() const { return bottomUp_; }
+    // Takes an image whose top row comes first.
     void SetImage(QImage image);
+    // Shares the source's pixels, without a copy.
+    void Assign(const TBitmap& source);
 
 private:
     QImage image_;
+    bool bottomUp_ = false;
 };
 
 class TIcon : public TGraphic {

@@ -40,10 +40,12 @@ TColor TImage::CanvasPixel(int32_t x, int32_t y)
     return bitmap->Pixel(x, y);
 }
 
-void TImage::paintEvent(QPaintEvent*)
+void TImage::paintEvent(QPaintEvent* event)
 {
     if (const TGraphic* graphic = picture_.Graphic()) {
         QPainter painter(this);
+        // A bitmap drawn row by row then draws only the rows that show.
+        painter.setClipRect(event->rect());
         graphic->Draw(painter, 0, 0);
     }
 }

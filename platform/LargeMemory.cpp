@@ -46,6 +46,18 @@ void AdviseLargePages(void* begin, uint64_t bytes)
         madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
+void ReleaseLargePages(void* begin, uint64_t bytes)
+{
+    // Whole large pages only: giving back part of one splits it, which cost
+    // more than writing the memory did, and the memory on either side may
+    // still be in use.
+    const auto first = reinterpret_cast<uintptr_t>(begin);
+    const uintptr_t alignedBegin = (first + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+    const uintptr_t alignedEnd = (first + uintptr_t(bytes)) & ~uintptr_t(kLargePage - 1);
+    if (alignedEnd > alignedBegin)
+        madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_DONTNEED);
+}
+
 namespace {
 
 QImage NewLargeImage(int width, int height, qsizetype bytesPerLine, QImage::Format format)

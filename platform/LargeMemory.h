@@ -17,6 +17,11 @@ void FreeLarge(void* block);
 // Only advice; small blocks are left alone.
 void AdviseLargePages(void* begin, uint64_t bytes);
 
+// Gives the whole large pages inside the range back to the system, for
+// memory whose content is not needed any more while its block lives on:
+// reading them afterwards gives zeros.
+void ReleaseLargePages(void* begin, uint64_t bytes);
+
 // A new Format_RGB32 image of the given size, its pixels not initialised;
 // a null image for a size that is not positive. Checks the size with the
 // memory guard first and raises EOutOfMemory when it does not fit or cannot

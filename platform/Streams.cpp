@@ -95,7 +95,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 
 // --- memory stream ---
 
-void TMemoryStream::FreeBlock::operator()(uint8_t* block) const
+void TFreeLarge::operator()(uint8_t* block) const
 {
     FreeLarge(block);
 }
@@ -107,7 +107,7 @@ void TMemoryStream::Reserve(int64_t capacity)
     if (capacity < 0 || uint64_t(capacity) > SIZE_MAX)
         throw EOutOfMemory();
     // A decoded photograph lands here: large blocks come in large pages.
-    std::unique_ptr<uint8_t, FreeBlock> bigger(static_cast<uint8_t*>(AllocateLarge(uint64_t(capacity))));
+    TLargeBlock bigger(static_cast<uint8_t*>(AllocateLarge(uint64_t(capacity))));
     if (!bigger)
         throw EOutOfMemory();
     if (size_ > 0)
@@ -132,6 +132,12 @@ void TMemoryStream::Clear()
 {
     data_.reset();
     size_ = capacity_ = position_ = 0;
+}
+
+TLargeBlock TMemoryStream::TakeMemory() noexcept
+{
+    size_ = capacity_ = position_ = 0;
+    return std::move(data_);
 }
 
 int32_t TMemoryStream::Read(void* buffer, int32_t count)

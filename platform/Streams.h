@@ -50,6 +50,12 @@ private:
     int fd_ = -1;
 };
 
+// A memory stream's block: allocated by AllocateLarge, freed by FreeLarge.
+struct TFreeLarge {
+    void operator()(uint8_t* block) const;
+};
+using TLargeBlock = std::unique_ptr<uint8_t, TFreeLarge>;
+
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
@@ -67,12 +73,14 @@ public:
     // Reserves room so that writes up to this size do not reallocate.
     void Reserve(int64_t capacity);
     void Clear();
+    // Hands the block over: the caller gets the bytes where they are, no
+    // copy, and the stream is left empty as after Clear. Memory() tells
+    // where the content starts in the block (its first byte); nullptr when
+    // the stream has none.
+    TLargeBlock TakeMemory() noexcept;
 
 private:
-    struct FreeBlock {
-        void operator()(uint8_t* block) const;
-    };
-    std::unique_ptr<uint8_t, FreeBlock> data_;
+    TLargeBlock data_;
     int64_t size_ = 0;
     int64_t capacity_ = 0;
     int64_t position_ = 0;

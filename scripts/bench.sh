@@ -27,7 +27,9 @@ echo "== BMP into the bitmap"
 build/bench/load_bench
 echo
 echo "== load through the window"
-build/bench/window_load_bench
+# More runs than the others: a load touches much fresh memory, whose cost
+# varies most from run to run on a shared machine.
+build/bench/window_load_bench 6000 4000 9
 echo
 echo "== start-up"
 build/bench/startup_bench 21

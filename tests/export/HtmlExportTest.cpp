@@ -169,6 +169,24 @@ TEST_F(HtmlExport, StartValuesOfTheWindowGiveThisExactFile)
     EXPECT_EQ(dialog.executions, 1);
 }
 
+TEST_F(HtmlExport, SquareCellsReachTheFileAsTheStyleLineOnly)
+{
+    const TReadPixel read = [](int32_t x, int32_t y) { return (x + y) % 2 ? clRed : clBlack; };
+    TExportInputs inputs{3, -1, 33, G, "\x91\xE8", TColor::FromRgb(1, 2, 3)};
+    dialog.name = Path("plain.htm");
+    ExportHtmlPage(inputs, read, bar, dialog);
+    inputs.squareCells = true;
+    dialog.name = Path("square.htm");
+    ExportHtmlPage(inputs, read, bar, dialog);
+
+    const std::string plain = Contents(Path("plain.htm"));
+    const std::string square = Contents(Path("square.htm"));
+    const std::string charsetEnd = "charset=Shift_JIS\">\r\n";
+    ASSERT_NE(plain.find(charsetEnd), std::string::npos);
+    const size_t afterCharset = plain.find(charsetEnd) + charsetEnd.size();
+    EXPECT_EQ(square, plain.substr(0, afterCharset) + std::string(kSquareCellsStyle) + plain.substr(afterCharset));
+}
+
 TEST_F(HtmlExport, FrameOverTheEdgeOfTheBlankPictureGivesBlackCells)
 {
     TBitmap bitmap;

@@ -309,3 +309,40 @@ TEST(TextArtPage, CoordinatesBeyondTheIntegerRangeRaiseOverflow)
     EXPECT_THROW(BuildTextArtPage(read, 0, INT32_MAX, 2, G, "", clWhite), EIntOverflow);
     EXPECT_NO_THROW(BuildTextArtPage(read, INT32_MAX - 2, INT32_MIN, 3, G, "", clWhite));
 }
+
+TEST(TextArtPage, SquareCellsAddOnlyTheStyleLineAfterTheCharsetLine)
+{
+    const std::string charset = "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n";
+    const Grid grid{{"AAB", "BCA", "CCC"}, {{'A', kA}, {'B', kB}, {'C', kC}}};
+    struct Case {
+        int32_t x0, y0, n;
+        std::string glyph, title;
+        TColor background;
+    } cases[] = {
+        {0, 0, 3, G, "", clWhite},
+        {-2, 1, 5, G, "\x83\x65\x83\x58\x83\x67", TColor::FromRgb(10, 11, 12)},  // partly off the picture
+        {1, 1, 1, "", "a<b&\"c\"", clBtnFace},
+        {0, 0, 99, "\x81\xA1", std::string(2000, 't'), TColor::Invalid()},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> rows;
+        const TTextArtPage plain = BuildTextArtPage(grid, c.x0, c.y0, c.n, c.glyph, c.title, c.background);
+        const TTextArtPage square = BuildTextArtPage(grid, c.x0, c.y0, c.n, c.glyph, c.title, c.background,
+                                                     [&](int32_t i) { rows.push_back(i); }, true);
+        EXPECT_EQ(square.Lines, plain.Lines) << c.n;
+        EXPECT_EQ(square.Footer, plain.Footer);
+        EXPECT_EQ(rows.size(), size_t(c.n));
+        const size_t afterCharset = plain.Header.find(charset) + charset.size();
+        ASSERT_EQ(plain.Header.find(charset), 8u);
+        EXPECT_EQ(square.Header, plain.Header.substr(0, afterCharset) + std::string(kSquareCellsStyle) +
+                                     plain.Header.substr(afterCharset));
+    }
+
+    // One line, a style element of its own, short enough that the charset
+    // line before it stays far inside the first 1024 bytes.
+    const std::string style(kSquareCellsStyle);
+    EXPECT_EQ(style.rfind("<STYLE>", 0), 0u) << style;
+    EXPECT_EQ(style.find("\r\n"), style.size() - 2) << style;
+    EXPECT_EQ(style.find("</STYLE>"), style.size() - 10) << style;
+    EXPECT_LT(style.size(), 200u);
+}

@@ -90,6 +90,11 @@ TEST(BmpOutput, FullColourAndGreyAreByteForByteDjpegs)
          0},
         {"detailed 4:4:4", MakeJpeg({.width = 61, .height = 47, .quality = 75, .fullChroma = true}),
          24, 0, 0, 0},
+        // Stores of several large pages, which go back to the system while
+        // the file is written: every row must be out before its memory goes.
+        {"large, colour", MakeJpeg({.width = 1999, .height = 1201}), 24, 54 + 6000 * 1201, 0, 0},
+        {"large, grey", MakeJpeg({.width = 3001, .height = 1500, .color = TColorModel::Grey}), 8,
+         1078 + 3004 * 1500, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

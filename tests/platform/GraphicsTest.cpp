@@ -196,6 +196,24 @@ TEST_P(ValidBmp, LoadsExactPixelsFromEveryKindOfStream)
         bitmap.LoadFromStream(stream);
         EXPECT_TRUE(PixelsAre(bitmap, c.width, c.height, expected)) << "file stream";
     }
+    {
+        // 24-bit uncompressed rows are taken over where they are, the
+        // bottom-up ones read from below; every other form is read as
+        // above and leaves the stream whole.
+        const bool inPlace = c.form.bitCount == 24 && c.form.compression == kRgb;
+        auto stream = InMemory(file);
+        TBitmap bitmap;
+        bitmap.LoadFromMemoryStream(*stream);
+        EXPECT_TRUE(PixelsAre(bitmap, c.width, c.height, expected)) << "memory stream taken";
+        EXPECT_EQ(bitmap.BottomUp(), inPlace && !c.form.topDown);
+        if (inPlace) {
+            EXPECT_EQ(stream->Size(), 0);
+            EXPECT_EQ(stream->Memory(), nullptr);
+        } else {
+            EXPECT_EQ(stream->Size(), int64_t(file.size()));
+            EXPECT_EQ(stream->Position(), int64_t(file.size()));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ValidBmp, ::testing::ValuesIn(kValid),
@@ -233,6 +251,33 @@ TEST(Bitmap, CopiesShareLargePixelsSafely)
     EXPECT_EQ(Rgb(copy.Pixel(0, 0)), PatternColor(0, 0));
     copy.SetImage(changed);
     EXPECT_EQ(Rgb(copy.Pixel(0, 0)), 0x010203u);
+}
+
+TEST(Bitmap, TakenRowsOutliveTheirStreamAndAreSharedByAssign)
+{
+    auto stream = InMemory(DecoderBmp(2048, 1100, 24));
+    auto first = std::make_unique<TBitmap>();
+    first->LoadFromMemoryStream(*stream);
+    stream.reset();
+    TBitmap shown;
+    shown.SetSize(1, 1, clYellow);
+    shown.Assign(*first);
+    EXPECT_EQ(shown.Image().constBits(), first->Image().constBits());  // no copy
+    first.reset();
+    EXPECT_TRUE(shown.BottomUp());
+    EXPECT_TRUE(PixelsAre(shown, 2048, 1100, PatternColor));
+
+    // A change copies the pixels first and leaves the shared ones alone.
+    TBitmap other;
+    other.Assign(shown);
+    QImage changed = other.Image();
+    changed.setPixel(0, 0, 0xFF010203);
+    EXPECT_EQ(Rgb(shown.Pixel(0, 1099)), PatternColor(0, 1099));
+
+    // A bitmap given top-down pixels reads them top-down again.
+    shown.SetSize(2, 2, clRed);
+    EXPECT_FALSE(shown.BottomUp());
+    EXPECT_EQ(shown.Pixel(0, 1), clRed);
 }
 
 TEST(Bmp, SixteenBitsWidenEachChannelToFullRange)
@@ -336,6 +381,13 @@ TEST(Bmp, ReadsFromTheCurrentPositionToTheEnd)
     TBitmap again;
     again.LoadFromStream(trickle);
     EXPECT_TRUE(PixelsAre(again, 3, 2, PatternColor));
+
+    auto taken = InMemory(bytes);
+    taken->SetPosition(3);
+    TBitmap inPlace;
+    inPlace.LoadFromMemoryStream(*taken);
+    EXPECT_TRUE(PixelsAre(inPlace, 3, 2, PatternColor));
+    EXPECT_EQ(taken->Size(), 0);
 }
 
 TEST(Bmp, PixelsStartWhereTheOffsetSays)
@@ -355,6 +407,10 @@ TEST(Bmp, PixelsStartWhereTheOffsetSays)
             bitmap.LoadFromStream(*stream);
             EXPECT_TRUE(PixelsAre(bitmap, 3, 2, PatternColor)) << "gap " << gap;
         }
+        auto taken = InMemory(file);
+        TBitmap bitmap;
+        bitmap.LoadFromMemoryStream(*taken);
+        EXPECT_TRUE(PixelsAre(bitmap, 3, 2, PatternColor)) << "gap " << gap << ", taken";
     }
 }
 
@@ -369,6 +425,11 @@ TEST(Bmp, EmptyRestGivesAnEmptyBitmap)
     EXPECT_TRUE(bitmap.Empty());
     EXPECT_EQ(bitmap.Width(), 0);
     EXPECT_TRUE(bitmap.Pixel(0, 0).IsInvalid());
+
+    bitmap.SetSize(2, 2, clRed);
+    bitmap.LoadFromMemoryStream(*stream);
+    EXPECT_TRUE(bitmap.Empty());
+    EXPECT_EQ(stream->Size(), int64_t(bmp.size()));
 }
 
 // --- broken files ---
@@ -548,6 +609,16 @@ TEST_P(BrokenBmp, RaisesItsErrorAndKeepsThePicture)
     expect(*memory, "memory stream");
     TrickleStream trickle(file);
     expect(trickle, "piecemeal stream");
+
+    // Nothing changes owner when the load fails: the stream keeps its bytes.
+    auto taken = InMemory(file);
+    TBitmap bitmap;
+    bitmap.SetSize(2, 1, clRed);
+    EXPECT_ANY_THROW(bitmap.LoadFromMemoryStream(*taken));
+    EXPECT_EQ(bitmap.Width(), 2);
+    EXPECT_EQ(bitmap.Pixel(1, 0), clRed);
+    ASSERT_EQ(taken->Size(), int64_t(file.size()));
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), taken->Memory()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenBmp, ::testing::ValuesIn(kBroken),
@@ -633,6 +704,19 @@ TEST(MemoryGuard, BitmapChecksThePictureSizeBeforeAllocating)
             EXPECT_EQ(bitmap.Width(), 300);
         }
     }
+    // Taking the decoder's rows over needs no memory of its own; any other
+    // form is still checked.
+    {
+        MemoryOverride limit(0);
+        TBitmap bitmap;
+        auto taken = InMemory(plain);
+        bitmap.LoadFromMemoryStream(*taken);
+        EXPECT_TRUE(PixelsAre(bitmap, 300, 200, PatternColor));
+        auto other = InMemory(rle);
+        EXPECT_THROW(bitmap.LoadFromMemoryStream(*other), EOutOfMemory);
+        EXPECT_EQ(other->Size(), int64_t(rle.size()));
+        EXPECT_TRUE(PixelsAre(bitmap, 300, 200, PatternColor));
+    }
     // A run-length file of a few hundred bytes that declares 60000 × 60000.
     MemoryOverride limit(uint64_t(1) << 30);
     auto stream = InMemory(HugeDeclared(kRle8, 60000, 60000));
@@ -687,6 +771,51 @@ TEST(Bitmap, DrawsUnscaledAtItsPlace)
     EXPECT_EQ(canvas.pixel(2, 1) & 0xFFFFFF, PatternColor(0, 0));
     EXPECT_EQ(canvas.pixel(5, 3) & 0xFFFFFF, PatternColor(3, 2));
     EXPECT_EQ(canvas.pixel(6, 4) & 0xFFFFFF, 0u);
+}
+
+TEST(Bitmap, TakenRowsDrawAsTheReadOnes)
+{
+    // The same picture read (top row first) and taken over (bottom row
+    // first) must draw the same, wherever it lands and however the painter
+    // is set.
+    const std::vector<uint8_t> file = DecoderBmp(37, 23, 24);
+    TBitmap read;
+    read.LoadFromStream(*InMemory(file));
+    TBitmap taken;
+    taken.LoadFromMemoryStream(*InMemory(file));
+    ASSERT_TRUE(taken.BottomUp());
+    struct Case {
+        const char* name;
+        QPoint at;
+        std::optional<QRect> clip;
+        QTransform transform;
+    } cases[] = {
+        {"inside", {2, 1}, std::nullopt, {}},
+        {"cut off at the top left", {-5, -7}, std::nullopt, {}},
+        {"cut off at the bottom right", {20, 15}, std::nullopt, {}},
+        {"clipped", {2, 1}, QRect(10, 5, 8, 6), {}},
+        {"clipped to nothing of it", {2, 1}, QRect(45, 0, 5, 5), {}},
+        {"translated painter", {-10, -12}, std::nullopt, QTransform::fromTranslate(5, 10)},
+        {"scaled painter", {1, 1}, std::nullopt, QTransform::fromScale(2, 2)},
+    };
+    for (const Case& c : cases) {
+        const auto draw = [&](const TBitmap& bitmap) {
+            QImage canvas(40, 30, QImage::Format_RGB32);
+            canvas.fill(Qt::black);
+            QPainter painter(&canvas);
+            painter.setTransform(c.transform);
+            if (c.clip)
+                painter.setClipRect(*c.clip);
+            bitmap.Draw(painter, c.at.x(), c.at.y());
+            return canvas;
+        };
+        const QImage expected = draw(read);
+        EXPECT_TRUE(draw(taken) == expected) << c.name;
+        if (!c.clip && c.transform.isIdentity()) {
+            const QPoint p = c.at + QPoint(5, 9);
+            EXPECT_EQ(expected.pixel(p) & 0xFFFFFF, PatternColor(5, 9)) << c.name;
+        }
+    }
 }
 
 // --- the picture loader ---

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstring>
 #include <fstream>
 
 #include "platform/Exceptions.h"
@@ -45,4 +46,26 @@ TEST(MemoryStream, WritesGrowAndReadsFollowThePosition)
     EXPECT_EQ(m.Size(), 20001);
     EXPECT_EQ(m.Memory()[15000], 0);  // the gap reads as zeros
     EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
+}
+
+TEST(MemoryStream, HandsItsBlockOverAndStartsAfresh)
+{
+    TMemoryStream m;
+    EXPECT_EQ(m.TakeMemory(), nullptr);
+    m.WriteBuffer("abcdef", 6);
+    m.SetPosition(2);
+    const uint8_t* where = m.Memory();
+    const TLargeBlock block = m.TakeMemory();
+    EXPECT_EQ(block.get(), where);  // the bytes stay where they are
+    EXPECT_EQ(std::memcmp(block.get(), "abcdef", 6), 0);
+    EXPECT_EQ(m.Size(), 0);
+    EXPECT_EQ(m.Position(), 0);
+    EXPECT_EQ(m.Memory(), nullptr);
+    char buf[2] = {};
+    EXPECT_EQ(m.Read(buf, 2), 0);
+    // The stream goes on with a block of its own.
+    EXPECT_EQ(m.Write("xy", 2), 2);
+    EXPECT_NE(m.Memory(), block.get());
+    EXPECT_EQ(m.Size(), 2);
+    EXPECT_EQ(std::memcmp(block.get(), "abcdef", 6), 0);
 }

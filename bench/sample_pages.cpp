@@ -1,0 +1,47 @@
+// Writes the pages that scripts/measure-cells.sh renders in browsers: a
+// frame of 32 x 32 cells in two alternating colours on white, so that every
+// cell can be told from its neighbours in a screenshot, for each glyph the
+// window offers, without and with the square-cells line. Prints one line per
+// page: "plain|square <glyph in UTF-8> <file>".
+//   sample_pages DIR
+#include <QDir>
+#include <QString>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "export/HtmlExport.h"
+#include "platform/Cp932.h"
+#include "platform/Exceptions.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sample_pages DIR\n");
+        return 2;
+    }
+    constexpr int32_t kCells = 32;
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const TReadPixel checkerboard = [](int32_t x, int32_t y) {
+        return (x + y) % 2 == 0 ? TColor::FromRgb(255, 0, 0) : TColor::FromRgb(0, 0, 255);
+    };
+    const QString glyphs[] = {QStringLiteral("●"), QStringLiteral("■"), QStringLiteral("★"),
+                              QStringLiteral("▲"), QStringLiteral("▼"), QStringLiteral("◆")};
+    try {
+        for (int i = 0; i < int(std::size(glyphs)); ++i) {
+            for (const bool square : {false, true}) {
+                const char* style = square ? "square" : "plain";
+                const std::string file =
+                    dir.filePath(QStringLiteral("%1-%2.htm").arg(QString::fromLatin1(style)).arg(i))
+                        .toStdString();
+                WritePageFile(file, BuildTextArtPage(checkerboard, 0, 0, kCells, ToCp932(glyphs[i]), "cells",
+                                                     clWhite, {}, square));
+                std::printf("%s %s %s\n", style, glyphs[i].toUtf8().constData(), file.c_str());
+            }
+        }
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "sample_pages: %s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,20 @@
+// The page as a whole: its size as written and its text for the clipboard.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "export/TextArtPage.h"
+
+// The number of bytes WritePageFile writes for the page.
+int64_t PageByteCount(const TTextArtPage& page);
+
+// The page's HTML source in Unicode, for the clipboard as HTML and as plain
+// text. The page's code page 932 bytes are decoded (characters the code
+// page lacks already stand in it as character references), and its
+// character-set line names UTF-8: clipboard HTML travels as UTF-8, and a
+// receiver that believes the declaration would otherwise garble it.
+QString PageClipboardText(const TTextArtPage& page);
+
+// A byte count as the user reads it: "312,455 バイト".
+QString ByteCountText(int64_t bytes);
