@@ -101,6 +101,8 @@ struct TOptions {
     QCommandLineOption background{QStringLiteral("background"),
                                   QStringLiteral("The page's background colour. Default: #FFFFFF."),
                                   QStringLiteral("#RRGGBB")};
+    QCommandLineOption square{QStringLiteral("square"),
+                              QStringLiteral("A style in the page that makes its cells square in browsers.")};
     QCommandLineOption jobs{{QStringLiteral("j"), QStringLiteral("jobs")},
                             QStringLiteral("Pictures converted at once. Default: the number of cores."),
                             QStringLiteral("N")};
@@ -139,8 +141,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "Writes an HTML page of coloured characters for each picture (JPEG, BMP), as the window's "
         "save button does, without opening the window."));
     const TOptions o;
-    parser.addOptions(
-        {o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.jobs, o.quiet});
+    parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
+                       o.jobs, o.quiet});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -223,6 +225,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
             return UsageError("--background: not a colour #RRGGBB: " + Quoted(parser.value(o.background)));
         s.background = *colour;
     }
+    s.square = parser.isSet(o.square);
     if (parser.isSet(o.jobs)) {
         const auto jobs = WholeNumber(parser.value(o.jobs), 1, MaxJobs);
         if (!jobs)

@@ -23,8 +23,9 @@ struct TExportSettings {
     std::string glyph = "\x81\x9C";  // code page 932 bytes ("●")
     std::string title;               // code page 932 bytes
     TColor background = clWhite;
-    int jobs = 1;        // pictures converted at once
-    bool quiet = false;  // no progress display
+    bool square = false;  // the page's style makes its cells square in browsers
+    int jobs = 1;         // pictures converted at once
+    bool quiet = false;   // no progress display
 };
 
 struct TCommandLine {

@@ -55,21 +55,27 @@ const TBitmap& BitmapOf(const TPicture& picture)
 }
 
 // The bitmap's rows for the cell averages: its 24-bit BGR rows or its
-// 32-bit pixels as they lie, without a copy; another form is converted
-// once into `converted`.
-TPixelRows RowsOf(const QImage& image, QImage& converted, TStridedRows& strided)
+// 32-bit pixels as they lie, top row first or bottom row first, without a
+// copy; another form is converted once into `converted`.
+TPixelRows RowsOf(const TBitmap& bitmap, QImage& converted, TStridedRows& strided)
 {
-    const QImage* rows = &image;
+    const QImage* image = &bitmap.Image();
     int32_t bytesPerPixel = 4;
-    if (image.format() == QImage::Format_BGR888) {
+    if (image->format() == QImage::Format_BGR888) {
         bytesPerPixel = 3;
-    } else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
-        converted = image.convertToFormat(QImage::Format_RGB32);
-        rows = &converted;
+    } else if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32) {
+        converted = image->convertToFormat(QImage::Format_RGB32);
+        image = &converted;
     }
-    strided.First = rows->constBits();
-    strided.Stride = ptrdiff_t(rows->bytesPerLine());
-    return strided.Rows(rows->width(), rows->height(), bytesPerPixel);
+    const ptrdiff_t stride = ptrdiff_t(image->bytesPerLine());
+    if (bitmap.BottomUp() && image->height() > 0) {
+        strided.First = image->constScanLine(image->height() - 1);
+        strided.Stride = -stride;
+    } else {
+        strided.First = image->constBits();
+        strided.Stride = stride;
+    }
+    return strided.Rows(image->width(), image->height(), bytesPerPixel);
 }
 
 // The page of one picture. One pixel a cell reads the bitmap as the
@@ -78,15 +84,16 @@ TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
 {
     if (!settings.whole && settings.perCell == 1)
         return BuildTextArtPage([&bitmap](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, settings.x0,
-                                settings.y0, settings.n, settings.glyph, settings.title, settings.background);
+                                settings.y0, settings.n, settings.glyph, settings.title, settings.background,
+                                {}, settings.square);
     const TCellFrame frame = settings.whole
                                  ? WholePictureFrame(bitmap.Width(), bitmap.Height(), settings.n)
                                  : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
     QImage converted;
     TStridedRows strided;
-    TCellGrid grid(RowsOf(bitmap.Image(), converted, strided), frame);
+    TCellGrid grid(RowsOf(bitmap, converted, strided), frame);
     return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
-                            settings.background);
+                            settings.background, {}, settings.square);
 }
 
 std::string Joined(const std::vector<std::string>& texts)

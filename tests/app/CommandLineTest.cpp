@@ -31,6 +31,7 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartValues)
     EXPECT_EQ(s.y0, 24);
     EXPECT_EQ(s.perCell, 1);
     EXPECT_FALSE(s.whole);
+    EXPECT_FALSE(s.square);
     EXPECT_EQ(s.glyph, "\x81\x9C");
     EXPECT_EQ(s.title, "");
     EXPECT_EQ(s.background, clWhite);
@@ -64,6 +65,7 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
         {{"--background", "#1a2B3c"},
          [](auto& s) { return s.background == TColor::FromRgb(0x1A, 0x2B, 0x3C); },
          "--background"},
+        {{"--square"}, [](auto& s) { return s.square; }, "--square"},
         {{"-j", "1"}, [](auto& s) { return s.jobs == 1; }, "-j 1"},
         {{"--jobs", "3"}, [](auto& s) { return s.jobs == 3; }, "--jobs 3"},
         {{"-q"}, [](auto& s) { return s.quiet; }, "-q"},
@@ -108,6 +110,7 @@ TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
         {{"-k", "0", "a.jpg"}, "--per-cell: not a whole number from 1 to 64: '0'"},
         {{"-k", "65", "a.jpg"}, "'65'"},
         {{"--whole=yes", "a.jpg"}, "Unexpected value after '--whole'"},
+        {{"--square=1", "a.jpg"}, "Unexpected value after '--square'"},
         {{"--glyph", "●●", "a.jpg"}, "--glyph: more than one full-width character"},
         {{"--glyph", "●A", "a.jpg"}, "--glyph"},  // three bytes in code page 932
         {{"--glyph", "ABC", "a.jpg"}, "--glyph"},
@@ -140,8 +143,9 @@ TEST(CommandLineTest, HelpAndVersionWithOrWithoutExport)
         const TCommandLine c = Parse(arguments);
         ASSERT_EQ(c.action, TAction::Help) << arguments.join(' ').toStdString();
         EXPECT_EQ(c.text.rfind("Usage: korina export [options] PICTURE...\n", 0), 0u) << c.text;
-        for (const char* option : {"--output", "--cells", "--at", "--per-cell", "--whole", "--glyph",
-                                   "--title", "--background", "--jobs", "--quiet", "--help", "--version"})
+        for (const char* option :
+             {"--output", "--cells", "--at", "--per-cell", "--whole", "--glyph", "--title", "--background",
+              "--square", "--jobs", "--quiet", "--help", "--version"})
             EXPECT_NE(c.text.find(option), std::string::npos) << option;
     }
     for (const QStringList& arguments : {QStringList{"export", "--version"}, QStringList{"--version"}}) {

@@ -298,6 +298,43 @@ TEST_F(ExportCommandTest, WholeOverASmallPictureIsThePlainPageFromTheCentredOrig
     }
 }
 
+// The decoder's picture, kept as the BMP it wrote (bottom row first), and the
+// same pixels from djpeg's BMP read as a file: the same pages at every cell
+// size, so the averages read the rows the right way up.
+TEST_F(ExportCommandTest, AJpegAndItsDecodedBmpGiveTheSamePages)
+{
+    if (!JpegFixtures::HaveDjpeg())
+        GTEST_SKIP() << "djpeg not found";
+    Write("decoded.bmp", JpegFixtures::Djpeg(Photo()));
+    for (const QStringList& options :
+         {QStringList{"-k", "1", "--at", "3,5"}, QStringList{"-k", "2", "--at", "0,0"},
+          QStringList{"-k", "3", "--at", "-4,7"}, QStringList{"--whole"}}) {
+        const std::string command = options.join(' ').toStdString();
+        ASSERT_EQ(RunKorina(QStringList{"export", "-o", "pages"} + options +
+                                QStringList{"photo.jpg", "decoded.bmp"},
+                            dir.path())
+                      .status,
+                  0)
+            << command;
+        const std::string fromJpeg = ReadWhole(dir.filePath(QStringLiteral("pages/photo.html")));
+        ASSERT_FALSE(fromJpeg.empty());
+        EXPECT_TRUE(fromJpeg == ReadWhole(dir.filePath(QStringLiteral("pages/decoded.html")))) << command;
+    }
+}
+
+TEST_F(ExportCommandTest, SquareCellsAddTheirStyleAndChangeNothingElse)
+{
+    ASSERT_EQ(RunKorina({"export", "-o", "plain.html", "photo.jpg"}, dir.path()).status, 0);
+    ASSERT_EQ(RunKorina({"export", "--square", "-o", "square.html", "photo.jpg"}, dir.path()).status, 0);
+    const std::string plain = ReadWhole(dir.filePath(QStringLiteral("plain.html")));
+    std::string square = ReadWhole(dir.filePath(QStringLiteral("square.html")));
+    const size_t style = square.find(kSquareCellsStyle);
+    ASSERT_NE(style, std::string::npos);
+    EXPECT_LT(style, square.find("<BODY"));
+    square.erase(style, kSquareCellsStyle.size());
+    EXPECT_TRUE(square == plain);
+}
+
 // The same settings in the window and on the command line.
 class ExportLikeTheWindowTest : public ExportCommandTest {
 protected:
