@@ -110,7 +110,7 @@ void WriteCommandLines(const fs::path& folder)
     const char* const lines[] = {
         "export\nphoto.jpg",
         "export\n-o\npages/\n-n\n99\n--at\n-10,7\n-k\n4\n-j\n2\n-q\na.jpg\nb.bmp",
-        "export\n--output=out.html\n--cells=40\n--at=0,0\n--per-cell=2\n--whole\n--jobs=1\n--quiet\nx.jpg",
+        "export\n--output=out.html\n--cells=40\n--at=0,0\n--per-cell=2\n--whole\n--square\n--jobs=1\n--quiet\nx.jpg",
         "export\n--glyph\n\xE2\x98\x85\n--title\n\xE5\x86\x99\xE7\x9C\x9F\n--background\n#1a2B3c\np.jpg",
         "export\n-n31\n--at\n1;2\n--background\nFFFFFF\n--bogus\n--\n-odd.jpg",
         "export\na.jpg\na.jpg",
