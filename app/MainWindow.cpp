@@ -17,8 +17,10 @@
 #include <memory>
 #include <string>
 
+#include "app/CanvasCells.h"
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
+#include "export/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Checked.h"
@@ -167,6 +169,16 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     edit1->SetText(QStringLiteral("●"));
     edit1->SetMaxLength(2);
 
+    // Cells of several pixels, in a column of their own to the right.
+    PixelsPerCellEdit = new TSpinEdit(this);
+    PixelsPerCellEdit->setGeometry(464, 200, 89, 21);
+    PixelsPerCellEdit->SetMinValue(1);
+    PixelsPerCellEdit->SetMaxValue(MaxPixelsPerCell);
+    PixelsPerCellEdit->SetValue(1);
+    PixelsPerCellEdit->setMaxLength(4);
+    PixelsPerCellLabel = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
+    WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
+
     // Tab visits the buttons, the spinner, the title and the glyph; the
     // scroll box and the progress bar take no focus.
     setTabOrder(Button1, Button2);
@@ -174,6 +186,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(Button3, SpinEdit1);
     setTabOrder(SpinEdit1, Edit2);
     setTabOrder(Edit2, edit1);
+    setTabOrder(edit1, PixelsPerCellEdit);
+    setTabOrder(PixelsPerCellEdit, WholePictureButton);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -184,7 +198,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     // start raises no change.
     BindHandlers();
 
-    SetOuterBounds(126, 72, 466, 372);
+    SetOuterBounds(126, 72, 570, 372);
 }
 
 TForm1::~TForm1() = default;
@@ -208,6 +222,7 @@ void TForm1::BindHandlers()
     Shape1->OnMouseUp = std::bind(&TForm1::Shape1MouseUp, this, _1, _2, _3, _4, _5);
     Shape2->OnMouseDown = std::bind(&TForm1::Shape2MouseDown, this, _1, _2, _3, _4, _5);
     SpinEdit1->OnChange = std::bind(&TForm1::SpinEdit1Change, this, _1);
+    PixelsPerCellEdit->OnChange = std::bind(&TForm1::PixelsPerCellEditChange, this, _1);
     IJGJpeg1->OnCallback = std::bind(&TForm1::IJGJpeg1Callback, this, _1, _2, _3);
     IJGJpeg1->OnFinish = std::bind(&TForm1::IJGJpeg1Finish, this, _1);
     IJGJpeg1->OnError = std::bind(&TForm1::IJGJpeg1Error, this, _1, _2);
@@ -219,13 +234,19 @@ void TForm1::BindHandlers()
     bindClick(Button1, &TForm1::Button1Click);
     bindClick(Button2, &TForm1::Button2Click);
     bindClick(Button3, &TForm1::Button3Click);
+    bindClick(WholePictureButton, &TForm1::WholePictureButtonClick);
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
 {
     // The pressed picture pixel becomes the frame's top-left pixel.
-    Shape1->SetLeft(CheckedSub(X, ScrollBox1->HorzScrollBar().Position()));
-    Shape1->SetTop(CheckedSub(Y, ScrollBox1->VertScrollBar().Position()));
+    Shape1->SetLeft(ViewMapping().ViewX(X));
+    Shape1->SetTop(ViewMapping().ViewY(Y));
+}
+
+TViewMapping TForm1::ViewMapping()
+{
+    return {ScrollBox1->HorzScrollBar().Position(), ScrollBox1->VertScrollBar().Position()};
 }
 
 void TForm1::Button1Click(QObject*)
@@ -258,17 +279,17 @@ void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
 
 void TForm1::Button2Click(QObject*)
 {
+    const TViewMapping mapping = ViewMapping();
     TExportInputs inputs;
-    inputs.x0 = CheckedAdd(Shape1->Left(), ScrollBox1->HorzScrollBar().Position());
-    inputs.y0 = CheckedAdd(Shape1->Top(), ScrollBox1->VertScrollBar().Position());
+    inputs.x0 = mapping.PictureX(Shape1->Left());
+    inputs.y0 = mapping.PictureY(Shape1->Top());
     inputs.n = SpinEdit1->Value();
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
+    TCanvasCells cells(*Image1, {inputs.x0, inputs.y0, inputs.n, PixelsPerCellEdit->Value()});
     TFileDialogPort saveDialog(*SaveDialog1);
-    ExportHtmlPage(
-        inputs, [this](int32_t x, int32_t y) { return Image1->CanvasPixel(x, y); }, *ProgressBar1,
-        saveDialog);
+    ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
 }
 
 void TForm1::OpenPicture(const std::string& fileName)
@@ -317,8 +338,37 @@ void TForm1::Button3Click(QObject*)
 
 void TForm1::SpinEdit1Change(QObject*)
 {
-    Shape1->SetWidth(SpinEdit1->Value());
-    Shape1->SetHeight(SpinEdit1->Value());
+    SizeFrame();
+}
+
+void TForm1::PixelsPerCellEditChange(QObject*)
+{
+    SizeFrame();
+}
+
+void TForm1::SizeFrame()
+{
+    // Width, then height with both values read again; at K 1 the frame is N
+    // pixels a side.
+    Shape1->SetWidth(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), PixelsPerCellEdit->Value())));
+    Shape1->SetHeight(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), PixelsPerCellEdit->Value())));
+}
+
+void TForm1::WholePictureButtonClick(QObject*)
+{
+    // Without a picture, the view's own area: the white picture that an
+    // export would read there.
+    const TPicture& picture = Image1->Picture();
+    const int32_t width = picture.Graphic() ? picture.Width() : Image1->width();
+    const int32_t height = picture.Graphic() ? picture.Height() : Image1->height();
+    const TCellFrame frame =
+        WholePictureFrame(width, height, SpinEdit1->Value(), PixelsPerCellEdit->MaxValue());
+    PixelsPerCellEdit->SetValue(frame.K);
+    SizeFrame();
+    // The scroll positions are read anew for each axis: the frame's new size
+    // and place may change the scroll range.
+    Shape1->SetLeft(ViewMapping().ViewX(frame.X0));
+    Shape1->SetTop(ViewMapping().ViewY(frame.Y0));
 }
 
 void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32_t)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ViewMapping.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -56,6 +57,14 @@ public:
     TColorDialog* ColorDialog1;  // picks the background colour
     TSaveDialog* SaveDialog1;    // asks for the page's file name
     TComboBox* edit1;            // the glyph, one per cell
+    // Controls beyond the first layout, named by their roles.
+    TSpinEdit* PixelsPerCellEdit;  // ピクセル/マス: K, picture pixels per cell side, 1..MaxPixelsPerCell
+    QLabel* PixelsPerCellLabel;    // its caption
+    QPushButton* WholePictureButton;  // 全体: the frame over the whole picture
+
+    // The largest K: at the fewest cells, 32, the K that 全体 gives for the
+    // largest JPEG, 65500 pixels a side.
+    static constexpr int32_t MaxPixelsPerCell = 65500 / 32;
 
     // Handlers, each with its role. Sender, Button and Shift are not looked
     // at: every mouse button acts alike.
@@ -82,6 +91,11 @@ public:
     void Shape1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Shape1MouseMove(QObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
+    // The pixels per cell side size the frame, as the cell count does.
+    void PixelsPerCellEditChange(QObject* Sender);
+    // 全体: K and the frame's origin such that the frame covers the largest
+    // centred square of the picture.
+    void WholePictureButtonClick(QObject* Sender);
 
     // Set while a button pressed on the frame is held.
     bool FrameDragging() const { return frameDragging_; }
@@ -104,6 +118,10 @@ private:
     // Runs a decode with the load button off: no second load starts while
     // the decode lets the window's events run.
     void DecodeWithLoadButtonOff(const std::function<void()>& decode);
+    // Between picture pixels and the view's, at the current scroll positions.
+    TViewMapping ViewMapping();
+    // The frame N x K picture pixels a side, shown in view pixels.
+    void SizeFrame();
 
     // Run by Button1Click and the decoder's three handlers.
     std::unique_ptr<TLoadCommand> loadCommand_;

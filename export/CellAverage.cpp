@@ -108,13 +108,14 @@ TPixelRows TStridedRows::Rows(int32_t width, int32_t height, int32_t bytesPerPix
     return {width, height, bytesPerPixel, StridedRow, this};
 }
 
-TCellFrame WholePictureFrame(int32_t width, int32_t height, int32_t n)
+TCellFrame WholePictureFrame(int32_t width, int32_t height, int32_t n, int32_t maxK)
 {
     if (n < 1)
         throw Exception("セル数 " + std::to_string(n) + " は範囲外です");
+    CheckK(maxK);
     if (width < 0 || height < 0)
         throw Exception("画像の大きさが正しくありません");
-    const int32_t k = std::max(1, std::min(width, height) / n);
+    const int32_t k = std::min(std::max(1, std::min(width, height) / n), maxK);
     const int64_t side = int64_t(n) * k;  // at most min(W, H), or n when the picture is smaller
     return {int32_t(FloorHalf(width - side)), int32_t(FloorHalf(height - side)), n, k};
 }

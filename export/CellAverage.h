@@ -53,8 +53,9 @@ struct TCellFrame {
 // The frame that covers the largest centred square of a width x height
 // picture with n cells: K = max(1, floor(min(W, H) / n)), origin
 // (floor((W - n*K) / 2), floor((H - n*K) / 2)), negative when the picture
-// is smaller than n. n below 1 or a negative size raises an error.
-TCellFrame WholePictureFrame(int32_t width, int32_t height, int32_t n);
+// is smaller than n. A K above maxK becomes maxK, the smaller frame still
+// centred. n or maxK below 1, or a negative size, raises an error.
+TCellFrame WholePictureFrame(int32_t width, int32_t height, int32_t n, int32_t maxK = INT32_MAX);
 
 // The average of the K x K block with top-left pixel (x, y), in linear
 // light, rounded to the nearest 8-bit sRGB value; pixels off the picture

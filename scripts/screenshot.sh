@@ -120,7 +120,7 @@ while :; do
 done
 geometry=$(xwininfo -id "$outer" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print w"x"h"+"x"+"y}')
 echo "window: $geometry"
-if [ -n "$wm" ] && [ "$geometry" != "466x372+126+72" ]; then
+if [ -n "$wm" ] && [ "$geometry" != "570x372+126+72" ]; then
   echo "unexpected outer bounds" >&2
   exit 1
 fi

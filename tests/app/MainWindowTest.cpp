@@ -86,7 +86,9 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ＫＯＲＩＮＡ"));
     // Offscreen windows have no frame: the outer size is the client size.
-    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 466, 372));
+    // 104 pixels wider than the first layout, for the column of the cells'
+    // pixel count at 464.
+    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 570, 372));
     EXPECT_EQ(form.font().pixelSize(), 12);
     // Without the Windows font its substitute is used (fontconfig alone
     // would pick a Latin font).
@@ -169,11 +171,11 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.ScrollBox1->geometry(), QRect(8, 8, 329, 257));
 }
 
-TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyph)
+TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
 {
     EXPECT_EQ(QApplication::focusWidget(), form.Button1);
-    const QWidget* expected[] = {form.Button2, form.Button3, form.SpinEdit1, form.Edit2,
-                                 form.edit1, form.Button1};
+    const QWidget* expected[] = {form.Button2, form.Button3, form.SpinEdit1, form.Edit2, form.edit1,
+                                 form.PixelsPerCellEdit, form.WholePictureButton, form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next)

@@ -285,3 +285,24 @@ TEST(WholePictureFrame, CoversTheLargestCentredSquare)
     EXPECT_THROW(WholePictureFrame(100, 100, 0), Exception);
     EXPECT_THROW(WholePictureFrame(-1, 100, 32), Exception);
 }
+
+TEST(WholePictureFrame, ALargestKGivesASmallerFrameStillCentred)
+{
+    const struct {
+        const char* name;
+        int32_t w, h, n, maxK;
+        TCellFrame expected;
+    } cases[] = {
+        {"below the cap", 6000, 4000, 32, 2046, {1000, 0, 32, 125}},
+        {"at the cap", 2046 * 32 + 31, 2046 * 32 + 31, 32, 2046, {15, 15, 32, 2046}},
+        {"above the cap", 65536, 70000, 32, 2046, {32, 2264, 32, 2046}},
+        {"cap 1", 6000, 4000, 32, 1, {2984, 1984, 32, 1}},
+        {"cap 1, smaller than N", 21, 11, 32, 1, {-6, -11, 32, 1}},
+    };
+    for (const auto& c : cases) {
+        const TCellFrame f = WholePictureFrame(c.w, c.h, c.n, c.maxK);
+        EXPECT_EQ(f, c.expected) << c.name << ": got (" << f.X0 << ", " << f.Y0 << ") N " << f.N << " K "
+                                 << f.K;
+    }
+    EXPECT_THROW(WholePictureFrame(100, 100, 32, 0), Exception);
+}

@@ -1,0 +1,53 @@
+// The cells that the export reads from the image view: at one pixel a cell
+// the canvas's own pixel read, at K pixels a cell side the linear-light
+// average of each K x K block of the view's bitmap.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "export/CellAverage.h"
+#include "export/TextArtPage.h"
+
+class TBitmap;
+class TImage;
+
+// The bitmap's pixel rows, top row first whether the bitmap keeps them
+// top-down or bottom-up, read in place. Must outlive the TPixelRows it
+// gives, and the bitmap must keep its pixels meanwhile.
+class TBitmapRows {
+public:
+    explicit TBitmapRows(const TBitmap& bitmap);
+    TBitmapRows(const TBitmapRows&) = delete;
+    TBitmapRows& operator=(const TBitmapRows&) = delete;
+
+    TPixelRows Rows() const { return strided_.Rows(width_, height_, bytesPerPixel_); }
+
+private:
+    TStridedRows strided_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t bytesPerPixel_ = 3;
+};
+
+// The pixel operation of one export over the frame. The canvas is first
+// touched at the first read, as a plain pixel read touches it: a view
+// without a picture then takes its white bitmap, and a picture that is not
+// a bitmap raises its error there, inside the build. The view and this
+// object must outlive the operation ReadPixel() gives.
+class TCanvasCells {
+public:
+    TCanvasCells(TImage& image, const TCellFrame& frame);
+    TCanvasCells(const TCanvasCells&) = delete;
+    TCanvasCells& operator=(const TCanvasCells&) = delete;
+
+    TReadPixel ReadPixel();
+
+private:
+    TColor Cell(int32_t x, int32_t y);
+
+    TImage& image_;
+    TCellFrame frame_;
+    std::optional<TBitmapRows> rows_;
+    std::optional<TCellGrid> grid_;
+};
