@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/ExportBatch.h"
+#include "app/MainWindow.h"
 #include "platform/Cp932.h"
 
 const char* const UsageHint = "Try 'korina export --help' for more information.";
@@ -21,7 +22,7 @@ const char* const Version = "korina " KORINA_VERSION;
 // The limits of the window's controls: the spinner, the glyph box.
 constexpr int32_t MinCells = 32;
 constexpr int32_t MaxCells = 99;
-constexpr int32_t MaxPerCell = 64;
+constexpr int32_t MaxPerCell = TForm1::MaxPixelsPerCell;
 constexpr int GlyphBytesAtMost = 2;
 // More jobs than this only add threads that wait for the two or few cores.
 constexpr int32_t MaxJobs = 256;
@@ -86,8 +87,9 @@ struct TOptions {
                           QStringLiteral("X,Y")};
     QCommandLineOption perCell{
         {QStringLiteral("k"), QStringLiteral("per-cell")},
-        QStringLiteral("Picture pixels per cell side, 1 to 64: each cell is the average "
-                       "of its K x K block, in linear light. Default: 1."),
+        QStringLiteral("Picture pixels per cell side, 1 to %1 as in the window: each cell is the average of "
+                       "its K x K block, in linear light. Default: 1.")
+            .arg(MaxPerCell),
         QStringLiteral("K")};
     QCommandLineOption whole{QStringLiteral("whole"),
                              QStringLiteral("The frame covers the largest centred square of each picture "
@@ -204,8 +206,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
     if (parser.isSet(o.perCell)) {
         const auto k = WholeNumber(parser.value(o.perCell), 1, MaxPerCell);
         if (!k)
-            return UsageError("--per-cell: not a whole number from 1 to 64: " +
-                              Quoted(parser.value(o.perCell)));
+            return UsageError("--per-cell: not a whole number from 1 to " + std::to_string(MaxPerCell) +
+                              ": " + Quoted(parser.value(o.perCell)));
         s.perCell = *k;
     }
     s.whole = parser.isSet(o.whole);

@@ -13,7 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/CanvasCells.h"
 #include "app/LoadCommand.h"
+#include "app/MainWindow.h"
 #include "export/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/TextArtPage.h"
@@ -54,44 +56,21 @@ const TBitmap& BitmapOf(const TPicture& picture)
     return *bitmap;
 }
 
-// The bitmap's rows for the cell averages: its 24-bit BGR rows or its
-// 32-bit pixels as they lie, top row first or bottom row first, without a
-// copy; another form is converted once into `converted`.
-TPixelRows RowsOf(const TBitmap& bitmap, QImage& converted, TStridedRows& strided)
-{
-    const QImage* image = &bitmap.Image();
-    int32_t bytesPerPixel = 4;
-    if (image->format() == QImage::Format_BGR888) {
-        bytesPerPixel = 3;
-    } else if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32) {
-        converted = image->convertToFormat(QImage::Format_RGB32);
-        image = &converted;
-    }
-    const ptrdiff_t stride = ptrdiff_t(image->bytesPerLine());
-    if (bitmap.BottomUp() && image->height() > 0) {
-        strided.First = image->constScanLine(image->height() - 1);
-        strided.Stride = -stride;
-    } else {
-        strided.First = image->constBits();
-        strided.Stride = stride;
-    }
-    return strided.Rows(image->width(), image->height(), bytesPerPixel);
-}
-
-// The page of one picture. One pixel a cell reads the bitmap as the
-// window's export does; larger cells, or the whole picture, average blocks.
+// The page of one picture, read as the window's export reads the view: at
+// one pixel a cell the bitmap's own pixels, at K pixels a cell side the
+// averages of the K x K blocks.
 TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
 {
-    if (!settings.whole && settings.perCell == 1)
-        return BuildTextArtPage([&bitmap](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, settings.x0,
-                                settings.y0, settings.n, settings.glyph, settings.title, settings.background,
-                                {}, settings.square);
-    const TCellFrame frame = settings.whole
-                                 ? WholePictureFrame(bitmap.Width(), bitmap.Height(), settings.n)
-                                 : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
-    QImage converted;
-    TStridedRows strided;
-    TCellGrid grid(RowsOf(bitmap, converted, strided), frame);
+    const TCellFrame frame =
+        settings.whole
+            ? WholePictureFrame(bitmap.Width(), bitmap.Height(), settings.n, TForm1::MaxPixelsPerCell)
+            : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
+    if (frame.K == 1)
+        return BuildTextArtPage([&bitmap](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, frame.X0,
+                                frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {},
+                                settings.square);
+    const TBitmapRows rows(bitmap);
+    TCellGrid grid(rows.Rows(), frame);
     return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
                             settings.background, {}, settings.square);
 }

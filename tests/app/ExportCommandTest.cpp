@@ -344,13 +344,15 @@ protected:
         window_test::ShowActive(&form);
     }
 
-    // Loads through the window's start-up path and saves through its save
-    // button; the page's bytes.
-    std::string SaveThroughWindow(const char* picture)
+    // Loads through the window's start-up path, presses 全体 when asked, and
+    // saves through its save button; the page's bytes.
+    std::string SaveThroughWindow(const char* picture, bool whole)
     {
         form.Image1->Picture().SetGraphic(nullptr);
         form.OpenPicture(dir.filePath(QString::fromUtf8(picture)).toStdString());
         EXPECT_TRUE(QTest::qWaitFor([&] { return form.Image1->Picture().Graphic() != nullptr; }, 10000));
+        if (whole)
+            window_test::Click(form.WholePictureButton, {20, 10});
         const QString path = dir.filePath(QStringLiteral("window.htm"));
         ui.AnswerDialogs([&](QDialog& dialog) {
             auto& files = dynamic_cast<QFileDialog&>(dialog);
@@ -375,6 +377,8 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         QString glyph;
         QString title;
         TColor background;
+        int k = 1;
+        bool whole = false;
     } cases[] = {
         {{}, 32, {48, 24}, QStringLiteral("●"), QString(), clWhite},
         {{"-n", "45", "--at", "-7,60", "--glyph", "★", "--title", "題 & <b>", "--background", "#123456"},
@@ -384,10 +388,13 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
          QStringLiteral("題 & <b>"),
          TColor::FromRgb(0x12, 0x34, 0x56)},
         {{"-n", "99", "--at", "0,0", "--glyph", "A"}, 99, {0, 0}, QStringLiteral("A"), QString(), clWhite},
+        {{"-k", "3", "--at", "-5,11"}, 32, {-5, 11}, QStringLiteral("●"), QString(), clWhite, 3},
+        {{"--whole", "-n", "40"}, 40, {0, 0}, QStringLiteral("●"), QString(), clWhite, 1, true},
     };
     for (const auto& c : cases) {
         const std::string command = c.options.join(' ').toStdString();
         form.SpinEdit1->SetValue(c.n);
+        form.PixelsPerCellEdit->SetValue(c.k);
         form.Shape1->SetLeft(c.at.x());
         form.Shape1->SetTop(c.at.y());
         form.edit1->SetText(c.glyph);
@@ -398,7 +405,7 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
             dir.path());
         ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
         for (const char* picture : {"photo.jpg", "logo.bmp"}) {
-            const std::string window = SaveThroughWindow(picture);
+            const std::string window = SaveThroughWindow(picture, c.whole);
             ASSERT_FALSE(window.empty()) << picture;
             const QString page =
                 QStringLiteral("cli/") + QFileInfo(QString::fromUtf8(picture)).baseName() + ".html";
