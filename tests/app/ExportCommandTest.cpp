@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "BmpFixtures.h"
+#include "ExifFixtures.h"
 #include "JpegFixtures.h"
 #include "WindowTest.h"
 #include "app/CommandLine.h"
@@ -341,6 +342,9 @@ protected:
     void SetUp() override
     {
         ExportCommandTest::SetUp();
+        // A photo stored on its side, with the tag that turns it upright.
+        Write("turned.jpg", ExifFixtures::JpegWithApp1(ExifFixtures::ExifBlock({.orientation = 6}),
+                                                       {.width = 90, .height = 120, .quality = 85}));
         window_test::ShowActive(&form);
     }
 
@@ -400,11 +404,11 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         form.edit1->SetText(c.glyph);
         form.Edit2->setText(c.title);
         form.Shape2->SetBrushColor(c.background);
-        const TRun run = RunKorina(
-            QStringList{"export", "-j", "2", "-o", "cli"} + c.options + QStringList{"photo.jpg", "logo.bmp"},
-            dir.path());
+        const TRun run = RunKorina(QStringList{"export", "-j", "2", "-o", "cli"} + c.options +
+                                       QStringList{"photo.jpg", "logo.bmp", "turned.jpg"},
+                                   dir.path());
         ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
-        for (const char* picture : {"photo.jpg", "logo.bmp"}) {
+        for (const char* picture : {"photo.jpg", "logo.bmp", "turned.jpg"}) {
             const std::string window = SaveThroughWindow(picture, c.whole);
             ASSERT_FALSE(window.empty()) << picture;
             const QString page =
