@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils
   openbox xdotool imagemagick
+  desktop-file-utils
   chromium
   "$@"
 )
