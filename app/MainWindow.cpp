@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <limits>
@@ -23,6 +26,7 @@
 
 #include "app/CanvasCells.h"
 #include "app/LoadCommand.h"
+#include "app/OpenRequests.h"
 #include "app/PreviewWindow.h"
 #include "export/CellAverage.h"
 #include "export/HtmlExport.h"
@@ -231,6 +235,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
 
+    setAcceptDrops(true);
+
     // Handlers are bound once every control holds its stored value, so the
     // start raises no change.
     BindHandlers();
@@ -380,6 +386,28 @@ void TForm1::CopyPageButtonClick(QObject*)
     data->setHtml(text);
     data->setText(text);
     QApplication::clipboard()->setMimeData(data);
+}
+
+void TForm1::OpenPicture(const std::string& fileName)
+{
+    QTimer::singleShot(0, this, [this, fileName] { Dispatch([&] { loadCommand_->Load(fileName); }); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    // As the load button, refused while a decode runs.
+    if (!IJGJpeg1->Decoding() && event->mimeData()->hasUrls() && DroppedPicture(event->mimeData()->urls()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const auto picture =
+        event->mimeData()->hasUrls() ? DroppedPicture(event->mimeData()->urls()) : std::nullopt;
+    if (!picture || IJGJpeg1->Decoding())
+        return;
+    event->acceptProposedAction();
+    OpenPicture(picture->toStdString());
 }
 
 void TForm1::IJGJpeg1Callback(TComponent*, int32_t, int32_t)
