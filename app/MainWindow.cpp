@@ -1,17 +1,24 @@
 #include "app/MainWindow.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -20,14 +27,18 @@
 #include "app/CanvasCells.h"
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
+#include "app/PreviewWindow.h"
 #include "export/CellAverage.h"
 #include "export/HtmlExport.h"
+#include "export/PagePreview.h"
+#include "export/PageText.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Checked.h"
 #include "platform/ColorDialog.h"
 #include "platform/ComboBox.h"
 #include "platform/Cp932.h"
 #include "platform/Dialog.h"
+#include "platform/Exceptions.h"
 #include "platform/FileDialog.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
@@ -92,6 +103,21 @@ void MakeProgressView(QWidget* parent, TProgressBar& bar, const QRect& bounds)
     view->setTextVisible(false);
     view->setFocusPolicy(Qt::NoFocus);
     new TProgressView(bar, *view);
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, int left, int top)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->move(left, top);
+    box->adjustSize();
+    return box;
+}
+
+// Where Ctrl+C copies the field's own text instead of the page.
+bool IsTextField(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QComboBox*>(widget);
 }
 
 }  // namespace
@@ -179,8 +205,21 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     PixelsPerCellLabel = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
     WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
 
-    // Tab visits the buttons, the spinner, the title and the glyph; the
-    // scroll box and the progress bar take no focus.
+
+    // The page's options and what to do with it, in a row of their own
+    // below the first layout.
+    SquareCellsBox = MakeCheckBox(this, QStringLiteral("正方形のマス"), 16, 344);
+    OpenAfterSaveBox = MakeCheckBox(this, QStringLiteral("保存後にブラウザで開く"), 16, 368);
+    CopyPageButton = MakeButton(this, QStringLiteral("ページをコピー"), 256, 344);
+    CopyPageButton->resize(97, 33);
+    PreviewButton = MakeButton(this, QStringLiteral("プレビュー"), 360, 344);
+    Preview = new TPreviewWindow(this);
+    OpenSavedPage = [](const std::string& fileName) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
+    };
+
+    // Tab visits the buttons, the spinner, the title and the glyph, then the
+    // later controls; the scroll box and the progress bar take no focus.
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, SpinEdit1);
@@ -188,6 +227,10 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(Edit2, edit1);
     setTabOrder(edit1, PixelsPerCellEdit);
     setTabOrder(PixelsPerCellEdit, WholePictureButton);
+    setTabOrder(WholePictureButton, SquareCellsBox);
+    setTabOrder(SquareCellsBox, OpenAfterSaveBox);
+    setTabOrder(OpenAfterSaveBox, CopyPageButton);
+    setTabOrder(CopyPageButton, PreviewButton);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -198,7 +241,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     // start raises no change.
     BindHandlers();
 
-    SetOuterBounds(126, 72, 570, 372);
+    SetOuterBounds(126, 72, 570, 430);
 }
 
 TForm1::~TForm1() = default;
@@ -235,6 +278,33 @@ void TForm1::BindHandlers()
     bindClick(Button2, &TForm1::Button2Click);
     bindClick(Button3, &TForm1::Button3Click);
     bindClick(WholePictureButton, &TForm1::WholePictureButtonClick);
+    bindClick(CopyPageButton, &TForm1::CopyPageButtonClick);
+    bindClick(PreviewButton, &TForm1::PreviewButtonClick);
+    auto* preview = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(preview, &QShortcut::activated, this, [this] { Dispatch([this] { PreviewButtonClick(this); }); });
+
+    // What the preview follows: the frame's place and size (a drag, a
+    // click, 全体, N and K), the glyph, the title, the square cells, the
+    // picture, and the background colour (Shape2MouseDown).
+    Shape1->installEventFilter(this);
+    connect(edit1, &QComboBox::editTextChanged, this, [this] { PreviewChanged(); });
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
+    connect(SpinEdit1, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
+    connect(PixelsPerCellEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
+    connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
+    TPicture& picture = Image1->Picture();
+    picture.OnChange = [this, shown = std::move(picture.OnChange)] {
+        if (shown)
+            shown();
+        PreviewChanged();
+    };
+    // A text field with the focus takes Ctrl+C for itself before the
+    // shortcut sees it; the check covers fields that do not.
+    auto* copy = new QShortcut(QKeySequence::Copy, this);
+    connect(copy, &QShortcut::activated, this, [this] {
+        if (!IsTextField(QApplication::focusWidget()))
+            Dispatch([this] { CopyPageButtonClick(this); });
+    });
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
@@ -277,7 +347,7 @@ void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
     decode();
 }
 
-void TForm1::Button2Click(QObject*)
+TExportInputs TForm1::PageInputs()
 {
     const TViewMapping mapping = ViewMapping();
     TExportInputs inputs;
@@ -287,9 +357,35 @@ void TForm1::Button2Click(QObject*)
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
-    TCanvasCells cells(*Image1, {inputs.x0, inputs.y0, inputs.n, PixelsPerCellEdit->Value()});
+    inputs.squareCells = SquareCellsBox->isChecked();
+    return inputs;
+}
+
+TCellFrame TForm1::PageFrame(const TExportInputs& inputs)
+{
+    return {inputs.x0, inputs.y0, inputs.n, PixelsPerCellEdit->Value()};
+}
+
+void TForm1::Button2Click(QObject*)
+{
+    const TExportInputs inputs = PageInputs();
+    TCanvasCells cells(*Image1, PageFrame(inputs));
     TFileDialogPort saveDialog(*SaveDialog1);
-    ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
+    const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
+    if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
+        OpenSavedPage(saveDialog.FileName());
+}
+
+void TForm1::CopyPageButtonClick(QObject*)
+{
+    const TExportInputs inputs = PageInputs();
+    TCanvasCells cells(*Image1, PageFrame(inputs));
+    const TTextArtPage page = BuildExportPage(inputs, cells.ReadPixel());
+    const QString text = PageClipboardText(page);
+    auto* data = new QMimeData;
+    data->setHtml(text);
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void TForm1::OpenPicture(const std::string& fileName)
@@ -373,8 +469,73 @@ void TForm1::WholePictureButtonClick(QObject*)
 
 void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
 {
-    if (ColorDialog1->Execute())
+    if (ColorDialog1->Execute()) {
         Shape2->SetBrushColor(ColorDialog1->Color());
+        PreviewChanged();
+    }
+}
+
+void TForm1::PreviewButtonClick(QObject*)
+{
+    if (!previewPlaced_) {
+        // To the right of the window, tops level; the user may move it.
+        const QRect outer = frameGeometry();
+        Preview->move(outer.right() + 8, outer.top());
+        previewPlaced_ = true;
+    }
+    RefreshPreview();
+    if (Preview->isVisible())
+        Preview->raise();
+    else
+        Preview->show();
+}
+
+void TForm1::PreviewChanged()
+{
+    if (!Preview->isVisible() || previewRefreshPending_)
+        return;
+    previewRefreshPending_ = true;
+    QMetaObject::invokeMethod(this, [this] { RefreshPreview(); }, Qt::QueuedConnection);
+}
+
+void TForm1::RefreshPreview()
+{
+    previewRefreshPending_ = false;
+    try {
+        // The cells the page would read, without touching the view: a save
+        // gives a view without a picture its white bitmap, the preview reads
+        // a white bitmap of its own.
+        const TExportInputs inputs = PageInputs();
+        const TGraphic* graphic = Image1->Picture().Graphic();
+        TBitmap blank;
+        const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);
+        if (!graphic) {
+            blank.SetSize(Image1->width(), Image1->height(), clWhite);
+            bitmap = &blank;
+        } else if (!bitmap)
+            throw EInvalidGraphicOperation::NoBitmap();
+        const TBitmapRows rows(*bitmap);
+        TCellGrid grid(rows.Rows(), PageFrame(inputs));
+        Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel()));
+    } catch (const std::exception& error) {
+        // A count being typed, a picture that is not a bitmap: the save
+        // would report it; the preview says it and waits for the next change.
+        Preview->ShowNoPage(QString::fromUtf8(error.what()));
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Shape1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        PreviewChanged();
+    return TForm::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The preview belongs to the window and goes with it.
+    Preview->close();
+    TForm::closeEvent(event);
 }
 
 void TForm1::Shape1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)

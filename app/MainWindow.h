@@ -11,6 +11,7 @@
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
+class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -22,8 +23,11 @@ class TComboBox;
 class TIJGJpeg;
 class TImage;
 class TLoadCommand;
+struct TCellFrame;
+struct TExportInputs;
 struct TLoadPorts;
 class TOpenDialog;
+class TPreviewWindow;
 class TProgressBar;
 class TSaveDialog;
 class TScrollBox;
@@ -66,6 +70,16 @@ public:
     // largest JPEG, 65500 pixels a side.
     static constexpr int32_t MaxPixelsPerCell = 65500 / 32;
 
+    QCheckBox* SquareCellsBox;    // 正方形のマス: the page's cells drawn square in browsers
+    QCheckBox* OpenAfterSaveBox;  // 保存後にブラウザで開く: a saved page opens in the browser
+    QPushButton* CopyPageButton;  // ページをコピー: the page onto the clipboard
+    QPushButton* PreviewButton;   // プレビュー: opens the preview
+    TPreviewWindow* Preview;      // the page as a browser will show it, kept up to date
+
+    // Opens a page just saved (the name in UTF-8): the system's browser,
+    // unless a test puts something else here.
+    std::function<void(const std::string& fileName)> OpenSavedPage;
+
     // Handlers, each with its role. Sender, Button and Shift are not looked
     // at: every mouse button acts alike.
     // A press on the picture puts the frame's top-left pixel there.
@@ -97,6 +111,14 @@ public:
     // centred square of the picture.
     void WholePictureButtonClick(QObject* Sender);
 
+    // ページをコピー, and Ctrl+C while no text field has the focus: the page
+    // that a save would write goes onto the clipboard as HTML and as text.
+    void CopyPageButtonClick(QObject* Sender);
+
+    // プレビュー and Ctrl+P: shows the preview, beside the window the first
+    // time, afterwards where the user left it.
+    void PreviewButtonClick(QObject* Sender);
+
     // Set while a button pressed on the frame is held.
     bool FrameDragging() const { return frameDragging_; }
 
@@ -109,8 +131,18 @@ protected:
     // A drop of local files loads the first of them.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Something the page depends on changed: the shown preview follows once
+    // the events at hand are done, so a burst of changes redraws it once.
+    void PreviewChanged();
+    void RefreshPreview();
+    // The page's inputs as the controls hold them now.
+    TExportInputs PageInputs();
+    // The frame of those inputs, with the pixels per cell.
+    TCellFrame PageFrame(const TExportInputs& inputs);
     // What the load command reaches of the window.
     TLoadPorts LoadPorts();
     // Binds the controls' and the decoder's events to the handlers above.
@@ -131,6 +163,9 @@ private:
     bool frameDragging_ = false;
     int32_t dragAnchorX_ = 0;
     int32_t dragAnchorY_ = 0;
+
+    bool previewPlaced_ = false;
+    bool previewRefreshPending_ = false;
 };
 
 // The program's window, created at start.

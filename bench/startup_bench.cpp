@@ -57,7 +57,7 @@ int RunChild(const std::string& mode, int argc, char** argv)
     TFirstPaint watcher;
     app.installEventFilter(&watcher);
     QWidget window;
-    window.resize(570, 372);
+    window.resize(570, 430);
     window.show();
     return app.exec();
 }

@@ -8,7 +8,14 @@
 #include "platform/Exceptions.h"
 #include "platform/ProgressBar.h"
 
-void ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
+TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
+                             const TRowDone& onRowDone)
+{
+    return BuildTextArtPage(readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
+                            inputs.background, onRowDone, inputs.squareCells);
+}
+
+bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                     TProgressBar& progressBar, ISaveDialog& saveDialog)
 {
     progressBar.SetMax(inputs.n);
@@ -17,14 +24,14 @@ void ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
 
     // The whole page is built before the file name is asked for. The bar
     // shows the row just finished, so it stops at N - 1.
-    const TTextArtPage page = BuildTextArtPage(
-        readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title, inputs.background,
-        [&progressBar](int32_t row) { progressBar.SetPosition(row); }, inputs.squareCells);
+    const TTextArtPage page =
+        BuildExportPage(inputs, readPixel, [&progressBar](int32_t row) { progressBar.SetPosition(row); });
 
     progressBar.SetPosition(0);
     if (!saveDialog.Execute())
-        return;
+        return false;
     WritePageFile(saveDialog.FileName(), page);
+    return true;
 }
 
 namespace {

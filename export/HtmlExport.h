@@ -23,7 +23,12 @@ struct TExportInputs {
     bool squareCells = false;  // the header makes the cells square in browsers
 };
 
-void ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
+// The page of the inputs, as the export writes it.
+TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
+                             const TRowDone& onRowDone = {});
+
+// True when the page was written; false when the dialog was cancelled.
+bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                     TProgressBar& progressBar, ISaveDialog& saveDialog);
 
 // Writes header, lines and footer to the file (name in UTF-8), replacing it

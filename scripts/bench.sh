@@ -41,5 +41,8 @@ echo
 echo "== page export"
 build/bench/export_bench --benchmark_min_time=0.5
 echo
+echo "== the preview of the largest page"
+build/bench/app_bench --benchmark_min_time=0.5
+echo
 echo "== pictures upright"
 build/bench/jpeg_bench

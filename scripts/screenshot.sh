@@ -4,8 +4,9 @@
 #   cjpeg encodes it; nothing is downloaded);
 # - starts the program under a virtual X server with a light window manager,
 #   loads that JPEG through the load button and its dialog, places a 64-cell
-#   frame on the sun, saves the page through the save dialog, takes the
-#   window into docs/screenshot.png and closes it with its exit button;
+#   frame on the sun, saves the page through the save dialog, opens the
+#   preview with Ctrl+P, takes both windows into docs/screenshot.png and
+#   closes the program with its exit button;
 # - renders the saved page with headless Chromium into docs/page.png, opened
 #   from its file as a user does (the page declares its Shift_JIS).
 # Installs what it needs (Chromium among it) with scripts/install-deps.sh.
@@ -38,7 +39,7 @@ convert -size 320x240 gradient:'#2a3a7c'-'#ffb35c' \
 page="$work/sunset.htm"
 
 display=":$((50 + RANDOM % 200))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -109,23 +110,46 @@ if [ ! -s "$page" ]; then
 fi
 
 mkdir -p docs
-# The outer window: the window manager's frame around the client, the
-# child of the root window that holds it.
-root=$(xwininfo -root | awk '/Window id:/{print $4}')
-outer="$win"
-while :; do
-  parent=$(xwininfo -tree -id "$outer" | awk '/Parent window id:/{print $4}')
-  [ -z "$parent" ] || [ "$((parent))" -eq "$((root))" ] && break
-  outer="$parent"
+# The preview opens beside the window.
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+xdotool key --clearmodifiers ctrl+p
+preview=""
+for _ in $(seq 50); do
+  preview=$(xdotool search --onlyvisible --pid "$korina" 2>/dev/null | grep -vx "$win" | head -n 1 || true)
+  [ -n "$preview" ] && break
+  sleep 0.1
 done
-geometry=$(xwininfo -id "$outer" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print w"x"h"+"x"+"y}')
-echo "window: $geometry"
-if [ -n "$wm" ] && [ "$geometry" != "570x372+126+72" ]; then
+if [ -z "$preview" ]; then
+  echo "no preview window" >&2
+  exit 1
+fi
+sleep 1
+
+# A window's outer bounds: the window manager's frame around the client,
+# the child of the root window that holds it, as "x y w h".
+root=$(xwininfo -root | awk '/Window id:/{print $4}')
+outer_bounds() {
+  local outer="$1" parent
+  while :; do
+    parent=$(xwininfo -tree -id "$outer" | awk '/Parent window id:/{print $4}')
+    [ -z "$parent" ] || [ "$((parent))" -eq "$((root))" ] && break
+    outer="$parent"
+  done
+  xwininfo -id "$outer" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+read -r x y w h < <(outer_bounds "$win")
+echo "window: ${w}x${h}+${x}+${y}"
+if [ -n "$wm" ] && [ "${w}x${h}+${x}+${y}" != "570x430+126+72" ]; then
   echo "unexpected outer bounds" >&2
   exit 1
 fi
+read -r px py pw ph < <(outer_bounds "$preview")
+echo "preview: ${pw}x${ph}+${px}+${py}"
+# Both windows, with what lies between them.
+left=$((x < px ? x : px)); top=$((y < py ? y : py))
+right=$((x + w > px + pw ? x + w : px + pw)); bottom=$((y + h > py + ph ? y + h : py + ph))
 import -window root "$work/root.png"
-convert "$work/root.png" -crop "$geometry" +repage docs/screenshot.png
+convert "$work/root.png" -crop "$((right - left))x$((bottom - top))+${left}+${top}" +repage docs/screenshot.png
 
 # The exit button ends the program.
 xdotool mousemove --window "$win" 400 112 click 1

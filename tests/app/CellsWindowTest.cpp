@@ -185,13 +185,14 @@ TEST_F(CellsWindowTest, NewControlsStartInTheirColumnAndOverlapNothing)
     EXPECT_EQ(form.PixelsPerCellEdit->maxLength(), 4);
     EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
 
-    // Every control of the window lies inside it, clear of the others, with
-    // room to spare on the right as on the left.
+    // Every control of the window (the page's row below included) lies
+    // inside it, clear of the others, with room to spare on the right as on
+    // the left.
     std::vector<QWidget*> controls;
     for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->isVisible())
             controls.push_back(child);
-    ASSERT_EQ(controls.size(), 16u);
+    ASSERT_EQ(controls.size(), 20u);
     for (size_t i = 0; i < controls.size(); ++i) {
         const QRect bounds = controls[i]->geometry();
         EXPECT_TRUE(form.rect().adjusted(8, 8, -8, -8).contains(bounds))

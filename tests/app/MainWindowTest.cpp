@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFile>
@@ -87,8 +88,8 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ＫＯＲＩＮＡ"));
     // Offscreen windows have no frame: the outer size is the client size.
     // 104 pixels wider than the first layout, for the column of the cells'
-    // pixel count at 464.
-    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 570, 372));
+    // pixel count at 464, and a row taller for the page's options.
+    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 570, 430));
     EXPECT_EQ(form.font().pixelSize(), 12);
     // Without the Windows font its substitute is used (fontconfig alone
     // would pick a Latin font).
@@ -174,8 +175,10 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
 TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
 {
     EXPECT_EQ(QApplication::focusWidget(), form.Button1);
-    const QWidget* expected[] = {form.Button2, form.Button3, form.SpinEdit1, form.Edit2, form.edit1,
-                                 form.PixelsPerCellEdit, form.WholePictureButton, form.Button1};
+    const QWidget* expected[] = {form.Button2,          form.Button3,            form.SpinEdit1,
+                                 form.Edit2,            form.edit1,              form.PixelsPerCellEdit,
+                                 form.WholePictureButton, form.SquareCellsBox,   form.OpenAfterSaveBox,
+                                 form.CopyPageButton,   form.PreviewButton,      form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next)

@@ -1,0 +1,177 @@
+#include "app/PreviewWindow.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "export/PageText.h"
+
+namespace {
+
+constexpr int kByteCountHeight = 20;
+
+// The glyph's coverage of one cell of w x h pixels, 0 to 255 a pixel, drawn
+// as the square-cells page asks: a full-width Japanese font, one em a cell.
+class TGlyphMasks {
+public:
+    const std::vector<uint8_t>& Mask(const QString& glyph, double fontPixels, int w, int h)
+    {
+        if (glyph != glyph_ || fontPixels != fontPixels_) {
+            masks_.clear();
+            glyph_ = glyph;
+            fontPixels_ = fontPixels;
+        }
+        auto [at, added] = masks_.try_emplace({w, h});
+        if (added)
+            at->second = Draw(w, h);
+        return at->second;
+    }
+
+private:
+    std::vector<uint8_t> Draw(int w, int h) const
+    {
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            QFont font;
+            font.setFamilies({QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
+                              QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic")});
+            font.setStyleHint(QFont::SansSerif);
+            font.setPixelSize(std::max(1, int(std::lround(fontPixels_))));
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(QRect(0, 0, w, h), Qt::AlignCenter, glyph_);
+        }
+        std::vector<uint8_t> mask(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                mask[size_t(y) * size_t(w) + size_t(x)] = uint8_t(qAlpha(row[x]));
+        }
+        return mask;
+    }
+
+    QString glyph_;
+    double fontPixels_ = 0;
+    std::map<std::pair<int, int>, std::vector<uint8_t>> masks_;
+};
+
+// One channel of the background moved towards the cell's colour by the
+// glyph's coverage.
+inline uint32_t Blend(uint32_t background, uint32_t colour, uint32_t coverage)
+{
+    return (background * (255 - coverage) + colour * coverage + 127) / 255;
+}
+
+}  // namespace
+
+void PaintPagePreview(QImage& image, const TPagePreview& preview)
+{
+    const TColor bg = preview.Background;
+    image.fill(qRgb(bg.Red(), bg.Green(), bg.Blue()));
+    const int n = preview.N;
+    if (n <= 0 || image.width() <= 0 || image.height() <= 0)
+        return;
+
+    // The largest cells at the page's shape that fit, the page centred.
+    const double aspect = preview.CellAspect();
+    const double cellWidth = std::min(double(image.width()) / n, double(image.height()) * aspect / n);
+    const double cellHeight = cellWidth / aspect;
+    const double left = (image.width() - cellWidth * n) / 2;
+    const double top = (image.height() - cellHeight * n) / 2;
+    // Cell edges rounded to whole pixels: cells differ by a pixel at most.
+    std::vector<int> xs(size_t(n) + 1), ys(size_t(n) + 1);
+    for (int k = 0; k <= n; ++k) {
+        xs[size_t(k)] = int(std::lround(left + cellWidth * k));
+        ys[size_t(k)] = int(std::lround(top + cellHeight * k));
+    }
+    // FONT SIZE="1" is 10 pixels on a line of 11; square cells are one em.
+    const double fontPixels = preview.SquareCells ? cellHeight : cellHeight * 10 / kPlainCellHeight;
+
+    static TGlyphMasks masks;
+    const uint32_t bgR = bg.Red(), bgG = bg.Green(), bgB = bg.Blue();
+    for (int i = 0; i < n; ++i) {
+        const int y0 = ys[size_t(i)], h = ys[size_t(i) + 1] - y0;
+        if (h <= 0)
+            continue;
+        for (int j = 0; j < n; ++j) {
+            const int x0 = xs[size_t(j)], w = xs[size_t(j) + 1] - x0;
+            if (w <= 0)
+                continue;
+            const std::vector<uint8_t>& mask = masks.Mask(preview.Glyph, fontPixels, w, h);
+            const TColor c = preview.Cell(j, i);
+            const uint32_t r = c.Red(), g = c.Green(), b = c.Blue();
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y0 + y)) + x0;
+                const uint8_t* coverage = mask.data() + size_t(y) * size_t(w);
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t a = coverage[x];
+                    if (a == 0)
+                        continue;
+                    row[x] = qRgb(int(Blend(bgR, r, a)), int(Blend(bgG, g, a)), int(Blend(bgB, b, a)));
+                }
+            }
+        }
+    }
+}
+
+TPreviewWindow::TPreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // The main window keeps the keyboard: the user goes on framing there.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setWindowTitle(QStringLiteral("プレビュー"));
+    ByteCountLabel = new QLabel(this);
+    ByteCountLabel->setAlignment(Qt::AlignCenter);
+    resize(360, 360 + kByteCountHeight);
+}
+
+void TPreviewWindow::ShowPage(TPagePreview preview)
+{
+    page_ = std::move(preview);
+    setWindowTitle(page_.Title.isEmpty() ? QStringLiteral("プレビュー") : page_.Title);
+    ByteCountLabel->setText(ByteCountText(page_.ByteCount));
+    painted_ = false;
+    update();
+}
+
+void TPreviewWindow::ShowNoPage(const QString& reason)
+{
+    page_ = {};
+    ByteCountLabel->setText(reason);
+    painted_ = false;
+    update();
+}
+
+QRect TPreviewWindow::PageArea() const
+{
+    return {0, 0, width(), std::max(0, height() - kByteCountHeight)};
+}
+
+void TPreviewWindow::resizeEvent(QResizeEvent* event)
+{
+    ByteCountLabel->setGeometry(0, PageArea().height(), width(), kByteCountHeight);
+    painted_ = false;
+    QWidget::resizeEvent(event);
+}
+
+void TPreviewWindow::paintEvent(QPaintEvent*)
+{
+    const QRect area = PageArea();
+    if (!painted_ || image_.size() != area.size()) {
+        image_ = QImage(area.size(), QImage::Format_RGB32);
+        PaintPagePreview(image_, page_);
+        painted_ = true;
+    }
+    QPainter painter(this);
+    painter.drawImage(area.topLeft(), image_);
+    painter.fillRect(QRect(0, area.height(), width(), height() - area.height()), palette().window());
+}

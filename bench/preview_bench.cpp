@@ -1,0 +1,131 @@
+// The preview during a drag: building the preview of the largest page, 99 x
+// 99 cells each of its own colour, and painting it into an image of a
+// preview window's size, against filling the same cells as plain rectangles.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "BenchRatio.h"
+#include "app/PreviewWindow.h"
+#include "export/CellAverage.h"
+#include "export/PagePreview.h"
+#include "platform/Graphics.h"
+
+namespace {
+
+constexpr int kN = 99;
+// A preview window of about 600 x 760 pixels shows a plain page of 99 cells.
+const QSize kImageSize(600, 760);
+
+// Glyphs are drawn with the fonts of a desktop session.
+void NeedGui()
+{
+    static std::unique_ptr<QGuiApplication> app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "preview_bench";
+        static char* argv[] = {name, nullptr};
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }();
+}
+
+const TBitmap& Picture()
+{
+    static const TBitmap bitmap = [] {
+        QImage image(kN, kN, QImage::Format_RGB32);
+        for (int y = 0; y < kN; ++y)
+            for (int x = 0; x < kN; ++x)
+                image.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 0xFF));
+        TBitmap b;
+        b.SetImage(image);
+        return b;
+    }();
+    return bitmap;
+}
+
+TExportInputs Inputs()
+{
+    TExportInputs inputs;
+    inputs.n = kN;
+    inputs.glyph = "\x81\x9C";  // "●" in code page 932
+    inputs.title = "ベンチマーク";
+    return inputs;
+}
+
+// As the window builds it: the cells read through a grid over the bitmap's
+// rows.
+TPagePreview Build()
+{
+    const QImage& image = Picture().Image();
+    const TStridedRows strided{image.constScanLine(0), image.bytesPerLine()};
+    TCellGrid grid(strided.Rows(image.width(), image.height(), 4), {0, 0, kN, 1});
+    return BuildPagePreview(Inputs(), grid.ReadPixel());
+}
+
+void BM_PreviewBuild(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Build());
+}
+
+void BM_PreviewPaint(benchmark::State& state)
+{
+    NeedGui();
+    const TPagePreview preview = Build();
+    QImage image(kImageSize, QImage::Format_RGB32);
+    for (auto _ : state) {
+        PaintPagePreview(image, preview);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// What a drag costs: a new preview and its painting.
+void BM_PreviewBuildAndPaint(benchmark::State& state)
+{
+    NeedGui();
+    QImage image(kImageSize, QImage::Format_RGB32);
+    for (auto _ : state) {
+        PaintPagePreview(image, Build());
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The reference: the same cells filled as rectangles with QPainter.
+void BM_FillCellsAsRectangles(benchmark::State& state)
+{
+    NeedGui();
+    const TPagePreview preview = Build();
+    QImage image(kImageSize, QImage::Format_RGB32);
+    const double w = double(kImageSize.width()) / kN;
+    const double h = w * kPlainCellHeight / kPlainCellWidth;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        for (int i = 0; i < kN; ++i)
+            for (int j = 0; j < kN; ++j) {
+                const TColor c = preview.Cell(j, i);
+                painter.fillRect(QRectF(j * w, i * h, w, h), QColor(c.Red(), c.Green(), c.Blue()));
+            }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+}  // namespace
+
+#define PREVIEW_BENCHMARK(f) \
+    BENCHMARK(f)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly()
+PREVIEW_BENCHMARK(BM_PreviewBuild);
+PREVIEW_BENCHMARK(BM_PreviewPaint);
+PREVIEW_BENCHMARK(BM_PreviewBuildAndPaint);
+PREVIEW_BENCHMARK(BM_FillCellsAsRectangles);
+
+static const BenchRatio kRatios[] = {
+    {"preview built and painted / cells filled as rectangles", "BM_PreviewBuildAndPaint",
+     "BM_FillCellsAsRectangles"},
+};

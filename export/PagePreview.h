@@ -1,0 +1,33 @@
+// What a browser shows of the page, for the preview: the cells' colours,
+// the glyph, the background, the title, the cells' shape and the page's
+// size as written. Pure: built from the same pixel reads as the page.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "export/HtmlExport.h"
+
+// A plain page's cell as Chromium draws it (FONT SIZE="1"), in pixels;
+// with square cells it is as wide as it is high.
+inline constexpr double kPlainCellWidth = 8.7;
+inline constexpr double kPlainCellHeight = 11.0;
+
+struct TPagePreview {
+    int32_t N = 0;              // cells a side; 0: nothing to show
+    std::vector<TColor> Cells;  // resolved colours, row by row
+    QString Glyph;
+    QString Title;
+    TColor Background = clWhite;  // resolved
+    bool SquareCells = false;
+    int64_t ByteCount = 0;  // the size of the page's file
+
+    TColor Cell(int32_t x, int32_t y) const { return Cells[size_t(y) * size_t(N) + size_t(x)]; }
+    // A cell's width over its height as a browser draws the page.
+    double CellAspect() const { return SquareCells ? 1.0 : kPlainCellWidth / kPlainCellHeight; }
+};
+
+// Builds the page of the inputs and keeps what it read of each cell. Raises
+// what the page builder and the pixel operation raise.
+TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel);

@@ -1,0 +1,264 @@
+// The preview window: its cells are the page's, it follows every input of
+// the page, and it says the page's size as written.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "WindowTest.h"
+#include "app/MainWindow.h"
+#include "app/PreviewWindow.h"
+#include "export/CellAverage.h"
+#include "export/PageText.h"
+#include "export/TextArtPage.h"
+#include "platform/ColorDialog.h"
+#include "platform/ComboBox.h"
+#include "platform/Graphics.h"
+#include "platform/Image.h"
+#include "platform/ScrollBox.h"
+#include "platform/Shape.h"
+#include "platform/SpinEdit.h"
+
+namespace {
+
+using window_test::Click;
+using window_test::Move;
+using window_test::Press;
+using window_test::Release;
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window_test::ShowActive(&form);
+        QImage image(150, 110, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x, y * 2, (x * 7 + y * 13) & 0xFF));
+        SetPicture(image);
+    }
+    void SetPicture(const QImage& image)
+    {
+        picture = image;
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetImage(image);
+        form.Image1->Picture().SetGraphic(std::move(bitmap));
+    }
+    // Lets the preview catch up with the changes made so far.
+    void Settle() { QCoreApplication::processEvents(); }
+    const TPagePreview& Shown() { return form.Preview->Page(); }
+    QPoint Origin()
+    {
+        return {form.Shape1->Left() + form.ScrollBox1->HorzScrollBar().Position(),
+                form.Shape1->Top() + form.ScrollBox1->VertScrollBar().Position()};
+    }
+    // The cell of K x K pixels at picture (x, y), as the page averages it.
+    TColor PictureCell(int32_t x, int32_t y, int32_t k) const
+    {
+        const TStridedRows strided{picture.constScanLine(0), picture.bytesPerLine()};
+        return AverageBlock(strided.Rows(picture.width(), picture.height(), 4), x, y, k);
+    }
+    TColor PictureCell(int32_t x, int32_t y) const
+    {
+        return x >= 0 && y >= 0 && x < picture.width() && y < picture.height()
+                   ? FromQColor(picture.pixelColor(x, y))
+                   : clBlack;
+    }
+    std::string Save()
+    {
+        const QString path = dir.filePath(QStringLiteral("page.htm"));
+        ui.AnswerDialogs([&](QDialog& dialog) {
+            auto& files = dynamic_cast<QFileDialog&>(dialog);
+            files.selectFile(path);
+            static_cast<QDialog&>(files).accept();
+            return files.result();
+        });
+        Click(form.Button2, {40, 16});
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
+    window_test::TInteraction ui;
+    QTemporaryDir dir;
+    QImage picture;
+    TForm1 form;
+};
+
+TEST_F(PreviewTest, OpensBesideTheWindowAndKeepsItsPlaceAndSize)
+{
+    EXPECT_FALSE(form.Preview->isVisible());
+    EXPECT_EQ(form.PreviewButton->text(), QStringLiteral("プレビュー"));
+    Click(form.PreviewButton, {40, 16});
+    ASSERT_TRUE(form.Preview->isVisible());
+    EXPECT_TRUE(form.Preview->isWindow());
+    EXPECT_FALSE(form.Preview->isModal());
+    EXPECT_GT(form.Preview->x(), form.frameGeometry().right());
+
+    form.Preview->setGeometry(40, 50, 300, 260);
+    form.Preview->close();
+    EXPECT_TRUE(form.isVisible());
+    window_test::ShowActive(&form);
+    QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(form.Preview->isVisible());
+    EXPECT_EQ(form.Preview->geometry(), QRect(40, 50, 300, 260));
+}
+
+// Frames on, across and off the picture, at several counts and pixels per
+// cell.
+TEST_F(PreviewTest, CellsAreThePagesCellsForFramesOnAndOffThePicture)
+{
+    Click(form.PreviewButton, {40, 16});
+    const struct {
+        int left, top, n, k;
+    } frames[] = {{0, 0, 32, 1},    {48, 24, 40, 1},   {140, 100, 33, 1}, {-20, -7, 32, 1},
+                  {100, 60, 99, 1}, {200, 200, 32, 1}, {0, 0, 32, 3},     {-5, 40, 45, 2}};
+    for (const auto& frame : frames) {
+        form.SpinEdit1->setText(QString::number(frame.n));
+        form.PixelsPerCellEdit->setText(QString::number(frame.k));
+        form.Shape1->SetLeft(frame.left);
+        form.Shape1->SetTop(frame.top);
+        Settle();
+        const TPagePreview& shown = Shown();
+        ASSERT_EQ(shown.N, frame.n);
+        const QPoint origin = Origin();
+        for (int i = 0; i < frame.n; ++i)
+            for (int j = 0; j < frame.n; ++j)
+                ASSERT_EQ(shown.Cell(j, i),
+                          PictureCell(origin.x() + j * frame.k, origin.y() + i * frame.k, frame.k))
+                    << frame.left << "," << frame.top << " K " << frame.k << " cell " << j << "," << i;
+    }
+}
+
+TEST_F(PreviewTest, ByteCountIsTheSavedFilesSize)
+{
+    Click(form.PreviewButton, {40, 16});
+    form.Edit2->setText(QStringLiteral("夕焼け"));
+    form.edit1->SetText(QStringLiteral("★"));
+    form.SquareCellsBox->setChecked(true);
+    form.PixelsPerCellEdit->setText(QStringLiteral("2"));
+    form.Shape1->SetLeft(130);
+    Settle();
+    const std::string file = Save();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(Shown().ByteCount, int64_t(file.size()));
+    EXPECT_EQ(form.Preview->ByteCountLabel->text(), ByteCountText(int64_t(file.size())));
+}
+
+TEST_F(PreviewTest, FollowsTitleGlyphColourSquareCellsDragAndPicture)
+{
+    Click(form.PreviewButton, {40, 16});
+    Settle();
+    EXPECT_EQ(form.Preview->windowTitle(), QStringLiteral("プレビュー"));
+
+    form.Edit2->setText(QStringLiteral("題名"));
+    Settle();
+    EXPECT_EQ(form.Preview->windowTitle(), QStringLiteral("題名"));
+    EXPECT_EQ(Shown().Title, QStringLiteral("題名"));
+
+    form.edit1->SetText(QStringLiteral("◆"));
+    Settle();
+    EXPECT_EQ(Shown().Glyph, QStringLiteral("◆"));
+
+    EXPECT_FALSE(Shown().SquareCells);
+    form.SquareCellsBox->setChecked(true);
+    Settle();
+    EXPECT_TRUE(Shown().SquareCells);
+    EXPECT_DOUBLE_EQ(Shown().CellAspect(), 1.0);
+
+    ui.AnswerDialogs([](QDialog& dialog) {
+        dynamic_cast<QColorDialog&>(dialog).setCurrentColor(QColor(10, 20, 30));
+        dialog.accept();
+        return dialog.result();
+    });
+    Click(form.Shape2, {5, 5});
+    Settle();
+    EXPECT_EQ(Shown().Background, TColor::FromRgb(10, 20, 30));
+
+    // A drag by (10, 5) moves the preview's cells with it.
+    const TColor before = Shown().Cell(0, 0);
+    Press(form.Shape1, {3, 3});
+    Move(form.Shape1, {13, 8});
+    Release(form.Shape1, {3, 3});
+    Settle();
+    EXPECT_EQ(Origin(), QPoint(58, 29));
+    EXPECT_EQ(Shown().Cell(0, 0), PictureCell(58, 29));
+    EXPECT_NE(Shown().Cell(0, 0), before);
+
+    // A new picture of the same size.
+    QImage red(150, 110, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    SetPicture(red);
+    Settle();
+    EXPECT_EQ(Shown().Cell(5, 5), TColor::FromRgb(255, 0, 0));
+    EXPECT_TRUE(ui.reports.empty());
+}
+
+TEST_F(PreviewTest, WithoutAPictureShowsTheSavesWhitePageAndLeavesTheViewEmpty)
+{
+    // The view as at the start: no picture, 256 x 256.
+    form.Image1->Picture().SetGraphic(nullptr);
+    form.Image1->resize(256, 256);
+    form.Shape1->SetLeft(240);
+    Click(form.PreviewButton, {40, 16});
+    Settle();
+    EXPECT_EQ(Shown().Cell(15, 15), clWhite);
+    EXPECT_EQ(Shown().Cell(16, 15), clBlack);
+    EXPECT_EQ(form.Image1->Picture().Graphic(), nullptr);
+}
+
+TEST_F(PreviewTest, ACountBeingTypedShowsNoPageAndTheNextChangeShowsItAgain)
+{
+    Click(form.PreviewButton, {40, 16});
+    form.SpinEdit1->setText(QStringLiteral("0"));
+    Settle();
+    EXPECT_EQ(Shown().N, 0);
+    EXPECT_FALSE(form.Preview->ByteCountLabel->text().isEmpty());
+    form.SpinEdit1->setText(QStringLiteral("45"));
+    Settle();
+    EXPECT_EQ(Shown().N, 45);
+    EXPECT_TRUE(ui.reports.empty());
+}
+
+// The painted preview: the background around and between the glyphs, each
+// cell's colour at its glyph's centre, the page's proportions.
+TEST(PreviewPaintTest, PaintsGlyphsInTheirColoursAtThePagesShape)
+{
+    TPagePreview page;
+    page.N = 2;
+    page.Cells = {TColor::FromRgb(255, 0, 0), TColor::FromRgb(0, 0, 255), TColor::FromRgb(0, 128, 0),
+                  TColor::FromRgb(0, 0, 0)};
+    page.Glyph = QStringLiteral("■");
+    page.Background = TColor::FromRgb(255, 255, 0);
+    for (bool square : {false, true}) {
+        page.SquareCells = square;
+        QImage image(220, 220, QImage::Format_RGB32);
+        PaintPagePreview(image, page);
+        // Cells 110 wide; high as the page's shape makes them.
+        const double cellHeight = square ? 110 : 110 * kPlainCellHeight / kPlainCellWidth;
+        const double top = (220 - 2 * std::min(cellHeight, 110.0)) / 2;
+        const double h = std::min(cellHeight, 110.0);
+        const double w = square ? 110 : 110 * kPlainCellWidth / kPlainCellHeight;
+        const double left = (220 - 2 * w) / 2;
+        const auto centre = [&](int j, int i) {
+            return image.pixelColor(int(left + w * (j + 0.5)), int(top + h * (i + 0.5)));
+        };
+        EXPECT_EQ(centre(0, 0), QColor(255, 0, 0)) << square;
+        EXPECT_EQ(centre(1, 0), QColor(0, 0, 255)) << square;
+        EXPECT_EQ(centre(0, 1), QColor(0, 128, 0)) << square;
+        EXPECT_EQ(centre(1, 1), QColor(0, 0, 0)) << square;
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 255, 0)) << square;
+        if (!square) {
+            // The plain page is taller than wide: yellow beside it.
+            EXPECT_EQ(image.pixelColor(2, 110), QColor(255, 255, 0));
+            EXPECT_EQ(image.pixelColor(217, 110), QColor(255, 255, 0));
+        }
+    }
+}
+
+}  // namespace
