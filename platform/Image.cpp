@@ -16,6 +16,31 @@ int Scaled(int length, double zoom)
     return int(std::floor(double(length) * zoom));
 }
 
+// Each pixel the mean of a 2 x 2 block, in the image's own format (3 or 4
+// bytes a pixel); an odd last row or column is left out. The rows keep their
+// order, so a bitmap kept bottom-up gives halvings kept bottom-up.
+QImage Halved(const QImage& source)
+{
+    const int width = source.width() / 2;
+    const int height = source.height() / 2;
+    QImage half(width, height, source.format());
+    if (half.isNull())
+        return half;
+    const int bytes = source.depth() / 8;
+    for (int y = 0; y < height; ++y) {
+        const uchar* upper = source.constScanLine(2 * y);
+        const uchar* lower = source.constScanLine(2 * y + 1);
+        uchar* out = half.scanLine(y);
+        for (int x = 0; x < width * bytes; x += bytes) {
+            const int left = 2 * x;
+            for (int c = 0; c < bytes; ++c)
+                out[x + c] = uchar((upper[left + c] + upper[left + bytes + c] + lower[left + c] +
+                                    lower[left + bytes + c] + 2) >> 2);
+        }
+    }
+    return half;
+}
+
 }  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
@@ -32,6 +57,7 @@ void TImage::SetAutoSize(bool value)
 void TImage::PictureChanged()
 {
     reduced_ = QImage();
+    halvings_.clear();
     const int w = picture_.Width();
     const int h = picture_.Height();
     if (autoSize_ && w > 0 && h > 0) {
@@ -92,10 +118,21 @@ const QImage& TImage::Reduced()
     if (target.isEmpty())
         return reduced_;
     if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) {
-        // Qt's smooth scaling averages the area that each new pixel covers.
-        // Rows kept bottom-up are scaled as they lie and the small result
-        // is turned over.
-        reduced_ = bitmap->Image().scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // From the smallest halving still as large as the target, one step
+        // of Qt's smooth scaling, which averages the area that each new
+        // pixel covers. Rows kept bottom-up are scaled as they lie and the
+        // small result is turned over.
+        if (halvings_.empty())
+            for (const QImage* level = &bitmap->Image(); level->width() >= 2 && level->height() >= 2;
+                 level = &halvings_.back())
+                halvings_.push_back(Halved(*level));
+        const QImage* source = &bitmap->Image();
+        for (const QImage& level : halvings_) {
+            if (level.width() < target.width() || level.height() < target.height())
+                break;
+            source = &level;
+        }
+        reduced_ = source->scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (bitmap->BottomUp())
             reduced_ = reduced_.mirrored(false, true);
         return reduced_;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/Color.h"
 #include "platform/Controls.h"
@@ -60,4 +61,8 @@ private:
     double zoom_ = 1.0;
     QSize unscaled_;
     QImage reduced_;
+    // Halvings of the bitmap, each half the one before, made at the first
+    // zoom below 1 and kept until the picture changes: a zoom then scales a
+    // level at most twice its size instead of the whole picture.
+    std::vector<QImage> halvings_;
 };
