@@ -1,9 +1,9 @@
 // The load command: puts a picture file into a picture. A JPEG name goes
-// through the decoder, whose BMP file image the picture then reads; any other
-// name goes to the picture's own loader, which picks the kind by the
-// extension. The window runs it from its load button; it reaches the window
-// only through the ports below, so tests and a command line run it without
-// one.
+// through the decoder, whose BMP file image the picture then reads, turned
+// upright as the file's Exif orientation says; any other name goes to the
+// picture's own loader, which picks the kind by the extension. The window
+// runs it from its load button; it reaches the window only through the ports
+// below, so tests and a command line run it without one.
 #pragma once
 
 #include <functional>
@@ -60,7 +60,9 @@ public:
     // The decoder's events.
     void Progress();
     void Message(const std::string& text);
-    // After a complete decode: the picture reads the decoder's output.
+    // After a complete decode: the picture reads the decoder's output and
+    // shows it upright. A turn that finds no memory raises EOutOfMemory and
+    // leaves the picture as it was.
     void Finish();
     // Binds the decoder's events to the three above, for a run without a
     // window.
@@ -71,4 +73,5 @@ private:
     TIJGJpeg& decoder_;
     TLoadPorts ports_;
     bool finished_ = false;  // Finish has run for the decode in progress
+    int orientation_ = 1;    // the Exif orientation of the file being decoded
 };

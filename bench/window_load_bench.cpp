@@ -9,7 +9,9 @@
 // full repaint of the view's visible area showing the loaded picture,
 // against the same repaint of a plain top-down copy of it. Times are given
 // by the clock and in processor time, which the other work on a shared
-// machine disturbs less.
+// machine disturbs less. And the load of the same picture stored on its
+// side with an Exif orientation tag for a quarter turn, which the view shows
+// upright, against the file without the tag, loads taken in turns.
 //
 //   window_load_bench [width height [repetitions]]
 #include <spawn.h>
@@ -34,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "ExifFixtures.h"
 #include "JpegFixtures.h"
 #include "Measure.h"
 #include "app/MainWindow.h"
@@ -277,19 +280,25 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const std::string in = dir.filePath("photo.jpg").toStdString();
     const std::string out = dir.filePath("photo.bmp").toStdString();
-    WriteFile(in, MakeJpeg({.width = width, .height = height, .quality = 90}));
+    const TJpegOptions options{.width = width, .height = height, .quality = 90};
+    WriteFile(in, MakeJpeg(options));
+    const std::string turnedIn = dir.filePath("turned.jpg").toStdString();
+    WriteFile(turnedIn, ExifFixtures::JpegWithApp1(ExifFixtures::ExifBlock({.orientation = 6}), options));
     const double bmpBytes = 54.0 + double((width * 3 + 3) & ~3) * height;
     std::printf("Loading a %d x %d JPEG (%.1f MB as BMP) into the window; medians of %d runs\n",
                 width, height, bmpBytes / 1e6, repetitions);
 
     // The peaks vary with what the system gives back when: a few children.
-    std::vector<double> firstPeaks, replacingPeaks;
+    std::vector<double> firstPeaks, replacingPeaks, turnedPeaks;
     for (int i = 0; i < 3; ++i) {
         const TPeaks peaks = PeaksThroughChild(argv[0], in, width, height);
         if (peaks.first > 0 && peaks.replacing > 0) {
             firstPeaks.push_back(peaks.first / bmpBytes);
             replacingPeaks.push_back(peaks.replacing / bmpBytes);
         }
+        const TPeaks turned = PeaksThroughChild(argv[0], turnedIn, height, width);
+        if (turned.first > 0)
+            turnedPeaks.push_back(turned.first / bmpBytes);
     }
 
     TForm1 form;
@@ -313,6 +322,23 @@ int main(int argc, char** argv)
             peerCpu.push_back(run.cpuMs);
         }
         qt.push_back(QtReader(QString::fromStdString(in)));
+    }
+
+    // Turned and plain in turns, so that a disturbance from outside falls
+    // on both alike; the plain picture is loaded last, for what follows.
+    std::vector<double> plainLoads, plainCpu, turnedLoads, turnedCpu, turnedGaps;
+    for (int i = 0; i < repetitions; ++i) {
+        const TLoad turned = LoadThroughWindow(form, QString::fromStdString(turnedIn), height, width);
+        const TLoad plain = LoadThroughWindow(form, QString::fromStdString(in), width, height);
+        if (!turned.loaded || !plain.loaded) {
+            std::fprintf(stderr, "the window did not load the picture\n");
+            return 1;
+        }
+        turnedLoads.push_back(turned.ms);
+        turnedCpu.push_back(turned.cpuMs);
+        turnedGaps.push_back(turned.longestGap);
+        plainLoads.push_back(plain.ms);
+        plainCpu.push_back(plain.cpuMs);
     }
 
     // The view as loaded, then the same picture as a plain top-down copy
@@ -365,6 +391,19 @@ int main(int argc, char** argv)
     std::printf("  ratio window load / QImageReader    %8.2f  (target at most 1.0)\n", w / q);
     std::printf("  longest time without processing messages during a load %.1f ms (target at most 50)\n",
                 *std::max_element(gaps.begin(), gaps.end()));
+    std::printf("  load with the tag for a quarter turn %8.1f ms  (runs %s)\n", Median(turnedLoads),
+                spread(turnedLoads).c_str());
+    std::printf("  the same file without the tag       %8.1f ms  (runs %s)\n", Median(plainLoads),
+                spread(plainLoads).c_str());
+    std::printf("  ratio turned / plain                %8.2f  (target at most 1.1)\n",
+                Median(turnedLoads) / Median(plainLoads));
+    std::printf("  the same in processor time          %8.1f ms / %.1f ms = %.2f\n", Median(turnedCpu),
+                Median(plainCpu), Median(turnedCpu) / Median(plainCpu));
+    std::printf("  longest time without processing messages during a turned load %.1f ms\n",
+                *std::max_element(turnedGaps.begin(), turnedGaps.end()));
+    if (!turnedPeaks.empty())
+        std::printf("  peak memory of a first turned load  %8.2f x BMP  (children %s)\n", Median(turnedPeaks),
+                    fineSpread(turnedPeaks, "").c_str());
     if (!firstPeaks.empty()) {
         std::printf("  peak memory of a first load         %8.2f x BMP  (children %s; target at most 1.3)\n",
                     Median(firstPeaks), fineSpread(firstPeaks, "").c_str());

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "BmpFixtures.h"
+#include "ExifFixtures.h"
 #include "JpegFixtures.h"
 #include "app/LoadCommand.h"
 #include "jpeg/IJGJpeg.h"
@@ -122,6 +123,7 @@ protected:
     int decodes = 0;
     int readsBeside = 0;  // reads run beside the message processing
     std::function<void()> duringDecode;  // runs at the first progress report
+    std::function<void()> beforeRead;    // runs when the decoded picture is about to be read
     TLoadCommand command{picture, decoder, TLoadPorts{
         .ShowMessage = [this](const std::string& text) { messages.push_back(text); },
         .ProcessMessages =
@@ -132,6 +134,8 @@ protected:
         .ProcessMessagesWhile =
             [this](const std::function<void()>& work) {
                 ++readsBeside;
+                if (beforeRead)
+                    beforeRead();
                 work();
             },
         .AroundDecode =
@@ -251,6 +255,168 @@ TEST_F(LoadCommandTest, TheDialogIsAskedOnlyWhenNoDecodeRunsAndACancelOrEmptyNam
     EXPECT_GT(progressReports, 1);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(HoldsDecoded(Photo()));
+}
+
+// Pixels as rows of colours; (x, y) with y = 0 the top row.
+struct TPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> colors;
+    uint32_t At(int x, int y) const { return colors[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+TPixels DjpegPixels(const TBytes& jpeg)
+{
+    const JpegFixtures::TBmpImage bmp = JpegFixtures::ParseBmp(JpegFixtures::Djpeg(jpeg));
+    TPixels pixels{bmp.width, bmp.height, {}};
+    for (int y = 0; y < bmp.height; ++y)
+        for (int x = 0; x < bmp.width; ++x) {
+            const uint32_t rgb = bmp.Bgr(x, y);  // red highest
+            pixels.colors.push_back(TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)).Value());
+        }
+    return pixels;
+}
+
+// The picture as a viewer shows a photo with the Exif orientation: where
+// the upright picture's pixel (u, v) comes from, written out per value.
+TPixels Upright(const TPixels& s, int orientation)
+{
+    const int w = s.width;
+    const int h = s.height;
+    const bool across = orientation >= 5;
+    TPixels out{across ? h : w, across ? w : h, {}};
+    for (int v = 0; v < out.height; ++v)
+        for (int u = 0; u < out.width; ++u) {
+            switch (orientation) {
+            case 2: out.colors.push_back(s.At(w - 1 - u, v)); break;          // mirrored left-right
+            case 3: out.colors.push_back(s.At(w - 1 - u, h - 1 - v)); break;  // half round
+            case 4: out.colors.push_back(s.At(u, h - 1 - v)); break;          // mirrored top-down
+            case 5: out.colors.push_back(s.At(v, u)); break;                  // transposed
+            case 6: out.colors.push_back(s.At(v, h - 1 - u)); break;          // stored a quarter anticlockwise
+            case 7: out.colors.push_back(s.At(w - 1 - v, h - 1 - u)); break;  // the other diagonal
+            case 8: out.colors.push_back(s.At(w - 1 - v, u)); break;          // stored a quarter clockwise
+            default: out.colors.push_back(s.At(u, v)); break;
+            }
+        }
+    return out;
+}
+
+::testing::AssertionResult Shows(const TPicture& picture, const TPixels& expected)
+{
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic());
+    if (!bitmap)
+        return ::testing::AssertionFailure() << "no bitmap";
+    if (bitmap->Width() != expected.width || bitmap->Height() != expected.height)
+        return ::testing::AssertionFailure() << bitmap->Width() << " x " << bitmap->Height() << " shown";
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+            if (bitmap->Pixel(x, y).Value() != expected.At(x, y))
+                return ::testing::AssertionFailure() << "pixel " << x << ", " << y;
+    return ::testing::AssertionSuccess();
+}
+
+// Not square, of odd sizes and without a symmetry, so that every turn and
+// mirror gives a picture of its own; every sample at full resolution.
+TBytes TurnablePhoto(const TBytes& exifBlock, bool grey = false)
+{
+    return ExifFixtures::JpegWithApp1(exifBlock, {.width = 37,
+                                                  .height = 22,
+                                                  .color = grey ? JpegFixtures::TColorModel::Grey
+                                                                : JpegFixtures::TColorModel::Rgb,
+                                                  .quality = 95,
+                                                  .fullChroma = true});
+}
+
+TEST_F(LoadCommandTest, EachOrientationShowsThePictureUprightAsStoredTurned)
+{
+    for (const bool grey : {false, true}) {  // the decoder's 24-bit and 8-bit forms
+        for (const bool bigEndian : {false, true}) {
+            for (int orientation = 1; orientation <= 8; ++orientation) {
+                SCOPED_TRACE(::testing::Message() << "orientation " << orientation << (grey ? ", grey" : "")
+                                                  << (bigEndian ? ", big-endian" : ""));
+                const TBytes jpeg = TurnablePhoto(
+                    ExifFixtures::ExifBlock({.bigEndian = bigEndian, .orientation = uint16_t(orientation)}), grey);
+                const std::string path = Write("turned.jpg", jpeg);
+                ShowOldPicture();
+                readsBeside = 0;
+                ASSERT_TRUE(command.Load(path));
+                EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(jpeg), orientation)));
+                EXPECT_EQ(readsBeside, 1);  // the turn too runs beside the message processing
+                EXPECT_TRUE(messages.empty());
+            }
+        }
+    }
+}
+
+// A photograph's turn is shared between two threads by rows: the halves
+// meet without a seam, in a picture of odd size.
+TEST_F(LoadCommandTest, APhotographTurnedInTwoHalvesIsWholeAndUpright)
+{
+    for (const int orientation : {2, 3, 6, 7}) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << orientation);
+        const TBytes jpeg = ExifFixtures::JpegWithApp1(
+            ExifFixtures::ExifBlock({.orientation = uint16_t(orientation)}),
+            {.width = 1203, .height = 871, .quality = 90, .fullChroma = true});
+        const std::string path = Write("large.jpg", jpeg);
+        ASSERT_TRUE(command.Load(path));
+        EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(jpeg), orientation)));
+    }
+}
+
+TEST_F(LoadCommandTest, NoOrBrokenTagShowsThePictureAsStoredAndKeepsTheDecodersRows)
+{
+    using namespace ExifFixtures;
+    const auto withOrientation = [](uint16_t value) { return ExifBlock({.orientation = value}); };
+    TBytes cut = ExifBlock({.orientation = 6});
+    cut.resize(At::kTiff + At::kOrientationEntry + 4);  // ends inside the orientation entry
+    TBytes farOut = ExifBlock({.orientation = 6});
+    Put32(farOut, At::kIfd0Offset, 0xFFFFFFF0u, false);  // IFD0 far outside the block
+    const struct {
+        const char* what;
+        TBytes block;
+    } cases[] = {
+        {"no orientation tag", ExifBlock({.withOrientation = false})},
+        {"orientation 0", withOrientation(0)},
+        {"orientation 9", withOrientation(9)},
+        {"a LONG", ExifBlock({.orientation = 6, .type = kLong})},
+        {"two values", ExifBlock({.orientation = 6, .count = 2})},
+        {"cut inside the entry", cut},
+        {"IFD0 outside the block", farOut},
+        {"only the thumbnail turned", ExifBlock({.orientation = 1, .thumbnailOrientation = 6})},
+        {"no Exif header", TBytes{'E', 'x', 'i', 'x', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TBytes jpeg = TurnablePhoto(c.block);
+        const std::string path = Write("stored.jpg", jpeg);
+        ShowOldPicture();
+        ASSERT_TRUE(command.Load(path));
+        EXPECT_TRUE(Shows(picture, DjpegPixels(jpeg)));
+        // As without any Exif data: the view shows the decoder's own rows.
+        const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic());
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_TRUE(bitmap->BottomUp());
+    }
+}
+
+TEST_F(LoadCommandTest, ATurnWithoutMemoryRaisesAndKeepsThePictureShown)
+{
+    const TBytes jpeg = TurnablePhoto(ExifFixtures::ExifBlock({.orientation = 6}));
+    const std::string path = Write("turned.jpg", jpeg);
+    const TGraphic* before = ShowOldPicture();
+    // The decode had its memory; the turned copy finds none.
+    beforeRead = [] { MemoryGuard::SetAvailableOverride(16); };
+
+    EXPECT_THROW(command.Load(path), EOutOfMemory);
+    EXPECT_EQ(picture.Graphic(), before);
+    EXPECT_EQ(picture.Width(), 40);
+    EXPECT_EQ(decoder.OutputStream, nullptr);
+    EXPECT_FALSE(decoder.Decoding());
+
+    beforeRead = nullptr;
+    MemoryGuard::SetAvailableOverride(std::nullopt);
+    EXPECT_TRUE(command.Load(path));
+    EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(jpeg), 6)));
 }
 
 // What a command line gets: the ports' defaults, no message processing.

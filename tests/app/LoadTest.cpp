@@ -14,9 +14,11 @@
 #include <optional>
 
 #include "BmpFixtures.h"
+#include "ExifFixtures.h"
 #include "JpegFixtures.h"
 #include "WindowTest.h"
 #include "app/MainWindow.h"
+#include "export/CellAverage.h"
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/ComboBox.h"
@@ -466,6 +468,47 @@ TEST_F(LoadTest, FromPictureToPageTheCellsAreTheDecodedPixelsUnderTheFrame)
     for (size_t at = page.find("<font color="); at != std::string::npos; at = page.find("<font color=", at + 1))
         ++runs;
     EXPECT_GT(runs, 100u);
+}
+
+// A photo stored on its side with the tag for a quarter turn clockwise:
+// the view shows it upright, and the page reads the upright pixels.
+TEST_F(LoadTest, APhotoWithAnOrientationTagIsShownAndExportedUpright)
+{
+    const TBytes jpeg = ExifFixtures::JpegWithApp1(ExifFixtures::ExifBlock({.orientation = 6}),
+                                                   {.width = 360, .height = 270, .quality = 85});
+    Write("turned.jpg", jpeg);
+    Load(Path("turned.jpg"));
+    ASSERT_TRUE(ui.reports.empty());
+    ASSERT_TRUE(messages.empty());
+
+    const TPixels stored = DjpegPixels(jpeg);
+    TPixels upright{stored.height, stored.width, {}};
+    for (int v = 0; v < upright.height; ++v)
+        for (int u = 0; u < upright.width; ++u)
+            upright.colors.push_back(stored.At(v, stored.height - 1 - u));
+    ExpectShown(upright);
+    EXPECT_EQ(form.ProgressBar1->Position(), 0);
+
+    Click(form.ScrollBox1->Contents(), {100, 150});
+    form.SpinEdit1->SetValue(40);
+    savePath = Path("page.htm");
+    Click(form.Button2, {40, 16});
+    const TReadPixel pixels = [&](int32_t x, int32_t y) { return upright.At(x, y); };
+    EXPECT_EQ(ReadWhole(savePath), Page(BuildTextArtPage(pixels, 100, 150, 40, "\x81\x9C", "", clWhite)));
+
+    // Cells of 3 x 3 pixels read the upright rows as well, the frame now
+    // reaching past the picture's right edge.
+    form.PixelsPerCellEdit->SetValue(3);
+    Click(form.ScrollBox1->Contents(), {200, 10});
+    Click(form.Button2, {40, 16});
+    std::vector<uint8_t> bgr;
+    for (const TColor c : upright.colors)
+        bgr.insert(bgr.end(), {c.Blue(), c.Green(), c.Red()});
+    const TStridedRows rows{bgr.data(), ptrdiff_t(upright.width) * 3};
+    const TCellFrame frame{200, 10, 40, 3};
+    const TPixelRows pictureRows = rows.Rows(upright.width, upright.height, 3);
+    TCellGrid grid(pictureRows, frame);
+    EXPECT_EQ(ReadWhole(savePath), Page(BuildTextArtPage(grid.ReadPixel(), 200, 10, 40, "\x81\x9C", "", clWhite)));
 }
 
 // A close requested while a picture is decoded ends the program once the

@@ -11,6 +11,7 @@
 
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
+#include "TrickleStream.h"
 #include "jpeg/ExifOrientation.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -24,34 +25,6 @@ int Read(const TBytes& bytes)
 {
     return ReadExifOrientation(bytes.data(), bytes.size());
 }
-
-// Hands out at most 100 bytes per read, as a file stream may.
-class TTrickleStream : public TStream {
-public:
-    explicit TTrickleStream(const TBytes& bytes) : bytes_(bytes) {}
-    int32_t Read(void* buffer, int32_t count) override
-    {
-        const int64_t n = std::min<int64_t>({count, 100, int64_t(bytes_.size()) - pos_});
-        if (n <= 0)
-            return 0;
-        std::memcpy(buffer, bytes_.data() + pos_, size_t(n));
-        pos_ += n;
-        return int32_t(n);
-    }
-    int32_t Write(const void*, int32_t) override { return 0; }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override
-    {
-        pos_ = (origin == TSeekOrigin::soBeginning ? 0
-                : origin == TSeekOrigin::soCurrent ? pos_
-                                                   : int64_t(bytes_.size())) +
-               offset;
-        return pos_;
-    }
-
-private:
-    const TBytes& bytes_;
-    int64_t pos_ = 0;
-};
 
 // A picture whose every pixel differs from its mirror images: a ramp in x, a
 // ramp in y and a block in one corner.
@@ -148,7 +121,7 @@ TEST(ExifOrientation, ReadsEveryValue)
                 EXPECT_EQ(ReadExifOrientation(*memory), o);
                 EXPECT_EQ(memory->Position(), 0);
 
-                TTrickleStream trickle(jpeg);
+                TTrickleStream trickle(jpeg, 100);
                 trickle.Seek(0, TSeekOrigin::soBeginning);
                 EXPECT_EQ(ReadExifOrientation(trickle), o);
                 EXPECT_EQ(trickle.Position(), 0);
@@ -357,7 +330,7 @@ TEST(ExifOrientation, ExifBehindLargeSegments)
         const TBytes jpeg = JpegFixtures::MakeJpeg(o);
         const bool withinLimit = large * 60004 + 200 < int(kExifOrientationBytes);
         EXPECT_EQ(Read(jpeg), 7) << large;
-        TTrickleStream trickle(jpeg);
+        TTrickleStream trickle(jpeg, 100);
         EXPECT_EQ(ReadExifOrientation(trickle), withinLimit ? 7 : 1) << large;
         EXPECT_EQ(trickle.Position(), 0);
     }

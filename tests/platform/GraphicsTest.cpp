@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "BmpFixtures.h"
+#include "TrickleStream.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/MemoryGuard.h"
@@ -32,35 +33,6 @@ std::unique_ptr<TMemoryStream> InMemory(const std::vector<uint8_t>& bytes)
     s->SetPosition(0);
     return s;
 }
-
-// A stream that hands out at most a few bytes per read, as a pipe or a slow
-// device may: the reader must not count on whole reads.
-class TrickleStream : public TStream {
-public:
-    explicit TrickleStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    int32_t Read(void* buffer, int32_t count) override
-    {
-        const int64_t n = std::min<int64_t>({count, 7, int64_t(bytes_.size()) - pos_});
-        if (n <= 0)
-            return 0;
-        std::memcpy(buffer, bytes_.data() + pos_, size_t(n));
-        pos_ += n;
-        return int32_t(n);
-    }
-    int32_t Write(const void*, int32_t) override { return 0; }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override
-    {
-        const int64_t base = origin == TSeekOrigin::soBeginning ? 0
-                             : origin == TSeekOrigin::soCurrent ? pos_
-                                                                : int64_t(bytes_.size());
-        pos_ = std::max<int64_t>(0, base + offset);
-        return pos_;
-    }
-
-private:
-    std::vector<uint8_t> bytes_;
-    int64_t pos_ = 0;
-};
 
 uint32_t Rgb(TColor c) { return uint32_t(c.Red()) << 16 | uint32_t(c.Green()) << 8 | c.Blue(); }
 
@@ -181,7 +153,7 @@ TEST_P(ValidBmp, LoadsExactPixelsFromEveryKindOfStream)
         EXPECT_EQ(stream->Position(), int64_t(file.size()));
     }
     {
-        TrickleStream stream(file);
+        TTrickleStream stream(file);
         TBitmap bitmap;
         bitmap.LoadFromStream(stream);
         EXPECT_TRUE(PixelsAre(bitmap, c.width, c.height, expected)) << "piecemeal stream";
@@ -376,7 +348,7 @@ TEST(Bmp, ReadsFromTheCurrentPositionToTheEnd)
     EXPECT_TRUE(PixelsAre(bitmap, 3, 2, PatternColor));
     EXPECT_EQ(stream->Position(), int64_t(bytes.size()));
 
-    TrickleStream trickle(bytes);
+    TTrickleStream trickle(bytes);
     trickle.SetPosition(3);
     TBitmap again;
     again.LoadFromStream(trickle);
@@ -401,7 +373,7 @@ TEST(Bmp, PixelsStartWhereTheOffsetSays)
         Put32(file, kFileSize, uint32_t(file.size()));
         Put32(file, kOffBits, uint32_t(pixelsAt + gap));
         auto memory = InMemory(file);
-        TrickleStream trickle(file);
+        TTrickleStream trickle(file);
         for (TStream* stream : {static_cast<TStream*>(memory.get()), static_cast<TStream*>(&trickle)}) {
             TBitmap bitmap;
             bitmap.LoadFromStream(*stream);
@@ -607,7 +579,7 @@ TEST_P(BrokenBmp, RaisesItsErrorAndKeepsThePicture)
     };
     auto memory = InMemory(file);
     expect(*memory, "memory stream");
-    TrickleStream trickle(file);
+    TTrickleStream trickle(file);
     expect(trickle, "piecemeal stream");
 
     // Nothing changes owner when the load fails: the stream keeps its bytes.
