@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -21,6 +25,7 @@
 
 #include "app/CanvasCells.h"
 #include "app/LoadCommand.h"
+#include "app/OpenRequests.h"
 #include "export/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "jpeg/IJGJpeg.h"
@@ -210,6 +215,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
+
+    setAcceptDrops(true);
 
     // Handlers are bound once every control holds its stored value, so the
     // start raises no change.
@@ -423,6 +430,28 @@ void TForm1::Button2Click(QObject*)
     TCanvasCells cells(*Image1, {inputs.x0, inputs.y0, inputs.n, PixelsPerCellEdit->Value()});
     TFileDialogPort saveDialog(*SaveDialog1);
     ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
+}
+
+void TForm1::OpenPicture(const std::string& fileName)
+{
+    QTimer::singleShot(0, this, [this, fileName] { Dispatch([&] { loadCommand_->Load(fileName); }); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    // As the load button, refused while a decode runs.
+    if (!IJGJpeg1->Decoding() && event->mimeData()->hasUrls() && DroppedPicture(event->mimeData()->urls()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const auto picture =
+        event->mimeData()->hasUrls() ? DroppedPicture(event->mimeData()->urls()) : std::nullopt;
+    if (!picture || IJGJpeg1->Decoding())
+        return;
+    event->acceptProposedAction();
+    OpenPicture(picture->toStdString());
 }
 
 void TForm1::IJGJpeg1Callback(TComponent*, int32_t, int32_t)

@@ -13,6 +13,8 @@
 
 class QComboBox;
 class QEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QObject;
@@ -112,6 +114,16 @@ public:
 
     // Set while a button pressed on the frame is held.
     bool FrameDragging() const { return frameDragging_; }
+
+    // Loads the named file (UTF-8) as the load button does, errors in the
+    // same boxes, once the events now pending have run: the window is shown
+    // first, and a drop's source is not kept waiting for the decode.
+    void OpenPicture(const std::string& fileName);
+
+protected:
+    // A drop of local files loads the first of them.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // What the load command reaches of the window.

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "app/MainWindow.h"
+#include "app/OpenRequests.h"
 #include "platform/Application.h"
 
 TProgram::TProgram(TQtApplication& app, const char* executable)
@@ -28,6 +29,12 @@ TProgram::TProgram(TQtApplication& app, const char* executable)
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     form_->show();
+}
+
+void TProgram::OpenFromArguments(const QStringList& arguments)
+{
+    if (const auto picture = PictureArgument(arguments))
+        form_->OpenPicture(picture->toStdString());
 }
 
 TProgram::~TProgram()

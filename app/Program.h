@@ -3,6 +3,7 @@
 // start the same program to time it.
 #pragma once
 
+#include <QStringList>
 #include <QTranslator>
 #include <memory>
 
@@ -18,6 +19,10 @@ public:
     TProgram& operator=(const TProgram&) = delete;
 
     TForm1& Form() { return *form_; }
+
+    // `korina PICTURE`: the window loads the picture once the message loop
+    // runs, as its load button would.
+    void OpenFromArguments(const QStringList& arguments);
 
 private:
     QTranslator qtTexts_;

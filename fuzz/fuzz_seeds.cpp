@@ -2,7 +2,7 @@
 // decoder meets, BMPs of every form the bitmap reads, and JPEGs with Exif
 // data of every orientation.
 //
-//   fuzz_seeds <folder>   writes <folder>/jpeg/*, <folder>/bmp/* and <folder>/exif/*
+//   fuzz_seeds <folder>   writes <folder>/jpeg/*, <folder>/bmp/*, <folder>/exif/* and <folder>/cmdline/*
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -103,6 +103,28 @@ void WriteExif(const fs::path& folder)
                             JpegWithApp1(ExifBlock({.withOrientation = false})));
 }
 
+// Command lines of the export, one argument a line: every option, in both
+// spellings, and a few wrong ones.
+void WriteCommandLines(const fs::path& folder)
+{
+    const char* const lines[] = {
+        "export\nphoto.jpg",
+        "export\n-o\npages/\n-n\n99\n--at\n-10,7\n-k\n4\n-j\n2\n-q\na.jpg\nb.bmp",
+        "export\n--output=out.html\n--cells=40\n--at=0,0\n--per-cell=2\n--whole\n--square\n--jobs=1\n--quiet\nx.jpg",
+        "export\n--glyph\n\xE2\x98\x85\n--title\n\xE5\x86\x99\xE7\x9C\x9F\n--background\n#1a2B3c\np.jpg",
+        "export\n-n31\n--at\n1;2\n--background\nFFFFFF\n--bogus\n--\n-odd.jpg",
+        "export\na.jpg\na.jpg",
+        "--help",
+        "--version",
+    };
+    int i = 0;
+    for (const char* line : lines) {
+        const std::string text = line;
+        JpegFixtures::WriteFile((folder / ("line" + std::to_string(i++) + ".txt")).string(),
+                                JpegFixtures::TBytes(text.begin(), text.end()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,8 +137,10 @@ int main(int argc, char** argv)
     fs::create_directories(root / "jpeg");
     fs::create_directories(root / "bmp");
     fs::create_directories(root / "exif");
+    fs::create_directories(root / "cmdline");
     WriteJpegs(root / "jpeg");
     WriteBmps(root / "bmp");
     WriteExif(root / "exif");
+    WriteCommandLines(root / "cmdline");
     return 0;
 }

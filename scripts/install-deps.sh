@@ -8,9 +8,10 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic qt6-translations-l10n
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils
   openbox xdotool imagemagick
+  desktop-file-utils
   chromium
   "$@"
 )

@@ -1,0 +1,260 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "app/ExportBatch.h"
+#include "app/MainWindow.h"
+#include "platform/Cp932.h"
+
+const char* const UsageHint = "Try 'korina export --help' for more information.";
+
+namespace {
+
+const char* const Version = "korina " KORINA_VERSION;
+
+// The limits of the window's controls: the spinner, the glyph box.
+constexpr int32_t MinCells = 32;
+constexpr int32_t MaxCells = 99;
+constexpr int32_t MaxPerCell = TForm1::MaxPixelsPerCell;
+constexpr int GlyphBytesAtMost = 2;
+// More jobs than this only add threads that wait for the two or few cores.
+constexpr int32_t MaxJobs = 256;
+
+bool IsOption(const char* argument, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (std::strcmp(argument, name) == 0)
+            return true;
+    return false;
+}
+
+// A whole decimal number within [min, max]: an optional sign and digits,
+// nothing around them.
+std::optional<int32_t> WholeNumber(const QString& text, int32_t min, int32_t max)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]{1,10}$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < min || value > max)
+        return std::nullopt;
+    return int32_t(value);
+}
+
+std::optional<TColor> ColourValue(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const uint32_t rgb = text.mid(1).toUInt(nullptr, 16);
+    return TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+}
+
+std::string Quoted(const QString& text)
+{
+    return "'" + text.toStdString() + "'";
+}
+
+TCommandLine UsageError(const std::string& message)
+{
+    TCommandLine result;
+    result.action = TCommandLine::TAction::UsageError;
+    result.text = message;
+    return result;
+}
+
+struct TOptions {
+    QCommandLineOption output{
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("The page for one picture, or the folder for the pages of several "
+                       "(each named after its picture, .html). Default: beside each picture, "
+                       "photo.jpg -> photo.html."),
+        QStringLiteral("PATH")};
+    QCommandLineOption cells{{QStringLiteral("n"), QStringLiteral("cells")},
+                             QStringLiteral("Cells per side, 32 to 99. Default: 32."),
+                             QStringLiteral("N")};
+    QCommandLineOption at{QStringLiteral("at"),
+                          QStringLiteral("The frame's top-left corner in picture pixels; negative values are "
+                                         "allowed. Default: 48,24."),
+                          QStringLiteral("X,Y")};
+    QCommandLineOption perCell{
+        {QStringLiteral("k"), QStringLiteral("per-cell")},
+        QStringLiteral("Picture pixels per cell side, 1 to %1 as in the window: each cell is the average of "
+                       "its K x K block, in linear light. Default: 1.")
+            .arg(MaxPerCell),
+        QStringLiteral("K")};
+    QCommandLineOption whole{QStringLiteral("whole"),
+                             QStringLiteral("The frame covers the largest centred square of each picture "
+                                            "(overrides --at and --per-cell).")};
+    QCommandLineOption glyph{
+        QStringLiteral("glyph"),
+        QStringLiteral("The glyph of every cell, one full-width character. Default: \u25CF."),
+        QStringLiteral("G")};
+    QCommandLineOption title{QStringLiteral("title"), QStringLiteral("The page title. Default: none."),
+                             QStringLiteral("T")};
+    QCommandLineOption background{QStringLiteral("background"),
+                                  QStringLiteral("The page's background colour. Default: #FFFFFF."),
+                                  QStringLiteral("#RRGGBB")};
+    QCommandLineOption square{QStringLiteral("square"),
+                              QStringLiteral("A style in the page that makes its cells square in browsers.")};
+    QCommandLineOption jobs{{QStringLiteral("j"), QStringLiteral("jobs")},
+                            QStringLiteral("Pictures converted at once. Default: the number of cores."),
+                            QStringLiteral("N")};
+    QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
+                             QStringLiteral("No progress display.")};
+};
+
+std::string HelpText(QCommandLineParser& parser)
+{
+    // Qt's usage line names the executable by its path; ours names the
+    // command as it is typed.
+    QString text = parser.helpText();
+    text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
+    return "Usage: korina export [options] PICTURE...\n"
+           "       korina [PICTURE]   (opens the window)\n" +
+           text.toStdString();
+}
+
+}  // namespace
+
+bool IsCommandLineRun(int argc, const char* const* argv)
+{
+    return argc >= 2 && IsOption(argv[1], {"export", "-h", "--help", "-v", "--version"});
+}
+
+TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
+{
+    // `korina --help` and `korina --version` answer as the export command
+    // does; its options follow `export`.
+    QStringList list = arguments;
+    if (list.size() >= 2 && list[1] == QStringLiteral("export"))
+        list.removeAt(1);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes an HTML page of coloured characters for each picture (JPEG, BMP), as the window's "
+        "save button does, without opening the window."));
+    const TOptions o;
+    parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
+                       o.jobs, o.quiet});
+    // Qt's own help option would add --help-all, for options the export
+    // does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("PICTURE"), QStringLiteral("The pictures to convert."),
+                                 QStringLiteral("PICTURE..."));
+
+    if (!parser.parse(list))
+        return UsageError(parser.errorText().toStdString());
+
+    TCommandLine result;
+    if (parser.isSet(help)) {
+        result.action = TCommandLine::TAction::Help;
+        result.text = HelpText(parser);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = TCommandLine::TAction::Version;
+        result.text = Version;
+        return result;
+    }
+    if (arguments.size() < 2 || arguments[1] != QStringLiteral("export"))
+        return UsageError("Unknown command.");
+
+    TExportSettings& s = result.settings;
+    s.jobs = cores > 0 ? cores : 1;
+    s.pictures = parser.positionalArguments();
+    if (s.pictures.isEmpty())
+        return UsageError("No picture given.");
+    for (const QString& picture : s.pictures)
+        if (picture.isEmpty())
+            return UsageError("An empty picture name.");
+
+    if (parser.isSet(o.output)) {
+        s.output = parser.value(o.output);
+        if (s.output.isEmpty())
+            return UsageError("--output: an empty path.");
+    }
+    if (parser.isSet(o.cells)) {
+        const auto n = WholeNumber(parser.value(o.cells), MinCells, MaxCells);
+        if (!n)
+            return UsageError("--cells: not a whole number from 32 to 99: " + Quoted(parser.value(o.cells)));
+        s.n = *n;
+    }
+    if (parser.isSet(o.at)) {
+        const QString text = parser.value(o.at);
+        const QStringList parts = text.split(QLatin1Char(','));
+        const int32_t min = std::numeric_limits<int32_t>::min();
+        const int32_t max = std::numeric_limits<int32_t>::max();
+        const auto x = parts.size() == 2 ? WholeNumber(parts[0], min, max) : std::nullopt;
+        const auto y = parts.size() == 2 ? WholeNumber(parts[1], min, max) : std::nullopt;
+        if (!x || !y)
+            return UsageError("--at: not two whole numbers X,Y: " + Quoted(text));
+        s.x0 = *x;
+        s.y0 = *y;
+    }
+    if (parser.isSet(o.perCell)) {
+        const auto k = WholeNumber(parser.value(o.perCell), 1, MaxPerCell);
+        if (!k)
+            return UsageError("--per-cell: not a whole number from 1 to " + std::to_string(MaxPerCell) +
+                              ": " + Quoted(parser.value(o.perCell)));
+        s.perCell = *k;
+    }
+    s.whole = parser.isSet(o.whole);
+    if (parser.isSet(o.glyph)) {
+        // The window's glyph box takes at most two bytes of code page 932.
+        const QString glyph = parser.value(o.glyph);
+        if (Cp932Length(glyph) > GlyphBytesAtMost)
+            return UsageError("--glyph: more than one full-width character (two bytes in code page 932): " +
+                              Quoted(glyph));
+        s.glyph = ToCp932(glyph);
+    }
+    if (parser.isSet(o.title))
+        s.title = ToCp932(parser.value(o.title));
+    if (parser.isSet(o.background)) {
+        const auto colour = ColourValue(parser.value(o.background));
+        if (!colour)
+            return UsageError("--background: not a colour #RRGGBB: " + Quoted(parser.value(o.background)));
+        s.background = *colour;
+    }
+    s.square = parser.isSet(o.square);
+    if (parser.isSet(o.jobs)) {
+        const auto jobs = WholeNumber(parser.value(o.jobs), 1, MaxJobs);
+        if (!jobs)
+            return UsageError("--jobs: not a whole number from 1 to 256: " + Quoted(parser.value(o.jobs)));
+        s.jobs = *jobs;
+    }
+    s.quiet = parser.isSet(o.quiet);
+
+    result.action = TCommandLine::TAction::Export;
+    return result;
+}
+
+int RunCommandLine(const QStringList& arguments)
+{
+    const TCommandLine command = ParseCommandLine(arguments, QThread::idealThreadCount());
+    switch (command.action) {
+        case TCommandLine::TAction::Help:
+            std::fputs(command.text.c_str(), stdout);
+            return 0;
+        case TCommandLine::TAction::Version:
+            std::printf("%s\n", command.text.c_str());
+            return 0;
+        case TCommandLine::TAction::UsageError:
+            std::fprintf(stderr, "korina export: %s\n%s\n", command.text.c_str(), UsageHint);
+            return 2;
+        case TCommandLine::TAction::Export:
+            break;
+    }
+    return RunExportBatch(command.settings);
+}

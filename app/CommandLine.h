@@ -1,0 +1,53 @@
+// The command line. `korina [PICTURE]` opens the window, with the picture
+// loaded when one is named; `korina export [options] PICTURE...` writes one
+// page per picture without a window and without a display.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+
+#include "platform/Color.h"
+
+// What one export run is asked to do. The defaults are the window's start
+// values.
+struct TExportSettings {
+    QStringList pictures;  // as given, in order
+    QString output;        // -o: the page, or the pages' folder; empty: beside each picture
+    int32_t n = 32;        // cells per side
+    int32_t x0 = 48;       // the frame's top-left in picture pixels
+    int32_t y0 = 24;
+    int32_t perCell = 1;             // picture pixels per cell side
+    bool whole = false;              // the frame covers the largest centred square
+    std::string glyph = "\x81\x9C";  // code page 932 bytes ("●")
+    std::string title;               // code page 932 bytes
+    TColor background = clWhite;
+    bool square = false;  // the page's style makes its cells square in browsers
+    int jobs = 1;         // pictures converted at once
+    bool quiet = false;   // no progress display
+};
+
+struct TCommandLine {
+    enum class TAction { Export, Help, Version, UsageError };
+    TAction action = TAction::UsageError;
+    TExportSettings settings;  // for Export
+    std::string text;          // the help text, the version line or the usage error
+};
+
+// True when the arguments ask for the command line (`export`, or the help
+// or version of the program) rather than the window. Decided before any
+// application object exists, so that the command line needs no display.
+bool IsCommandLineRun(int argc, const char* const* argv);
+
+// Parses the whole argument list (the program's name first, as
+// QCoreApplication::arguments() gives it) and checks every value. Reads no
+// files. `cores` is the default number of jobs.
+TCommandLine ParseCommandLine(const QStringList& arguments, int cores);
+
+// The hint that follows a usage error.
+extern const char* const UsageHint;
+
+// Runs the command line: help, version, a usage error (status 2) or the
+// export batch (status 0 or 1). Writes only to standard output and error.
+int RunCommandLine(const QStringList& arguments);

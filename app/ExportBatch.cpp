@@ -1,0 +1,246 @@
+#include "app/ExportBatch.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "app/CanvasCells.h"
+#include "app/LoadCommand.h"
+#include "app/MainWindow.h"
+#include "export/CellAverage.h"
+#include "export/HtmlExport.h"
+#include "export/TextArtPage.h"
+#include "jpeg/IJGJpeg.h"
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/Graphics.h"
+
+namespace {
+
+// The page's name for a picture: its name without the last extension, then
+// ".html".
+QString PageName(const QString& picture)
+{
+    const QString name = QFileInfo(picture).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot > 0 ? name.left(dot) : name) + QStringLiteral(".html");
+}
+
+QString BesidePicture(const QString& picture)
+{
+    const QString name = QFileInfo(picture).fileName();
+    return picture.left(picture.size() - name.size()) + PageName(picture);
+}
+
+QString InFolder(const QString& folder, const QString& picture)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + PageName(picture)
+                                             : folder + QLatin1Char('/') + PageName(picture);
+}
+
+// The picture's bitmap, as the window's export reads it from the view.
+const TBitmap& BitmapOf(const TPicture& picture)
+{
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic());
+    if (!bitmap)
+        throw EInvalidGraphicOperation::NoBitmap();
+    return *bitmap;
+}
+
+// The page of one picture, read as the window's export reads the view: at
+// one pixel a cell the bitmap's own pixels, at K pixels a cell side the
+// averages of the K x K blocks.
+TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
+{
+    const TCellFrame frame =
+        settings.whole
+            ? WholePictureFrame(bitmap.Width(), bitmap.Height(), settings.n, TForm1::MaxPixelsPerCell)
+            : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
+    if (frame.K == 1)
+        return BuildTextArtPage([&bitmap](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, frame.X0,
+                                frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {},
+                                settings.square);
+    const TBitmapRows rows(bitmap);
+    TCellGrid grid(rows.Rows(), frame);
+    return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
+                            settings.background, {}, settings.square);
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string line;
+    for (const std::string& text : texts)
+        line += (line.empty() ? "" : " / ") + text;
+    return line;
+}
+
+// One line of standard error at a time; the progress line, when it is
+// shown, is cleared first and drawn again by the next update.
+class TConsole {
+public:
+    explicit TConsole(bool showProgress) : showProgress_(showProgress) {}
+
+    void Failure(const QString& picture, const std::string& message)
+    {
+        const std::lock_guard lock(mutex_);
+        ClearProgress();
+        std::fprintf(stderr, "%s: %s\n", picture.toStdString().c_str(), message.c_str());
+        std::fflush(stderr);
+    }
+
+    void Progress(size_t done, size_t total, const QString& current)
+    {
+        if (!showProgress_)
+            return;
+        const std::lock_guard lock(mutex_);
+        std::fprintf(stderr, "\r\033[K%zu/%zu %s", done, total, current.toStdString().c_str());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    void Finish()
+    {
+        const std::lock_guard lock(mutex_);
+        ClearProgress();
+    }
+
+private:
+    void ClearProgress()
+    {
+        if (shown_)
+            std::fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+
+    const bool showProgress_;
+    bool shown_ = false;
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pictures, const QString& output)
+{
+    const bool intoFolder = !output.isEmpty() && (pictures.size() > 1 || output.endsWith(QLatin1Char('/')) ||
+                                                  QFileInfo(output).isDir());
+    if (intoFolder && QFileInfo::exists(output) && !QFileInfo(output).isDir())
+        return "--output: not a folder, but several pictures are named: '" + output.toStdString() + "'";
+
+    std::vector<TPageJob> jobs;
+    QHash<QString, QString> pageOwners;  // the page's absolute path -> its picture
+    for (const QString& picture : pictures) {
+        const QString page = output.isEmpty() ? BesidePicture(picture)
+                             : intoFolder     ? InFolder(output, picture)
+                                              : output;
+        const QString key = QDir::cleanPath(QFileInfo(page).absoluteFilePath());
+        if (const auto owner = pageOwners.constFind(key); owner != pageOwners.constEnd())
+            return "'" + owner.value().toStdString() + "' and '" + picture.toStdString() +
+                   "' would both write '" + page.toStdString() + "'";
+        if (QDir::cleanPath(QFileInfo(picture).absoluteFilePath()) == key)
+            return "the page would replace its own picture: '" + picture.toStdString() + "'";
+        pageOwners.insert(key, picture);
+        jobs.push_back({picture, page});
+    }
+    return jobs;
+}
+
+std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
+                                          std::vector<std::string>* warnings)
+{
+    // A decoder of its own for every picture: the component keeps all of a
+    // decode's state in itself and in the decode's records, and reports on
+    // the calling thread, so jobs on their own threads share nothing of it.
+    std::vector<std::string> messages;
+    try {
+        TPicture picture;
+        TIJGJpeg decoder;
+        decoder.SetDither(dithNone);  // as the window's decoder
+        TLoadPorts ports;
+        ports.ShowMessage = [&messages](const std::string& text) { messages.push_back(text); };
+        TLoadCommand load(picture, decoder, std::move(ports));
+        load.BindDecoderEvents();
+        if (!load.Load(job.picture.toStdString()))
+            return messages.empty() ? std::string("not loaded") : Joined(messages);
+
+        WritePageFile(job.page.toStdString(), BuildPage(BitmapOf(picture), settings));
+    } catch (...) {
+        return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
+    }
+    if (warnings)
+        *warnings = std::move(messages);
+    return std::nullopt;
+}
+
+int RunExportBatch(const TExportSettings& settings)
+{
+    const auto plan = PlanPages(settings.pictures, settings.output);
+    if (const auto* error = std::get_if<std::string>(&plan)) {
+        std::fprintf(stderr, "korina export: %s\n%s\n", error->c_str(), UsageHint);
+        return 2;
+    }
+    const std::vector<TPageJob>& jobs = std::get<std::vector<TPageJob>>(plan);
+    if (!settings.output.isEmpty() && jobs.size() > 0 && QFileInfo(jobs[0].page).path() != QString())
+        QDir().mkpath(QFileInfo(jobs[0].page).path());  // a missing output folder is made
+
+    TConsole console(!settings.quiet && ::isatty(STDERR_FILENO));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> anyFailed{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t done = 0;
+    QString current;
+
+    const auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            {
+                const std::lock_guard lock(mutex);
+                current = jobs[i].picture;
+            }
+            std::vector<std::string> warnings;
+            const std::optional<std::string> failure = ConvertPicture(jobs[i], settings, &warnings);
+            if (failure) {
+                anyFailed = true;
+                console.Failure(jobs[i].picture, *failure);
+            } else if (!warnings.empty()) {
+                console.Failure(jobs[i].picture, Joined(warnings));
+            }
+            const std::lock_guard lock(mutex);
+            ++done;
+            changed.notify_one();
+        }
+    };
+    const size_t threads = std::min(jobs.size(), size_t(std::max(1, settings.jobs)));
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+
+    // Progress appears once the batch has run for a second, and follows it
+    // a few times a second.
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::unique_lock lock(mutex);
+        while (done < jobs.size()) {
+            changed.wait_for(lock, std::chrono::milliseconds(200));
+            if (done < jobs.size() && std::chrono::steady_clock::now() - start >= std::chrono::seconds(1)) {
+                const size_t doneNow = done;
+                const QString currentNow = current;
+                lock.unlock();
+                console.Progress(doneNow, jobs.size(), currentNow);
+                lock.lock();
+            }
+        }
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    console.Finish();
+    return anyFailed ? 1 : 0;
+}

@@ -1,0 +1,37 @@
+// The export command line's batch: each picture loaded as the window loads
+// it, its page built and saved as the window's save button does, several
+// pictures at once.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+struct TPageJob {
+    QString picture;
+    QString page;
+};
+
+// Where each picture's page goes: with no output, beside the picture
+// (photo.jpg -> photo.html); for one picture the output is the page unless
+// it is an existing folder or ends in "/"; for several it is a folder.
+// Gives the usage error when the output is a file but several pictures are
+// named, or when two pictures would write one page.
+std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pictures,
+                                                           const QString& output);
+
+// Loads one picture and writes its page. Empty when the page was written;
+// otherwise what the window would have shown for the failure: the
+// decoder's messages, or the error report's text. `warnings` receives
+// decoder messages that did not stop the decode.
+std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
+                                          std::vector<std::string>* warnings = nullptr);
+
+// Runs the whole batch: 0 when every page was written, 1 when some picture
+// failed (one line on standard error each, the other pages still written),
+// 2 for a usage error found in planning.
+int RunExportBatch(const TExportSettings& settings);

@@ -1,0 +1,241 @@
+// The command line's parsing and checking, and where each page goes: pure
+// functions, tested as tables.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <variant>
+
+#include "app/CommandLine.h"
+#include "app/ExportBatch.h"
+
+namespace {
+
+using TAction = TCommandLine::TAction;
+
+TCommandLine Parse(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("/usr/bin/korina"));
+    return ParseCommandLine(arguments, 6);
+}
+
+TEST(CommandLineTest, DefaultsAreTheWindowsStartValues)
+{
+    const TCommandLine c = Parse({"export", "photo.jpg"});
+    ASSERT_EQ(c.action, TAction::Export) << c.text;
+    const TExportSettings& s = c.settings;
+    EXPECT_EQ(s.pictures, QStringList{"photo.jpg"});
+    EXPECT_TRUE(s.output.isEmpty());
+    EXPECT_EQ(s.n, 32);
+    EXPECT_EQ(s.x0, 48);
+    EXPECT_EQ(s.y0, 24);
+    EXPECT_EQ(s.perCell, 1);
+    EXPECT_FALSE(s.whole);
+    EXPECT_FALSE(s.square);
+    EXPECT_EQ(s.glyph, "\x81\x9C");
+    EXPECT_EQ(s.title, "");
+    EXPECT_EQ(s.background, clWhite);
+    EXPECT_EQ(s.jobs, 6);  // the number of cores
+    EXPECT_FALSE(s.quiet);
+}
+
+TEST(CommandLineTest, EveryOptionTakesItsValue)
+{
+    const struct {
+        QStringList arguments;
+        std::function<bool(const TExportSettings&)> holds;
+        const char* what;
+    } cases[] = {
+        {{"-o", "out.html"}, [](auto& s) { return s.output == "out.html"; }, "-o"},
+        {{"--output=pages/"}, [](auto& s) { return s.output == "pages/"; }, "--output="},
+        {{"-n", "99"}, [](auto& s) { return s.n == 99; }, "-n 99"},
+        {{"--cells", "32"}, [](auto& s) { return s.n == 32; }, "--cells 32"},
+        {{"-n40"}, [](auto& s) { return s.n == 40; }, "-n40"},
+        {{"--at", "-10,7"}, [](auto& s) { return s.x0 == -10 && s.y0 == 7; }, "--at negative"},
+        {{"--at=2147483647,-2147483648"},
+         [](auto& s) { return s.x0 == INT32_MAX && s.y0 == INT32_MIN; },
+         "--at limits"},
+        {{"-k", "64"}, [](auto& s) { return s.perCell == 64; }, "-k 64"},
+        {{"-k", "2046"}, [](auto& s) { return s.perCell == 2046; }, "-k the window's largest"},
+        {{"--per-cell", "1"}, [](auto& s) { return s.perCell == 1; }, "--per-cell 1"},
+        {{"--whole"}, [](auto& s) { return s.whole; }, "--whole"},
+        {{"--glyph", "★"}, [](auto& s) { return s.glyph == "\x81\x9A"; }, "--glyph full-width"},
+        {{"--glyph", "A"}, [](auto& s) { return s.glyph == "A"; }, "--glyph one byte, as the window takes"},
+        {{"--glyph", ""}, [](auto& s) { return s.glyph.empty(); }, "--glyph empty, as the window takes"},
+        {{"--title", "写真 1"}, [](auto& s) { return s.title == "\x8E\xCA\x90\x5E\x20\x31"; }, "--title"},
+        {{"--background", "#1a2B3c"},
+         [](auto& s) { return s.background == TColor::FromRgb(0x1A, 0x2B, 0x3C); },
+         "--background"},
+        {{"--square"}, [](auto& s) { return s.square; }, "--square"},
+        {{"-j", "1"}, [](auto& s) { return s.jobs == 1; }, "-j 1"},
+        {{"--jobs", "3"}, [](auto& s) { return s.jobs == 3; }, "--jobs 3"},
+        {{"-q"}, [](auto& s) { return s.quiet; }, "-q"},
+        {{"--quiet"}, [](auto& s) { return s.quiet; }, "--quiet"},
+        {{"-n", "50", "-n", "60"}, [](auto& s) { return s.n == 60; }, "the last of a repeated option"},
+    };
+    for (const auto& c : cases) {
+        const TCommandLine parsed = Parse(QStringList{"export"} + c.arguments + QStringList{"a.jpg"});
+        ASSERT_EQ(parsed.action, TAction::Export) << c.what << ": " << parsed.text;
+        EXPECT_TRUE(c.holds(parsed.settings)) << c.what;
+        EXPECT_EQ(parsed.settings.pictures, QStringList{"a.jpg"}) << c.what;
+    }
+}
+
+TEST(CommandLineTest, PicturesKeepTheirOrderAlsoAfterDoubleDash)
+{
+    const TCommandLine c = Parse({"export", "b.bmp", "-q", "a.jpg", "--", "-n.jpg"});
+    ASSERT_EQ(c.action, TAction::Export) << c.text;
+    EXPECT_EQ(c.settings.pictures, (QStringList{"b.bmp", "a.jpg", "-n.jpg"}));
+}
+
+TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
+{
+    const struct {
+        QStringList arguments;
+        const char* message;  // a part of the message
+    } cases[] = {
+        {{"-n", "31", "a.jpg"}, "--cells: not a whole number from 32 to 99: '31'"},
+        {{"-n", "100", "a.jpg"}, "'100'"},
+        {{"-n", "4x", "a.jpg"}, "'4x'"},
+        {{"-n", " 40", "a.jpg"}, "' 40'"},
+        {{"-n", "", "a.jpg"}, "--cells"},
+        {{"-n", "99999999999", "a.jpg"}, "--cells"},
+        {{"-n"}, "Missing value after '-n'"},
+        {{"--at", "10", "a.jpg"}, "--at: not two whole numbers X,Y: '10'"},
+        {{"--at", "a,b", "a.jpg"}, "'a,b'"},
+        {{"--at", "1,2,3", "a.jpg"}, "'1,2,3'"},
+        {{"--at", "1,", "a.jpg"}, "'1,'"},
+        {{"--at", "1.5,2", "a.jpg"}, "'1.5,2'"},
+        {{"--at", "2147483648,0", "a.jpg"}, "'2147483648,0'"},
+        {{"--at", "1;2", "a.jpg"}, "'1;2'"},
+        {{"-k", "0", "a.jpg"}, "--per-cell: not a whole number from 1 to 2046: '0'"},
+        {{"-k", "2047", "a.jpg"}, "'2047'"},
+        {{"--whole=yes", "a.jpg"}, "Unexpected value after '--whole'"},
+        {{"--square=1", "a.jpg"}, "Unexpected value after '--square'"},
+        {{"--glyph", "●●", "a.jpg"}, "--glyph: more than one full-width character"},
+        {{"--glyph", "●A", "a.jpg"}, "--glyph"},  // three bytes in code page 932
+        {{"--glyph", "ABC", "a.jpg"}, "--glyph"},
+        {{"--background", "FFFFFF", "a.jpg"}, "--background: not a colour #RRGGBB: 'FFFFFF'"},
+        {{"--background", "#FFF", "a.jpg"}, "'#FFF'"},
+        {{"--background", "#GGGGGG", "a.jpg"}, "'#GGGGGG'"},
+        {{"--background", "red", "a.jpg"}, "'red'"},
+        {{"-j", "0", "a.jpg"}, "--jobs: not a whole number from 1 to 256: '0'"},
+        {{"-j", "-2", "a.jpg"}, "'-2'"},
+        {{"--bogus", "a.jpg"}, "Unknown option 'bogus'"},
+        {{"-x", "a.jpg"}, "Unknown option 'x'"},
+        {{"--help-all"}, "Unknown option 'help-all'"},
+        {{}, "No picture given"},
+        {{"-q"}, "No picture given"},
+        {{"-o", "", "a.jpg"}, "--output: an empty path"},
+        {{""}, "An empty picture name"},
+    };
+    for (const auto& c : cases) {
+        const TCommandLine parsed = Parse(QStringList{"export"} + c.arguments);
+        EXPECT_EQ(parsed.action, TAction::UsageError) << c.arguments.join(' ').toStdString();
+        EXPECT_NE(parsed.text.find(c.message), std::string::npos)
+            << c.arguments.join(' ').toStdString() << " gave: " << parsed.text;
+    }
+}
+
+TEST(CommandLineTest, HelpAndVersionWithOrWithoutExport)
+{
+    for (const QStringList& arguments : {QStringList{"export", "--help"}, QStringList{"--help"},
+                                         QStringList{"-h"}, QStringList{"export", "-h", "x"}}) {
+        const TCommandLine c = Parse(arguments);
+        ASSERT_EQ(c.action, TAction::Help) << arguments.join(' ').toStdString();
+        EXPECT_EQ(c.text.rfind("Usage: korina export [options] PICTURE...\n", 0), 0u) << c.text;
+        for (const char* option :
+             {"--output", "--cells", "--at", "--per-cell", "--whole", "--glyph", "--title", "--background",
+              "--square", "--jobs", "--quiet", "--help", "--version"})
+            EXPECT_NE(c.text.find(option), std::string::npos) << option;
+    }
+    for (const QStringList& arguments : {QStringList{"export", "--version"}, QStringList{"--version"}}) {
+        const TCommandLine c = Parse(arguments);
+        ASSERT_EQ(c.action, TAction::Version);
+        EXPECT_EQ(c.text.rfind("korina ", 0), 0u) << c.text;
+    }
+}
+
+TEST(CommandLineTest, OnlyExportHelpAndVersionLeaveTheWindow)
+{
+    const struct {
+        std::vector<const char*> argv;
+        bool commandLine;
+    } cases[] = {
+        {{"korina"}, false},
+        {{"korina", "photo.jpg"}, false},
+        {{"korina", "export"}, true},
+        {{"korina", "export", "a.jpg"}, true},
+        {{"korina", "--help"}, true},
+        {{"korina", "-h"}, true},
+        {{"korina", "--version"}, true},
+        {{"korina", "-v"}, true},
+        {{"korina", "Export"}, false},
+        {{"korina", "photo.jpg", "export"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCommandLineRun(int(c.argv.size()), c.argv.data()), c.commandLine) << c.argv.back();
+}
+
+TEST(PlanPagesTest, EachPageGoesWhereTheOutputSays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pages"));
+    const QString folder = dir.filePath("pages");
+    const struct {
+        QStringList pictures;
+        QString output;
+        QStringList pages;
+    } cases[] = {
+        {{"photo.jpg"}, "", {"photo.html"}},
+        {{"a/b/photo.JPG"}, "", {"a/b/photo.html"}},
+        {{"/p/x.y.bmp"}, "", {"/p/x.y.html"}},
+        {{"/p/noext"}, "", {"/p/noext.html"}},
+        {{"/p/.hidden"}, "", {"/p/.hidden.html"}},
+        {{"/p/scans.jpg/page.bmp"}, "", {"/p/scans.jpg/page.html"}},
+        {{"a.jpg", "b.bmp"}, "", {"a.html", "b.html"}},
+        {{"a.jpg"}, "out.htm", {"out.htm"}},
+        {{"a.jpg"}, "new/", {"new/a.html"}},
+        {{"a.jpg"}, folder, {folder + "/a.html"}},
+        {{"x/a.jpg", "b.bmp"}, folder, {folder + "/a.html", folder + "/b.html"}},
+        {{"x/a.jpg", "b.bmp"}, "made", {"made/a.html", "made/b.html"}},
+    };
+    for (const auto& c : cases) {
+        const auto plan = PlanPages(c.pictures, c.output);
+        const auto* jobs = std::get_if<std::vector<TPageJob>>(&plan);
+        ASSERT_NE(jobs, nullptr) << c.pictures.join(' ').toStdString() << ": " << std::get<std::string>(plan);
+        QStringList pages;
+        for (size_t i = 0; i < jobs->size(); ++i) {
+            EXPECT_EQ((*jobs)[i].picture, c.pictures[qsizetype(i)]);
+            pages << (*jobs)[i].page;
+        }
+        EXPECT_EQ(pages, c.pages) << c.pictures.join(' ').toStdString();
+    }
+}
+
+TEST(PlanPagesTest, TwoPicturesForOnePageOrAFileForSeveralAreUsageErrors)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("page.html");
+    QFile(file).open(QIODevice::WriteOnly);
+    const struct {
+        QStringList pictures;
+        QString output;
+        const char* message;
+    } cases[] = {
+        {{"photo.jpg", "photo.bmp"}, "", "would both write 'photo.html'"},
+        {{"a/x.jpg", "b/x.jpg"}, dir.path(), "would both write"},
+        {{"a.jpg", "a.jpg"}, "", "would both write"},
+        {{"a.jpg", "./a.jpg"}, "", "would both write"},
+        {{"a.jpg", "b.jpg"}, file, "not a folder"},
+        {{"page.html"}, "", "replace its own picture"},
+    };
+    for (const auto& c : cases) {
+        const auto plan = PlanPages(c.pictures, c.output);
+        const auto* error = std::get_if<std::string>(&plan);
+        ASSERT_NE(error, nullptr) << c.pictures.join(' ').toStdString();
+        EXPECT_NE(error->find(c.message), std::string::npos) << *error;
+    }
+}
+
+}  // namespace

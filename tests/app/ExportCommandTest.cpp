@@ -1,0 +1,422 @@
+// `korina export` run as a child process with no display at all: exit
+// status and output for a table of command lines, pages byte for byte as
+// the window saves them, and damaged files among good ones.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "BmpFixtures.h"
+#include "ExifFixtures.h"
+#include "JpegFixtures.h"
+#include "WindowTest.h"
+#include "app/CommandLine.h"
+#include "app/MainWindow.h"
+#include "export/TextArtPage.h"
+#include "platform/ComboBox.h"
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/Image.h"
+#include "platform/Shape.h"
+#include "platform/SpinEdit.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using JpegFixtures::TBytes;
+
+const TBytes& Photo()
+{
+    static const TBytes jpeg = JpegFixtures::MakeJpeg({.width = 120, .height = 90, .quality = 85});
+    return jpeg;
+}
+
+const TBytes& Logo()
+{
+    static const TBytes bmp = bmpfix::DecoderBmp(21, 13, 24);
+    return bmp;
+}
+
+struct TRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The program as a script would start it on a machine without a display.
+TRun RunKorina(const QStringList& arguments, const QString& folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(KORINA_EXECUTABLE), arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    TRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+std::string ReadWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start) + " (no line end)");
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+class ExportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Write("photo.jpg", Photo());
+        Write("logo.bmp", Logo());
+        Write("cut.jpg", JpegFixtures::CutOff(Photo(), Photo().size() / 2));
+        Write("empty.jpg", {});
+        Write("app.ico", bmpfix::IconFile());
+        Write("notes.txt", {'h', 'i'});
+        QDir(dir.path()).mkdir(QStringLiteral("folder.jpg"));
+    }
+    void Write(const char* name, const TBytes& bytes)
+    {
+        JpegFixtures::WriteFile(dir.filePath(QString::fromUtf8(name)).toStdString(), bytes);
+    }
+    bool Exists(const char* name) { return QFile::exists(dir.filePath(QString::fromUtf8(name))); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
+{
+    const std::string hint = UsageHint;
+    const std::string cannotOpen = "ﾌｧｲﾙ %s は開けません.";
+    const struct {
+        QStringList arguments;
+        int status;
+        std::string out;                 // a part of standard output
+        std::vector<std::string> err;    // standard error, line by line, sorted
+        std::vector<const char*> pages;  // written
+    } cases[] = {
+        {{"export", "--help"}, 0, "Usage: korina export [options] PICTURE...\n", {}, {}},
+        {{"--help"}, 0, "  -n, --cells <N>", {}, {}},
+        {{"--version"}, 0, "korina 1.0\n", {}, {}},
+        {{"export", "photo.jpg"}, 0, "", {}, {"photo.html"}},
+        {{"export", "-q", "-j", "2", "photo.jpg", "logo.bmp"}, 0, "", {}, {"photo.html", "logo.html"}},
+        {{"export", "-n", "31", "photo.jpg"},
+         2,
+         "",
+         {"korina export: --cells: not a whole number from 32 to 99: '31'", hint},
+         {}},
+        {{"export", "-n", "100", "photo.jpg"},
+         2,
+         "",
+         {"korina export: --cells: not a whole number from 32 to 99: '100'", hint},
+         {}},
+        {{"export", "--glyph", "●A", "photo.jpg"},
+         2,
+         "",
+         {"korina export: --glyph: more than one full-width character (two bytes in code page 932): '●A'",
+          hint},
+         {}},
+        {{"export", "--background", "FFFFFF", "photo.jpg"},
+         2,
+         "",
+         {"korina export: --background: not a colour #RRGGBB: 'FFFFFF'", hint},
+         {}},
+        {{"export", "--at", "junk", "photo.jpg"},
+         2,
+         "",
+         {"korina export: --at: not two whole numbers X,Y: 'junk'", hint},
+         {}},
+        {{"export", "--frobnicate", "photo.jpg"},
+         2,
+         "",
+         {"korina export: Unknown option 'frobnicate'.", hint},
+         {}},
+        {{"export"}, 2, "", {"korina export: No picture given.", hint}, {}},
+        {{"export", "photo.jpg", "photo.bmp"},
+         2,
+         "",
+         {"korina export: 'photo.jpg' and 'photo.bmp' would both write 'photo.html'", hint},
+         {}},
+        {{"export", "missing.jpg"}, 1, "", {"missing.jpg: " + FormatMessage(cannotOpen, "missing.jpg")}, {}},
+        {{"export", "folder.jpg"}, 1, "", {"folder.jpg: " + FormatMessage(cannotOpen, "folder.jpg")}, {}},
+        {{"export", "empty.jpg"}, 1, "", {"empty.jpg: Empty input file"}, {}},
+        {{"export", "notes.txt"}, 1, "", {"notes.txt: 拡張子 .txt の画像形式は処理できません."}, {}},
+        {{"export", "app.ico"},
+         1,
+         "",
+         {"app.ico: " + TApplication::ReportText(EInvalidGraphicOperation::NoBitmap().Message())},
+         {}},
+        // A damaged file among good ones: its one line, and the other pages.
+        {{"export", "-j", "2", "-o", "pages", "cut.jpg", "photo.jpg", "missing.jpg", "logo.bmp"},
+         1,
+         "",
+         {"cut.jpg: Premature end of JPEG file / Bogus virtual array access",
+          "missing.jpg: " + FormatMessage(cannotOpen, "missing.jpg")},
+         {"pages/photo.html", "pages/logo.html"}},
+        {{"export", "-o", "photo.jpg/page.html", "logo.bmp"},
+         1,
+         "",
+         {"logo.bmp: " + FormatMessage(std::string(Messages::FCreateError) + ".", "photo.jpg/page.html")},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const std::string command = c.arguments.join(' ').toStdString();
+        const TRun run = RunKorina(c.arguments, dir.path());
+        EXPECT_EQ(run.status, c.status) << command << "\n" << run.err;
+        if (c.out.empty())
+            EXPECT_EQ(run.out, "") << command;
+        else
+            EXPECT_NE(run.out.find(c.out), std::string::npos) << command << "\n" << run.out;
+        std::vector<std::string> err = c.err;
+        std::sort(err.begin(), err.end());
+        EXPECT_EQ(Lines(run.err), err) << command;
+        for (const char* page : c.pages) {
+            EXPECT_TRUE(Exists(page)) << command << ": " << page;
+            QFile::remove(dir.filePath(QString::fromUtf8(page)));
+        }
+        for (const char* never : {"cut.html", "missing.html", "empty.html", "notes.html", "app.html",
+                                  "folder.html", "pages/cut.html", "pages/missing.html"})
+            EXPECT_FALSE(Exists(never)) << command << ": " << never;
+    }
+}
+
+TEST_F(ExportCommandTest, AFailedPictureLeavesItsOldPageAsItWas)
+{
+    const QString page = dir.filePath(QStringLiteral("cut.html"));
+    {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the page of last week");
+    }
+    const TRun run = RunKorina({"export", "cut.jpg"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ReadWhole(page), "the page of last week");
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.html*", ".*.html*"}, QDir::Files | QDir::Hidden),
+              QStringList{"cut.html"});  // no temporary left behind
+}
+
+// Cells of K x K pixels, and the frame over the whole picture: each cell the
+// linear-light average of its block, so a block of black and white pixels
+// is #BCBCBC and one of a single colour keeps it.
+TEST_F(ExportCommandTest, CellsOfSeveralPixelsAreTheirBlocksAverage)
+{
+    // Red on the left 18 columns, single-pixel black and white squares on
+    // the rest: 100 x 64.
+    const auto pixel = [](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= 100 || y >= 64)
+            return TColor::Invalid();
+        if (x < 18)
+            return TColor::FromRgb(255, 0, 0);
+        return (x + y) % 2 ? TColor::FromRgb(255, 255, 255) : TColor::FromRgb(0, 0, 0);
+    };
+    QImage picture(100, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 100; ++x)
+            picture.setPixelColor(x, y, ToQColor(pixel(x, y)));
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("checks.bmp")), "BMP"));
+
+    const TColor grey = TColor::FromRgb(0xBC, 0xBC, 0xBC);
+    const TColor red = TColor::FromRgb(255, 0, 0);
+    const struct {
+        QStringList options;
+        QPoint origin;  // of the expected page
+        TReadPixel expected;
+    } cases[] = {
+        {{"-k", "1", "--at", "18,0"}, {18, 0}, pixel},
+        {{"-k", "2", "--at", "18,0"}, {18, 0}, [&](int32_t, int32_t) { return grey; }},
+        {{"-k", "2", "--at", "0,0"}, {0, 0}, [&](int32_t x, int32_t) { return x < 9 ? red : grey; }},
+        // The first column of cells half red, half squares: mixed in linear
+        // light; past the picture's right and bottom edges black.
+        {{"-k", "4", "--at", "16,0"},
+         {16, 0},
+         [&](int32_t x, int32_t y) {
+             if (x - 16 >= 21 || y >= 16)
+                 return TColor::FromRgb(0, 0, 0);
+             return x == 16 ? TColor::FromRgb(0xE1, 0x89, 0x89) : grey;
+         }},
+        // The largest centred square: K 2 from (18, 0); --at and -k give way.
+        {{"--whole"}, {18, 0}, [&](int32_t, int32_t) { return grey; }},
+        {{"--whole", "--at", "0,0", "-k", "5"}, {18, 0}, [&](int32_t, int32_t) { return grey; }},
+    };
+    for (const auto& c : cases) {
+        const std::string command = c.options.join(' ').toStdString();
+        const TRun run =
+            RunKorina(QStringList{"export", "-n", "32"} + c.options + QStringList{"checks.bmp"}, dir.path());
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
+        const TTextArtPage expected =
+            BuildTextArtPage(c.expected, c.origin.x(), c.origin.y(), 32, "\x81\x9C", "", clWhite);
+        std::string bytes = expected.Header;
+        for (const std::string& line : expected.Lines)
+            bytes += line;
+        bytes += expected.Footer;
+        EXPECT_TRUE(ReadWhole(dir.filePath(QStringLiteral("checks.html"))) == bytes) << command;
+    }
+}
+
+// A picture smaller than the frame: --whole gives one pixel a cell from the
+// centred origin, the same page as that origin given with --at, whichever
+// form the bitmap keeps (24-bit rows, or 32-bit pixels for a palette BMP).
+TEST_F(ExportCommandTest, WholeOverASmallPictureIsThePlainPageFromTheCentredOrigin)
+{
+    Write("palette.bmp", bmpfix::DecoderBmp(21, 13, 8));
+    for (const char* picture : {"logo.bmp", "palette.bmp"}) {
+        const QString page = dir.filePath(QFileInfo(QString::fromUtf8(picture)).baseName() + ".html");
+        // K = 1, origin (floor((21 - 32) / 2), floor((13 - 32) / 2)).
+        ASSERT_EQ(RunKorina({"export", "--at", "-6,-10", picture}, dir.path()).status, 0);
+        const std::string plain = ReadWhole(page);
+        ASSERT_EQ(RunKorina({"export", "--whole", picture}, dir.path()).status, 0);
+        EXPECT_TRUE(ReadWhole(page) == plain) << picture;
+        EXPECT_NE(plain.find("#000000"), std::string::npos);  // the frame reaches past the picture
+    }
+}
+
+// The decoder's picture, kept as the BMP it wrote (bottom row first), and the
+// same pixels from djpeg's BMP read as a file: the same pages at every cell
+// size, so the averages read the rows the right way up.
+TEST_F(ExportCommandTest, AJpegAndItsDecodedBmpGiveTheSamePages)
+{
+    if (!JpegFixtures::HaveDjpeg())
+        GTEST_SKIP() << "djpeg not found";
+    Write("decoded.bmp", JpegFixtures::Djpeg(Photo()));
+    for (const QStringList& options :
+         {QStringList{"-k", "1", "--at", "3,5"}, QStringList{"-k", "2", "--at", "0,0"},
+          QStringList{"-k", "3", "--at", "-4,7"}, QStringList{"--whole"}}) {
+        const std::string command = options.join(' ').toStdString();
+        ASSERT_EQ(RunKorina(QStringList{"export", "-o", "pages"} + options +
+                                QStringList{"photo.jpg", "decoded.bmp"},
+                            dir.path())
+                      .status,
+                  0)
+            << command;
+        const std::string fromJpeg = ReadWhole(dir.filePath(QStringLiteral("pages/photo.html")));
+        ASSERT_FALSE(fromJpeg.empty());
+        EXPECT_TRUE(fromJpeg == ReadWhole(dir.filePath(QStringLiteral("pages/decoded.html")))) << command;
+    }
+}
+
+TEST_F(ExportCommandTest, SquareCellsAddTheirStyleAndChangeNothingElse)
+{
+    ASSERT_EQ(RunKorina({"export", "-o", "plain.html", "photo.jpg"}, dir.path()).status, 0);
+    ASSERT_EQ(RunKorina({"export", "--square", "-o", "square.html", "photo.jpg"}, dir.path()).status, 0);
+    const std::string plain = ReadWhole(dir.filePath(QStringLiteral("plain.html")));
+    std::string square = ReadWhole(dir.filePath(QStringLiteral("square.html")));
+    const size_t style = square.find(kSquareCellsStyle);
+    ASSERT_NE(style, std::string::npos);
+    EXPECT_LT(style, square.find("<BODY"));
+    square.erase(style, kSquareCellsStyle.size());
+    EXPECT_TRUE(square == plain);
+}
+
+// The same settings in the window and on the command line.
+class ExportLikeTheWindowTest : public ExportCommandTest {
+protected:
+    void SetUp() override
+    {
+        ExportCommandTest::SetUp();
+        // A photo stored on its side, with the tag that turns it upright.
+        Write("turned.jpg", ExifFixtures::JpegWithApp1(ExifFixtures::ExifBlock({.orientation = 6}),
+                                                       {.width = 90, .height = 120, .quality = 85}));
+        window_test::ShowActive(&form);
+    }
+
+    // Loads through the window's start-up path, presses 全体 when asked, and
+    // saves through its save button; the page's bytes.
+    std::string SaveThroughWindow(const char* picture, bool whole)
+    {
+        form.Image1->Picture().SetGraphic(nullptr);
+        form.OpenPicture(dir.filePath(QString::fromUtf8(picture)).toStdString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Image1->Picture().Graphic() != nullptr; }, 10000));
+        if (whole)
+            window_test::Click(form.WholePictureButton, {20, 10});
+        const QString path = dir.filePath(QStringLiteral("window.htm"));
+        ui.AnswerDialogs([&](QDialog& dialog) {
+            auto& files = dynamic_cast<QFileDialog&>(dialog);
+            files.selectFile(path);
+            static_cast<QDialog&>(files).accept();
+            return files.result();
+        });
+        window_test::Click(form.Button2, {40, 16});
+        return ReadWhole(path);
+    }
+
+    window_test::TInteraction ui;
+    TForm1 form;
+};
+
+TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
+{
+    const struct {
+        QStringList options;
+        int n;
+        QPoint at;
+        QString glyph;
+        QString title;
+        TColor background;
+        int k = 1;
+        bool whole = false;
+    } cases[] = {
+        {{}, 32, {48, 24}, QStringLiteral("●"), QString(), clWhite},
+        {{"-n", "45", "--at", "-7,60", "--glyph", "★", "--title", "題 & <b>", "--background", "#123456"},
+         45,
+         {-7, 60},
+         QStringLiteral("★"),
+         QStringLiteral("題 & <b>"),
+         TColor::FromRgb(0x12, 0x34, 0x56)},
+        {{"-n", "99", "--at", "0,0", "--glyph", "A"}, 99, {0, 0}, QStringLiteral("A"), QString(), clWhite},
+        {{"-k", "3", "--at", "-5,11"}, 32, {-5, 11}, QStringLiteral("●"), QString(), clWhite, 3},
+        {{"--whole", "-n", "40"}, 40, {0, 0}, QStringLiteral("●"), QString(), clWhite, 1, true},
+    };
+    for (const auto& c : cases) {
+        const std::string command = c.options.join(' ').toStdString();
+        form.SpinEdit1->SetValue(c.n);
+        form.PixelsPerCellEdit->SetValue(c.k);
+        form.Shape1->SetLeft(c.at.x());
+        form.Shape1->SetTop(c.at.y());
+        form.edit1->SetText(c.glyph);
+        form.Edit2->setText(c.title);
+        form.Shape2->SetBrushColor(c.background);
+        const TRun run = RunKorina(QStringList{"export", "-j", "2", "-o", "cli"} + c.options +
+                                       QStringList{"photo.jpg", "logo.bmp", "turned.jpg"},
+                                   dir.path());
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
+        for (const char* picture : {"photo.jpg", "logo.bmp", "turned.jpg"}) {
+            const std::string window = SaveThroughWindow(picture, c.whole);
+            ASSERT_FALSE(window.empty()) << picture;
+            const QString page =
+                QStringLiteral("cli/") + QFileInfo(QString::fromUtf8(picture)).baseName() + ".html";
+            // Compared whole, not printed: a page is thousands of bytes.
+            EXPECT_TRUE(ReadWhole(dir.filePath(page)) == window) << command << ": " << picture;
+        }
+    }
+}
+
+}  // namespace
