@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFont>
@@ -19,6 +20,10 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <QSignalBlocker>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -92,6 +97,13 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int t
     // range before the button's handler runs).
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
+}
+
+// The drop-down's entry of a zoom level; 0 is 画面に合わせる.
+int ZoomBoxIndexOf(double level)
+{
+    const auto* found = std::find(std::begin(ZoomLevels), std::end(ZoomLevels), level);
+    return found == std::end(ZoomLevels) ? 0 : int(found - std::begin(ZoomLevels)) + 1;
 }
 
 // The bar's view, which follows it, and takes no focus.
@@ -205,6 +217,15 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     PixelsPerCellLabel = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
     WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
 
+    // The view's zoom, above them in the same column: fit first, then the
+    // levels from the smallest.
+    ZoomBox = new QComboBox(this);
+    ZoomBox->setGeometry(464, 144, 89, 20);
+    ZoomBox->addItem(QStringLiteral("画面に合わせる"));
+    for (const char* level : {"1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8"})
+        ZoomBox->addItem(QString::fromLatin1(level));
+    ZoomBox->setCurrentIndex(ZoomBoxIndexOf(1.0));
+    ZoomLabel = MakeLabel(this, QStringLiteral("表示倍率"), 464, 176);
 
     // The page's options and what to do with it, in a row of their own
     // below the first layout.
@@ -227,7 +248,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(Edit2, edit1);
     setTabOrder(edit1, PixelsPerCellEdit);
     setTabOrder(PixelsPerCellEdit, WholePictureButton);
-    setTabOrder(WholePictureButton, SquareCellsBox);
+    setTabOrder(WholePictureButton, ZoomBox);
+    setTabOrder(ZoomBox, SquareCellsBox);
     setTabOrder(SquareCellsBox, OpenAfterSaveBox);
     setTabOrder(OpenAfterSaveBox, CopyPageButton);
     setTabOrder(CopyPageButton, PreviewButton);
@@ -305,18 +327,139 @@ void TForm1::BindHandlers()
         if (!IsTextField(QApplication::focusWidget()))
             Dispatch([this] { CopyPageButtonClick(this); });
     });
+    connect(ZoomBox, &QComboBox::currentIndexChanged, this, [this] { Dispatch([this] { ZoomBoxChange(ZoomBox); }); });
+    const auto bindKeys = [this](std::initializer_list<QKeySequence> keys, const std::function<void()>& action) {
+        for (const QKeySequence& key : keys)
+            connect(new QShortcut(key, this), &QShortcut::activated, this, [action] { Dispatch(action); });
+    };
+    bindKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+             [this] { ZoomStep(true, ViewCentre()); });
+    bindKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStep(false, ViewCentre()); });
+    bindKeys({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] {
+        ZoomBox->setCurrentIndex(ZoomBoxIndexOf(1.0));
+    });
+    // Ctrl + the wheel over the picture, the frame or the rest of the view.
+    for (QWidget* widget : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Shape1), ScrollBox1->Contents()})
+        widget->installEventFilter(this);
+    // A new picture keeps the zoom; 画面に合わせる fits it anew.
+    Image1->OnPictureChange = [this] {
+        if (ZoomBox->currentIndex() == 0)
+            ZoomTo(FitZoomOfPicture(), ViewCentre());
+    };
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
 {
     // The pressed picture pixel becomes the frame's top-left pixel.
-    Shape1->SetLeft(ViewMapping().ViewX(X));
-    Shape1->SetTop(ViewMapping().ViewY(Y));
+    SetFrameLeft(ViewMapping().PictureAt(X));
+    SetFrameTop(ViewMapping().PictureAt(Y));
 }
 
 TViewMapping TForm1::ViewMapping()
 {
-    return {ScrollBox1->HorzScrollBar().Position(), ScrollBox1->VertScrollBar().Position()};
+    return {ScrollBox1->HorzScrollBar().Position(), ScrollBox1->VertScrollBar().Position(), zoom_};
+}
+
+int32_t TForm1::FrameOriginX()
+{
+    return zoom_ == 1.0 ? ViewMapping().PictureX(Shape1->Left()) : frameX_;
+}
+
+int32_t TForm1::FrameOriginY()
+{
+    return zoom_ == 1.0 ? ViewMapping().PictureY(Shape1->Top()) : frameY_;
+}
+
+void TForm1::SetFrameLeft(int32_t pictureX)
+{
+    const int32_t left = ViewMapping().ViewX(pictureX);
+    frameX_ = pictureX;
+    Shape1->SetLeft(left);
+}
+
+void TForm1::SetFrameTop(int32_t pictureY)
+{
+    const int32_t top = ViewMapping().ViewY(pictureY);
+    frameY_ = pictureY;
+    Shape1->SetTop(top);
+}
+
+void TForm1::ZoomBoxChange(QObject*)
+{
+    const int index = ZoomBox->currentIndex();
+    ZoomTo(index <= 0 ? FitZoomOfPicture() : ZoomLevels[index - 1], ViewCentre());
+}
+
+void TForm1::ZoomStep(bool larger, const QPoint& anchor)
+{
+    const double level = NextZoomLevel(zoom_, larger);
+    {
+        const QSignalBlocker quiet(ZoomBox);
+        ZoomBox->setCurrentIndex(ZoomBoxIndexOf(level));
+    }
+    ZoomTo(level, anchor);
+}
+
+void TForm1::ZoomTo(double zoom, const QPoint& anchor)
+{
+    if (zoom == zoom_)
+        return;
+    const int32_t originX = FrameOriginX();
+    const int32_t originY = FrameOriginY();
+    // The picture point under the anchor, in picture pixels with fractions.
+    const TViewMapping before = ViewMapping();
+    const double pointX = (double(anchor.x()) + before.ScrollX) / before.Zoom;
+    const double pointY = (double(anchor.y()) + before.ScrollY) / before.Zoom;
+
+    zoom_ = zoom;
+    Image1->SetZoom(zoom);
+    SizeFrame();
+    SetFrameLeft(originX);
+    SetFrameTop(originY);
+    // The scroll range now holds the picture and the frame at the new zoom.
+    const auto scrollFor = [zoom](double point, int anchorAt) {
+        return int(std::clamp(std::lround(point * zoom - anchorAt), 0L, long(INT32_MAX)));
+    };
+    ScrollBox1->HorzScrollBar().SetPosition(scrollFor(pointX, anchor.x()));
+    ScrollBox1->VertScrollBar().SetPosition(scrollFor(pointY, anchor.y()));
+}
+
+double TForm1::FitZoomOfPicture()
+{
+    const TPicture& picture = Image1->Picture();
+    const QSize size = picture.Graphic() && !picture.Graphic()->Empty() ? QSize(picture.Width(), picture.Height())
+                                                                         : Image1->UnscaledSize();
+    const QSize view = ScrollBox1->maximumViewportSize();
+    return FitZoom(size.width(), size.height(), view.width(), view.height());
+}
+
+QPoint TForm1::ViewCentre() const
+{
+    const QWidget* view = ScrollBox1->Contents();
+    return {view->width() / 2, view->height() / 2};
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The preview follows the frame wherever it goes (click, drag, 全体, N,
+    // K, zoom).
+    if (watched == Shape1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        PreviewChanged();
+    QWidget* const view = ScrollBox1->Contents();
+    if ((watched == view || watched == Image1 || watched == Shape1) && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            // One level per notch of the wheel.
+            wheelRest_ += wheel->angleDelta().y();
+            const QPoint at = static_cast<QWidget*>(watched)->mapTo(view, wheel->position().toPoint());
+            for (; wheelRest_ >= QWheelEvent::DefaultDeltasPerStep; wheelRest_ -= QWheelEvent::DefaultDeltasPerStep)
+                Dispatch([&] { ZoomStep(true, at); });
+            for (; wheelRest_ <= -QWheelEvent::DefaultDeltasPerStep; wheelRest_ += QWheelEvent::DefaultDeltasPerStep)
+                Dispatch([&] { ZoomStep(false, at); });
+            return true;
+        }
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 void TForm1::Button1Click(QObject*)
@@ -349,10 +492,9 @@ void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
 
 TExportInputs TForm1::PageInputs()
 {
-    const TViewMapping mapping = ViewMapping();
     TExportInputs inputs;
-    inputs.x0 = mapping.PictureX(Shape1->Left());
-    inputs.y0 = mapping.PictureY(Shape1->Top());
+    inputs.x0 = FrameOriginX();
+    inputs.y0 = FrameOriginY();
     inputs.n = SpinEdit1->Value();
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
@@ -455,16 +597,16 @@ void TForm1::WholePictureButtonClick(QObject*)
     // Without a picture, the view's own area: the white picture that an
     // export would read there.
     const TPicture& picture = Image1->Picture();
-    const int32_t width = picture.Graphic() ? picture.Width() : Image1->width();
-    const int32_t height = picture.Graphic() ? picture.Height() : Image1->height();
+    const int32_t width = picture.Graphic() ? picture.Width() : Image1->UnscaledSize().width();
+    const int32_t height = picture.Graphic() ? picture.Height() : Image1->UnscaledSize().height();
     const TCellFrame frame =
         WholePictureFrame(width, height, SpinEdit1->Value(), PixelsPerCellEdit->MaxValue());
     PixelsPerCellEdit->SetValue(frame.K);
     SizeFrame();
     // The scroll positions are read anew for each axis: the frame's new size
     // and place may change the scroll range.
-    Shape1->SetLeft(ViewMapping().ViewX(frame.X0));
-    Shape1->SetTop(ViewMapping().ViewY(frame.Y0));
+    SetFrameLeft(frame.X0);
+    SetFrameTop(frame.Y0);
 }
 
 void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
@@ -524,12 +666,6 @@ void TForm1::RefreshPreview()
     }
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Shape1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        PreviewChanged();
-    return TForm::eventFilter(watched, event);
-}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
@@ -549,9 +685,10 @@ void TForm1::Shape1MouseMove(QObject*, TShiftState, int32_t X, int32_t Y)
 {
     if (!frameDragging_)
         return;
-    // The grabbed point comes back under the pointer.
-    Shape1->SetLeft(CheckedAdd(Shape1->Left(), CheckedSub(X, dragAnchorX_)));
-    Shape1->SetTop(CheckedAdd(Shape1->Top(), CheckedSub(Y, dragAnchorY_)));
+    // The grabbed point comes back under the pointer, as near as whole
+    // picture pixels allow.
+    SetFrameLeft(CheckedAdd(FrameOriginX(), ViewMapping().PictureLength(CheckedSub(X, dragAnchorX_))));
+    SetFrameTop(CheckedAdd(FrameOriginY(), ViewMapping().PictureLength(CheckedSub(Y, dragAnchorY_))));
 }
 
 void TForm1::Shape1MouseUp(QObject*, TMouseButton, TShiftState, int32_t, int32_t)

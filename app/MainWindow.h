@@ -12,11 +12,14 @@
 #include "platform/Form.h"
 
 class QCheckBox;
+class QComboBox;
+class QEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QObject;
+class QPoint;
 class QPushButton;
 class TColorDialog;
 class TComboBox;
@@ -65,6 +68,8 @@ public:
     TSpinEdit* PixelsPerCellEdit;  // ピクセル/マス: K, picture pixels per cell side, 1..MaxPixelsPerCell
     QLabel* PixelsPerCellLabel;    // its caption
     QPushButton* WholePictureButton;  // 全体: the frame over the whole picture
+    QComboBox* ZoomBox;            // 表示倍率: the view's zoom, 画面に合わせる (fit) or 1/16 .. 8
+    QLabel* ZoomLabel;             // its caption
 
     // The largest K: at the fewest cells, 32, the K that 全体 gives for the
     // largest JPEG, 65500 pixels a side.
@@ -110,6 +115,16 @@ public:
     // 全体: K and the frame's origin such that the frame covers the largest
     // centred square of the picture.
     void WholePictureButtonClick(QObject* Sender);
+    // A zoom picked in the drop-down: the view's centre keeps its picture
+    // point.
+    void ZoomBoxChange(QObject* Sender);
+
+    // View pixels per picture pixel, 1 at start.
+    double Zoom() const { return zoom_; }
+    // The picture pixel under the frame's top-left corner, which the export
+    // reads from.
+    int32_t FrameOriginX();
+    int32_t FrameOriginY();
 
     // ページをコピー, and Ctrl+C while no text field has the focus: the page
     // that a save would write goes onto the clipboard as HTML and as text.
@@ -132,7 +147,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Something the page depends on changed: the shown preview follows once
@@ -154,6 +168,20 @@ private:
     TViewMapping ViewMapping();
     // The frame N x K picture pixels a side, shown in view pixels.
     void SizeFrame();
+    // The frame's top-left corner on a picture pixel.
+    void SetFrameLeft(int32_t pictureX);
+    void SetFrameTop(int32_t pictureY);
+    // Changes the zoom; the picture point under the anchor (a point of the
+    // view) stays there, and the frame over the same picture pixels.
+    void ZoomTo(double zoom, const QPoint& anchor);
+    // One level up or down, from the keys or the wheel.
+    void ZoomStep(bool larger, const QPoint& anchor);
+    // The zoom that shows the whole picture in the view.
+    double FitZoomOfPicture();
+    QPoint ViewCentre() const;
+    // Ctrl + the mouse wheel over the picture zooms; the preview follows
+    // the frame.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Run by Button1Click and the decoder's three handlers.
     std::unique_ptr<TLoadCommand> loadCommand_;
@@ -166,6 +194,14 @@ private:
 
     bool previewPlaced_ = false;
     bool previewRefreshPending_ = false;
+    double zoom_ = 1.0;
+    // The frame's origin in picture pixels while the zoom is not 1 (at 1 it
+    // is read from the frame's place, and a frame's view place cannot hold
+    // a picture pixel below zoom 1).
+    int32_t frameX_ = 0;
+    int32_t frameY_ = 0;
+    // Wheel turns not yet a whole notch (fine-grained wheels and touchpads).
+    int wheelRest_ = 0;
 };
 
 // The program's window, created at start.

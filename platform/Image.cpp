@@ -2,8 +2,46 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/Exceptions.h"
+
+namespace {
+
+// A length of picture pixels at the zoom, rounded down, as the window's
+// mapping of the frame rounds it.
+int Scaled(int length, double zoom)
+{
+    return int(std::floor(double(length) * zoom));
+}
+
+// Each pixel the mean of a 2 x 2 block, in the image's own format (3 or 4
+// bytes a pixel); an odd last row or column is left out. The rows keep their
+// order, so a bitmap kept bottom-up gives halvings kept bottom-up.
+QImage Halved(const QImage& source)
+{
+    const int width = source.width() / 2;
+    const int height = source.height() / 2;
+    QImage half(width, height, source.format());
+    if (half.isNull())
+        return half;
+    const int bytes = source.depth() / 8;
+    for (int y = 0; y < height; ++y) {
+        const uchar* upper = source.constScanLine(2 * y);
+        const uchar* lower = source.constScanLine(2 * y + 1);
+        uchar* out = half.scanLine(y);
+        for (int x = 0; x < width * bytes; x += bytes) {
+            const int left = 2 * x;
+            for (int c = 0; c < bytes; ++c)
+                out[x + c] = uchar((upper[left + c] + upper[left + bytes + c] + lower[left + c] +
+                                    lower[left + bytes + c] + 2) >> 2);
+        }
+    }
+    return half;
+}
+
+}  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
@@ -18,11 +56,41 @@ void TImage::SetAutoSize(bool value)
 
 void TImage::PictureChanged()
 {
+    reduced_ = QImage();
+    halvings_.clear();
     const int w = picture_.Width();
     const int h = picture_.Height();
-    if (autoSize_ && w > 0 && h > 0)
-        resize(w, h);
+    if (autoSize_ && w > 0 && h > 0) {
+        if (zoom_ == 1.0) {
+            resize(w, h);
+        } else {
+            unscaled_ = QSize(w, h);
+            Rescale();
+        }
+    }
     update();
+    if (OnPictureChange)
+        OnPictureChange();
+}
+
+void TImage::SetZoom(double zoom)
+{
+    if (zoom == zoom_ || !(zoom > 0))
+        return;
+    if (zoom_ == 1.0)
+        unscaled_ = size();
+    zoom_ = zoom;
+    reduced_ = QImage();
+    if (zoom_ == 1.0)
+        resize(unscaled_);
+    else
+        Rescale();
+    update();
+}
+
+void TImage::Rescale()
+{
+    resize(Scaled(unscaled_.width(), zoom_), Scaled(unscaled_.height(), zoom_));
 }
 
 TColor TImage::CanvasPixel(int32_t x, int32_t y)
@@ -30,7 +98,8 @@ TColor TImage::CanvasPixel(int32_t x, int32_t y)
     TGraphic* graphic = picture_.Graphic();
     if (!graphic) {
         TBitmap* bitmap = picture_.Bitmap();
-        bitmap->SetSize(width(), height(), clWhite);
+        const QSize size = UnscaledSize();
+        bitmap->SetSize(size.width(), size.height(), clWhite);
         picture_.Changed();
         return bitmap->Pixel(x, y);
     }
@@ -40,13 +109,81 @@ TColor TImage::CanvasPixel(int32_t x, int32_t y)
     return bitmap->Pixel(x, y);
 }
 
+const QImage& TImage::Reduced()
+{
+    if (!reduced_.isNull())
+        return reduced_;
+    const TGraphic* graphic = picture_.Graphic();
+    const QSize target(Scaled(graphic->Width(), zoom_), Scaled(graphic->Height(), zoom_));
+    if (target.isEmpty())
+        return reduced_;
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) {
+        // From the smallest halving still as large as the target, one step
+        // of Qt's smooth scaling, which averages the area that each new
+        // pixel covers. Rows kept bottom-up are scaled as they lie and the
+        // small result is turned over.
+        if (halvings_.empty())
+            for (const QImage* level = &bitmap->Image(); level->width() >= 2 && level->height() >= 2;
+                 level = &halvings_.back())
+                halvings_.push_back(Halved(*level));
+        const QImage* source = &bitmap->Image();
+        for (const QImage& level : halvings_) {
+            if (level.width() < target.width() || level.height() < target.height())
+                break;
+            source = &level;
+        }
+        reduced_ = source->scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (bitmap->BottomUp())
+            reduced_ = reduced_.mirrored(false, true);
+        return reduced_;
+    }
+    QImage image(target, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(double(target.width()) / graphic->Width(), double(target.height()) / graphic->Height());
+    graphic->Draw(painter, 0, 0);
+    painter.end();
+    reduced_ = std::move(image);
+    return reduced_;
+}
+
+void TImage::DrawEnlarged(QPainter& painter, const QRect& area) const
+{
+    const TGraphic* graphic = picture_.Graphic();
+    const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
+    if (!bitmap) {
+        painter.scale(zoom_, zoom_);
+        graphic->Draw(painter, 0, 0);
+        return;
+    }
+    // Only the picture pixels under the area are copied and drawn as
+    // squares (no smoothing: nearest pixel).
+    const QImage& image = bitmap->Image();
+    const int x0 = std::max(0, int(std::floor(area.left() / zoom_)));
+    const int y0 = std::max(0, int(std::floor(area.top() / zoom_)));
+    const int x1 = std::min(image.width(), int(std::ceil((area.right() + 1) / zoom_)));
+    const int y1 = std::min(image.height(), int(std::ceil((area.bottom() + 1) / zoom_)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const QImage part = bitmap->BottomUp()
+                            ? image.copy(x0, image.height() - y1, x1 - x0, y1 - y0).mirrored(false, true)
+                            : image.copy(x0, y0, x1 - x0, y1 - y0);
+    painter.drawImage(QRectF(x0 * zoom_, y0 * zoom_, (x1 - x0) * zoom_, (y1 - y0) * zoom_), part);
+}
+
 void TImage::paintEvent(QPaintEvent* event)
 {
     if (const TGraphic* graphic = picture_.Graphic()) {
         QPainter painter(this);
         // A bitmap drawn row by row then draws only the rows that show.
         painter.setClipRect(event->rect());
-        graphic->Draw(painter, 0, 0);
+        if (zoom_ == 1.0)
+            graphic->Draw(painter, 0, 0);
+        else if (zoom_ < 1.0)
+            painter.drawImage(0, 0, Reduced());
+        else
+            DrawEnlarged(painter, event->rect());
     }
 }
 

@@ -1,9 +1,13 @@
-// The image view: shows its picture unscaled at its top-left corner, can
-// take the picture's size, and lets the pixels be read through its canvas.
+// The image view: shows its picture at its top-left corner, unscaled or
+// zoomed, can take the picture's size (times the zoom), and lets the pixels
+// be read through its canvas.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "platform/Color.h"
 #include "platform/Controls.h"
@@ -27,7 +31,19 @@ public:
     // EInvalidGraphicOperation.
     TColor CanvasPixel(int32_t x, int32_t y);
 
+    // View pixels per picture pixel, 1 at start. Below 1 the picture is
+    // drawn smoothly (each view pixel the average of the area it covers),
+    // above 1 as sharp squares. The view's size is its unscaled size times
+    // the zoom, rounded down.
+    double Zoom() const { return zoom_; }
+    void SetZoom(double zoom);
+    // The view's size at zoom 1: the picture's with auto-size, else the size
+    // it was given.
+    QSize UnscaledSize() const { return zoom_ == 1.0 ? size() : unscaled_; }
+
     TMouseEvent OnMouseDown;
+    // After the picture was replaced or changed and the view has followed.
+    std::function<void()> OnPictureChange;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,7 +51,18 @@ protected:
 
 private:
     void PictureChanged();
+    void Rescale();
+    // The picture at a zoom below 1, made once per zoom or picture.
+    const QImage& Reduced();
+    void DrawEnlarged(QPainter& painter, const QRect& area) const;
 
     TPicture picture_;
     bool autoSize_ = false;
+    double zoom_ = 1.0;
+    QSize unscaled_;
+    QImage reduced_;
+    // Halvings of the bitmap, each half the one before, made at the first
+    // zoom below 1 and kept until the picture changes: a zoom then scales a
+    // level at most twice its size instead of the whole picture.
+    std::vector<QImage> halvings_;
 };

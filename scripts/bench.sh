@@ -31,6 +31,9 @@ echo "== load through the window"
 # varies most from run to run on a shared machine.
 build/bench/window_load_bench 6000 4000 9
 echo
+echo "== repaints of the zoomed view"
+build/bench/zoom_repaint_bench 6000 4000 5
+echo
 echo "== start-up"
 build/bench/startup_bench 21
 if [ -z "${QT_QPA_PLATFORM:-}" ]; then
