@@ -2,6 +2,9 @@
 // window, as the window system delivers it, so Qt's pointer grab applies.
 #pragma once
 
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
@@ -92,5 +95,23 @@ public:
 private:
     std::function<void(const std::string&)> previousReport_;
 };
+
+// Clicks the save button, answers the save dialog with `path` and returns
+// the bytes of the file saved there (empty when none was).
+inline std::string SaveThroughDialog(TInteraction& ui, QWidget* saveButton, const QString& path)
+{
+    QFile::remove(path);
+    ui.AnswerDialogs([&](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        files.selectFile(path);
+        static_cast<QDialog&>(files).accept();
+        return files.result();
+    });
+    Click(saveButton, {40, 16});
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
 
 }  // namespace window_test

@@ -64,18 +64,7 @@ protected:
     // file's bytes after a click on the save button.
     std::string ExportToFile()
     {
-        const QString path = dir.filePath(QStringLiteral("page.htm"));
-        ui.AnswerDialogs([&](QDialog& dialog) {
-            auto& files = dynamic_cast<QFileDialog&>(dialog);
-            files.selectFile(path);
-            static_cast<QDialog&>(files).accept();
-            return files.result();
-        });
-        Click(form.Button2, {40, 16});
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return file.readAll().toStdString();
+        return window_test::SaveThroughDialog(ui, form.Button2, dir.filePath(QStringLiteral("page.htm")));
     }
 
     window_test::TInteraction ui;
