@@ -273,7 +273,8 @@ TLoadPorts TForm1::LoadPorts()
     return {
         .ShowMessage = [](const std::string& text) { ShowMessage(text); },
         .ProcessMessages = [] { Application().ProcessMessages(); },
-        .ProcessMessagesWhile = [](const std::function<void()>& work) { Application().ProcessMessagesWhile(work); },
+        .ProcessMessagesWhile =
+            [](const std::function<void()>& work) { Application().ProcessMessagesWhile(work); },
         .AroundDecode = [this](const std::function<void()>& decode) { DecodeWithLoadButtonOff(decode); },
     };
 }
@@ -292,9 +293,8 @@ void TForm1::BindHandlers()
     IJGJpeg1->OnFinish = std::bind(&TForm1::IJGJpeg1Finish, this, _1);
     IJGJpeg1->OnError = std::bind(&TForm1::IJGJpeg1Error, this, _1, _2);
     const auto bindClick = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QPushButton::clicked, this, [this, button, handler] {
-            Dispatch([&] { (this->*handler)(button); });
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, button, handler] { Dispatch([&] { (this->*handler)(button); }); });
     };
     bindClick(Button1, &TForm1::Button1Click);
     bindClick(Button2, &TForm1::Button2Click);
@@ -327,19 +327,20 @@ void TForm1::BindHandlers()
         if (!IsTextField(QApplication::focusWidget()))
             Dispatch([this] { CopyPageButtonClick(this); });
     });
-    connect(ZoomBox, &QComboBox::currentIndexChanged, this, [this] { Dispatch([this] { ZoomBoxChange(ZoomBox); }); });
-    const auto bindKeys = [this](std::initializer_list<QKeySequence> keys, const std::function<void()>& action) {
+    connect(ZoomBox, &QComboBox::currentIndexChanged, this,
+            [this] { Dispatch([this] { ZoomBoxChange(ZoomBox); }); });
+    const auto bindKeys = [this](std::initializer_list<QKeySequence> keys,
+                                 const std::function<void()>& action) {
         for (const QKeySequence& key : keys)
             connect(new QShortcut(key, this), &QShortcut::activated, this, [action] { Dispatch(action); });
     };
     bindKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
              [this] { ZoomStep(true, ViewCentre()); });
     bindKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStep(false, ViewCentre()); });
-    bindKeys({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] {
-        ZoomBox->setCurrentIndex(ZoomBoxIndexOf(1.0));
-    });
+    bindKeys({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { ZoomBox->setCurrentIndex(ZoomBoxIndexOf(1.0)); });
     // Ctrl + the wheel over the picture, the frame or the rest of the view.
-    for (QWidget* widget : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Shape1), ScrollBox1->Contents()})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Shape1), ScrollBox1->Contents()})
         widget->installEventFilter(this);
     // A new picture keeps the zoom; 画面に合わせる fits it anew.
     Image1->OnPictureChange = [this] {
@@ -427,8 +428,9 @@ void TForm1::ZoomTo(double zoom, const QPoint& anchor)
 double TForm1::FitZoomOfPicture()
 {
     const TPicture& picture = Image1->Picture();
-    const QSize size = picture.Graphic() && !picture.Graphic()->Empty() ? QSize(picture.Width(), picture.Height())
-                                                                         : Image1->UnscaledSize();
+    const QSize size = picture.Graphic() && !picture.Graphic()->Empty()
+                           ? QSize(picture.Width(), picture.Height())
+                           : Image1->UnscaledSize();
     const QSize view = ScrollBox1->maximumViewportSize();
     return FitZoom(size.width(), size.height(), view.width(), view.height());
 }
@@ -452,9 +454,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             // One level per notch of the wheel.
             wheelRest_ += wheel->angleDelta().y();
             const QPoint at = static_cast<QWidget*>(watched)->mapTo(view, wheel->position().toPoint());
-            for (; wheelRest_ >= QWheelEvent::DefaultDeltasPerStep; wheelRest_ -= QWheelEvent::DefaultDeltasPerStep)
+            for (; wheelRest_ >= QWheelEvent::DefaultDeltasPerStep;
+                 wheelRest_ -= QWheelEvent::DefaultDeltasPerStep)
                 Dispatch([&] { ZoomStep(true, at); });
-            for (; wheelRest_ <= -QWheelEvent::DefaultDeltasPerStep; wheelRest_ += QWheelEvent::DefaultDeltasPerStep)
+            for (; wheelRest_ <= -QWheelEvent::DefaultDeltasPerStep;
+                 wheelRest_ += QWheelEvent::DefaultDeltasPerStep)
                 Dispatch([&] { ZoomStep(false, at); });
             return true;
         }
@@ -637,7 +641,8 @@ void TForm1::PreviewChanged()
     if (!Preview->isVisible() || previewRefreshPending_)
         return;
     previewRefreshPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { RefreshPreview(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshPreview(); }, Qt::QueuedConnection);
 }
 
 void TForm1::RefreshPreview()
@@ -665,7 +670,6 @@ void TForm1::RefreshPreview()
         Preview->ShowNoPage(QString::fromUtf8(error.what()));
     }
 }
-
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

@@ -68,8 +68,8 @@ public:
     TSpinEdit* PixelsPerCellEdit;  // ピクセル/マス: K, picture pixels per cell side, 1..MaxPixelsPerCell
     QLabel* PixelsPerCellLabel;    // its caption
     QPushButton* WholePictureButton;  // 全体: the frame over the whole picture
-    QComboBox* ZoomBox;            // 表示倍率: the view's zoom, 画面に合わせる (fit) or 1/16 .. 8
-    QLabel* ZoomLabel;             // its caption
+    QComboBox* ZoomBox;  // 表示倍率: the view's zoom, 画面に合わせる (fit) or 1/16 .. 8
+    QLabel* ZoomLabel;   // its caption
 
     // The largest K: at the fewest cells, 32, the K that 全体 gives for the
     // largest JPEG, 65500 pixels a side.

@@ -84,8 +84,8 @@ int main(int argc, char** argv)
         const double dt = d->second.PerIteration();
         if (nt <= 0 || dt <= 0)
             continue;
-        std::printf("ratio %-40s %10.1f us / %10.1f us = %8.2f\n", r.label.c_str(), nt * 1e6,
-                    dt * 1e6, nt / dt);
+        std::printf("ratio %-40s %10.1f us / %10.1f us = %8.2f\n", r.label.c_str(), nt * 1e6, dt * 1e6,
+                    nt / dt);
     }
     return 0;
 }

@@ -11,7 +11,7 @@ struct BenchRatio {
     BenchRatio(std::string label, std::string numerator, std::string denominator);
 
     std::string label;
-    std::string numerator;    // function name, with "/args" if it has any
+    std::string numerator;  // function name, with "/args" if it has any
     std::string denominator;
 
     static std::vector<BenchRatio>& All();

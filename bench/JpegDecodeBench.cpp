@@ -24,7 +24,6 @@
 #include "Measure.h"
 #include "platform/Streams.h"
 
-
 using namespace JpegFixtures;
 using Clock = std::chrono::steady_clock;
 using namespace measure;
@@ -174,8 +173,7 @@ int main(int argc, char** argv)
 
     // Medians of wall-clock time and of processor time (user + system; less
     // disturbed by other work on the machine).
-    std::printf("BMP %lld bytes; medians of %d runs\n", static_cast<long long>(first.bmpSize),
-                repetitions);
+    std::printf("BMP %lld bytes; medians of %d runs\n", static_cast<long long>(first.bmpSize), repetitions);
     std::printf("                      wall ms   cpu ms\n");
     const double tBare = Median(bare), cBare = Median(bareCpu);
     const double tComponent = Median(component), cComponent = Median(componentCpu);
@@ -184,19 +182,20 @@ int main(int argc, char** argv)
                 cComponent * 1000, tComponent / tBare, cComponent / cBare);
     if (!peer.empty()) {
         const double tPeer = Median(peer), cPeer = Median(peerCpu);
-        std::printf("djpeg -bmp           %8.1f %8.1f   %.2f / %.2f x bare\n", tPeer * 1000,
-                    cPeer * 1000, tPeer / tBare, cPeer / cBare);
-        std::printf("component / djpeg    %.2f wall, %.2f cpu (target at most 1.0)\n",
-                    tComponent / tPeer, cComponent / cPeer);
+        std::printf("djpeg -bmp           %8.1f %8.1f   %.2f / %.2f x bare\n", tPeer * 1000, cPeer * 1000,
+                    tPeer / tBare, cPeer / cBare);
+        std::printf("component / djpeg    %.2f wall, %.2f cpu (target at most 1.0)\n", tComponent / tPeer,
+                    cComponent / cPeer);
         std::printf("djpeg peak RSS       %ld KiB\n", peerRss);
     } else {
         std::printf("djpeg not found: no peer timing\n");
     }
     if (first.peakKb >= 0 && first.bmpSize > 0) {
         const double peak = double(first.peakKb - first.baselineKb) * 1024.0;
-        std::printf("decode peak memory  %.1f MiB over the %.1f MiB before it = %.2f x BMP "
-                    "(target at most 2.1)\n",
-                    peak / 1048576.0, first.baselineKb / 1024.0, peak / double(first.bmpSize));
+        std::printf(
+            "decode peak memory  %.1f MiB over the %.1f MiB before it = %.2f x BMP "
+            "(target at most 2.1)\n",
+            peak / 1048576.0, first.baselineKb / 1024.0, peak / double(first.bmpSize));
     } else {
         std::printf("peak memory not measured (/proc/self/clear_refs not writable)\n");
     }

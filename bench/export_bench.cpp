@@ -34,8 +34,8 @@ const TBitmap& Picture()
 TTextArtPage Build()
 {
     const TBitmap& picture = Picture();
-    return BuildTextArtPage([&picture](int32_t x, int32_t y) { return picture.Pixel(x, y); }, 0, 0,
-                            kN, kGlyph, "ベンチマーク", clWhite);
+    return BuildTextArtPage([&picture](int32_t x, int32_t y) { return picture.Pixel(x, y); }, 0, 0, kN,
+                            kGlyph, "ベンチマーク", clWhite);
 }
 
 std::string Bytes(const TTextArtPage& page)
@@ -114,6 +114,5 @@ static const BenchRatio kRatios[] = {
     {"build + WritePageFile / plain write", "BM_ExportLargestPage", "BM_PlainWrite"},
     {"build alone / plain write", "BM_BuildLargestPage", "BM_PlainWrite"},
     {"WritePageFile / plain write", "BM_WritePageFile", "BM_PlainWrite"},
-    {"WritePageFile / plain write + fsync", "BM_WritePageFile",
-     "BM_PlainWriteSynced"},
+    {"WritePageFile / plain write + fsync", "BM_WritePageFile", "BM_PlainWriteSynced"},
 };

@@ -174,10 +174,12 @@ int main()
     std::printf("  QImageReader on the same bytes      %8.1f ms\n", qt[kRuns / 2]);
     std::printf("  ratio TBitmap / QImageReader        %8.2f\n", own[kRuns / 2] / qt[kRuns / 2]);
     if (!file.empty())
-        std::printf("  TBitmap from a file stream          %8.1f ms  (%.2f x QImageReader)\n", file[kRuns / 2],
-                    file[kRuns / 2] / qt[kRuns / 2]);
+        std::printf("  TBitmap from a file stream          %8.1f ms  (%.2f x QImageReader)\n",
+                    file[kRuns / 2], file[kRuns / 2] / qt[kRuns / 2]);
     std::printf("Peak memory while making and loading the BMP, against the BMP's size\n");
-    std::printf("  TBitmap                             %8.1f MB = %.2f x BMP\n", peakOwn / 1e6, peakOwn / 1e6 / mb);
-    std::printf("  QImageReader                        %8.1f MB = %.2f x BMP\n", peakQt / 1e6, peakQt / 1e6 / mb);
+    std::printf("  TBitmap                             %8.1f MB = %.2f x BMP\n", peakOwn / 1e6,
+                peakOwn / 1e6 / mb);
+    std::printf("  QImageReader                        %8.1f MB = %.2f x BMP\n", peakQt / 1e6,
+                peakQt / 1e6 / mb);
     return 0;
 }

@@ -21,7 +21,6 @@
 #include "app/Program.h"
 #include "platform/Application.h"
 
-
 using measure::Median;
 
 namespace {
@@ -66,7 +65,6 @@ double RunOnce(const char* self, const char* mode)
 {
     return measure::RunProgram({self, "--child", mode});
 }
-
 
 }  // namespace
 

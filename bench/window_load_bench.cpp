@@ -59,8 +59,6 @@ double Ms(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-
-
 // Processor time of the whole process so far: on a shared machine it is
 // disturbed less by the others' work than the time by the clock.
 double ProcessCpuMs()
@@ -71,8 +69,8 @@ double ProcessCpuMs()
 }
 
 struct TLoad {
-    double ms = -1;        // name given -> picture in the view
-    double cpuMs = -1;     // the same in processor time, all threads
+    double ms = -1;          // name given -> picture in the view
+    double cpuMs = -1;       // the same in processor time, all threads
     double longestGap = -1;  // longest stretch without processing messages
     bool loaded = false;
 };
@@ -285,8 +283,8 @@ int main(int argc, char** argv)
     const std::string turnedIn = dir.filePath("turned.jpg").toStdString();
     WriteFile(turnedIn, ExifFixtures::JpegWithApp1(ExifFixtures::ExifBlock({.orientation = 6}), options));
     const double bmpBytes = 54.0 + double((width * 3 + 3) & ~3) * height;
-    std::printf("Loading a %d x %d JPEG (%.1f MB as BMP) into the window; medians of %d runs\n",
-                width, height, bmpBytes / 1e6, repetitions);
+    std::printf("Loading a %d x %d JPEG (%.1f MB as BMP) into the window; medians of %d runs\n", width,
+                height, bmpBytes / 1e6, repetitions);
 
     // The peaks vary with what the system gives back when: a few children.
     std::vector<double> firstPeaks, replacingPeaks, turnedPeaks;
@@ -419,7 +417,8 @@ int main(int argc, char** argv)
     times("repaint of the view's visible area", repaint);
     times("the same, a top-down copy shown", plainRepaint);
     std::printf("  ratio repaint / top-down copy       %8.2f, processor %.2f\n",
-                Median(repaint.wall) / Median(plainRepaint.wall), Median(repaint.cpu) / Median(plainRepaint.cpu));
+                Median(repaint.wall) / Median(plainRepaint.wall),
+                Median(repaint.cpu) / Median(plainRepaint.cpu));
     times("drawing a 1920 x 1080 area", screen);
     times("the same, the top-down copy", plainScreen);
     std::printf("  ratio drawing / top-down copy       %8.2f, processor %.2f\n",

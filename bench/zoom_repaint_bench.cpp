@@ -86,7 +86,8 @@ int main(int argc, char** argv)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     {
         auto bitmap = std::make_unique<TBitmap>();
-        bitmap->LoadFromMemoryStream(*JpegFixtures::ToStream(bmpfix::DecoderBmp(args.width, args.height, 24)));
+        bitmap->LoadFromMemoryStream(
+            *JpegFixtures::ToStream(bmpfix::DecoderBmp(args.width, args.height, 24)));
         form.Image1->Picture().SetGraphic(std::move(bitmap));
     }
     QWidget* area = form.ScrollBox1->Contents();
@@ -102,14 +103,27 @@ int main(int argc, char** argv)
     repaint();
     const TTimes atOne = EachCall(calls, nothing, repaint);
     // 画面に合わせる anew each time: from 1, so the copy is made again.
-    const TTimes fitFirst = EachCall(calls, [&] { zoomTo(5); zoomTo(0); }, repaint);
+    const TTimes fitFirst = EachCall(
+        calls,
+        [&] {
+            zoomTo(5);
+            zoomTo(0);
+        },
+        repaint);
     const TTimes fitAfter = EachCall(calls, nothing, repaint);
     // A drag of the frame by a pixel, then the repaint it asks for.
     int step = 1;
-    const TTimes fitDrag = EachCall(calls, [&] { form.Shape1->SetLeft(form.Shape1->Left() + (step = -step)); }, [&] {
-        QApplication::processEvents();
-    });
-    const TTimes halfFirst = EachCall(calls, [&] { zoomTo(5); zoomTo(4); middle(); }, repaint);
+    const TTimes fitDrag = EachCall(
+        calls, [&] { form.Shape1->SetLeft(form.Shape1->Left() + (step = -step)); },
+        [&] { QApplication::processEvents(); });
+    const TTimes halfFirst = EachCall(
+        calls,
+        [&] {
+            zoomTo(5);
+            zoomTo(4);
+            middle();
+        },
+        repaint);
     const TTimes half = EachCall(calls, nothing, repaint);
     zoomTo(8);
     middle();

@@ -15,8 +15,8 @@ TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& read
                             inputs.background, onRowDone, inputs.squareCells);
 }
 
-bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
-                    TProgressBar& progressBar, ISaveDialog& saveDialog)
+bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,
+                    ISaveDialog& saveDialog)
 {
     progressBar.SetMax(inputs.n);
     progressBar.SetMin(0);

@@ -16,7 +16,7 @@ using ISaveDialog = IFileNameDialog;
 struct TExportInputs {
     int32_t x0 = 0;  // frame origin in picture coordinates
     int32_t y0 = 0;
-    int32_t n = 32;  // cell count
+    int32_t n = 32;     // cell count
     std::string glyph;  // code page 932 bytes
     std::string title;  // code page 932 bytes
     TColor background = clWhite;
@@ -28,8 +28,8 @@ TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& read
                              const TRowDone& onRowDone = {});
 
 // True when the page was written; false when the dialog was cancelled.
-bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel,
-                    TProgressBar& progressBar, ISaveDialog& saveDialog);
+bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,
+                    ISaveDialog& saveDialog);
 
 // Writes header, lines and footer to the file (name in UTF-8), replacing it
 // atomically; in a folder that cannot take a temporary file, an existing

@@ -73,8 +73,8 @@ std::string ColorText(TColor color)
 }
 
 TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
-                              const std::string& glyph, const std::string& title,
-                              TColor background, const TRowDone& onRowDone, bool squareCells)
+                              const std::string& glyph, const std::string& title, TColor background,
+                              const TRowDone& onRowDone, bool squareCells)
 {
     // The page holds N row lines and the closing line in a store of
     // MaxPageLines lines, so N beyond 99 has no room.

@@ -37,9 +37,8 @@ inline constexpr std::string_view kSquareCellsStyle =
 // 1..99 raises an error. With squareCells the header also carries
 // kSquareCellsStyle; nothing else of the page changes.
 TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
-                              const std::string& glyph, const std::string& title,
-                              TColor background, const TRowDone& onRowDone = {},
-                              bool squareCells = false);
+                              const std::string& glyph, const std::string& title, TColor background,
+                              const TRowDone& onRowDone = {}, bool squareCells = false);
 
 // "RRGGBB" of the resolved colour, upper-case hexadecimal.
 std::string ColorText(TColor color);

@@ -39,7 +39,9 @@ int32_t Write(j_decompress_ptr cinfo, TStream* stream, const void* data, uint32_
     return JpegCallOrJumpBack(cinfo, [=] { return stream->Write(data, int32_t(count)); });
 }
 
-void start_output(j_decompress_ptr, bmp_stream_writer*) {}
+void start_output(j_decompress_ptr, bmp_stream_writer*)
+{
+}
 
 // The library keeps the picture store in blocks of at most this many bytes
 // (its largest single allocation), each holding whole consecutive rows.
@@ -47,8 +49,8 @@ constexpr uint64_t kLibraryChunk = 1000000000;
 
 JSAMPROW NextStoreRow(j_decompress_ptr cinfo, bmp_stream_writer* writer)
 {
-    JSAMPARRAY rows = (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store,
-                                                         writer->next_row, 1, TRUE);
+    JSAMPARRAY rows =
+        (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store, writer->next_row, 1, TRUE);
     if (writer->next_row == 0) {
         // Filling the store page by page costs more than decoding the
         // picture: large pages cut its page faults five-hundredfold.
@@ -115,9 +117,11 @@ void put_rows_24(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
         std::memcpy(w, in, 12);
         // in:  w0 = R0 G0 B0 R1, w1 = G1 B1 R2 G2, w2 = B2 R3 G3 B3 (first byte lowest)
         // out: w0 = B0 G0 R0 B1, w1 = G1 R1 B2 G2, w2 = R2 B3 G3 R3
-        const uint32_t o0 = (w[0] >> 16 & 0xFF) | (w[0] & 0xFF00) | (w[0] & 0xFF) << 16 | (w[1] >> 8 & 0xFF) << 24;
+        const uint32_t o0 =
+            (w[0] >> 16 & 0xFF) | (w[0] & 0xFF00) | (w[0] & 0xFF) << 16 | (w[1] >> 8 & 0xFF) << 24;
         const uint32_t o1 = (w[1] & 0xFF) | (w[0] >> 24) << 8 | (w[2] & 0xFF) << 16 | (w[1] & 0xFF000000);
-        const uint32_t o2 = (w[1] >> 16 & 0xFF) | (w[2] >> 24) << 8 | (w[2] & 0xFF0000) | (w[2] >> 8 & 0xFF) << 24;
+        const uint32_t o2 =
+            (w[1] >> 16 & 0xFF) | (w[2] >> 24) << 8 | (w[2] & 0xFF0000) | (w[2] >> 8 & 0xFF) << 24;
         const uint32_t o[3] = {o0, o1, o2};
         std::memcpy(out, o, 12);
         in += 12;
@@ -214,8 +218,8 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
             progress->pub.pass_limit = long(height);
             (*progress->pub.progress_monitor)(Common(cinfo));
         }
-        JSAMPARRAY rows = (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store,
-                                                             height - 1 - k, 1, FALSE);
+        JSAMPARRAY rows =
+            (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store, height - 1 - k, 1, FALSE);
         Write(cinfo, stream, rows[0], writer->file_row_bytes);
         writtenRows.Add(rows[0]);
     }
@@ -242,7 +246,8 @@ bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo)
     jpeg_calc_output_dimensions(cinfo);
 
     writer->row_bytes = cinfo->output_width * JDIMENSION(cinfo->output_components);
-    writer->file_row_bytes = JDIMENSION(RowStride(cinfo->output_width, 8 * uint32_t(cinfo->output_components)));
+    writer->file_row_bytes =
+        JDIMENSION(RowStride(cinfo->output_width, 8 * uint32_t(cinfo->output_components)));
     writer->pad_bytes = int32_t(writer->file_row_bytes - writer->row_bytes);
 
     // The file-size field has 32 bits; a bigger picture would get a wrong
@@ -250,15 +255,14 @@ bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo)
     if (bmp_stream_writer_file_size(cinfo, writer) > 0xFFFFFFFFu)
         ERREXIT2(cinfo, JERR_BMP_TOO_BIG, int(cinfo->output_width), int(cinfo->output_height));
 
-    writer->image_store = (*cinfo->mem->request_virt_sarray)(
-        Common(cinfo), JPOOL_IMAGE, FALSE, writer->file_row_bytes, cinfo->output_height, 1);
+    writer->image_store = (*cinfo->mem->request_virt_sarray)(Common(cinfo), JPOOL_IMAGE, FALSE,
+                                                             writer->file_row_bytes, cinfo->output_height, 1);
     writer->next_row = 0;
 
     if (TProgressRecord* progress = ProgressRecordOf(cinfo))
         progress->extra_passes_total++;  // writing the file is a pass of its own
 
-    writer->row_buffer = (*cinfo->mem->alloc_sarray)(Common(cinfo), JPOOL_IMAGE,
-                                                     writer->file_row_bytes, 1);
+    writer->row_buffer = (*cinfo->mem->alloc_sarray)(Common(cinfo), JPOOL_IMAGE, writer->file_row_bytes, 1);
     writer->row_buffer_height = 1;
     return writer;
 }

@@ -19,19 +19,18 @@ struct bmp_stream_writer {
     void (*start_output)(j_decompress_ptr cinfo, bmp_stream_writer* writer);
     // Stores the row in row_buffer; call after each jpeg_read_scanlines
     // into row_buffer. rows_supplied is not used: every call stores one row.
-    void (*put_rows)(j_decompress_ptr cinfo, bmp_stream_writer* writer,
-                     JDIMENSION rows_supplied);
+    void (*put_rows)(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION rows_supplied);
     // Writes the whole file image to output_stream from its current position.
     void (*finish_output)(j_decompress_ptr cinfo, bmp_stream_writer* writer);
 
-    JSAMPARRAY row_buffer;           // one row, file_row_bytes samples
-    JDIMENSION row_buffer_height;    // always 1
-    jvirt_sarray_ptr image_store;    // the whole picture in BMP row format, top row first
-    JDIMENSION row_bytes;            // output_width * output_components
-    JDIMENSION file_row_bytes;       // row_bytes rounded up to a multiple of 4
-    int32_t pad_bytes;               // file_row_bytes - row_bytes
-    JDIMENSION next_row;             // the image_store row the next put_rows fills
-    TStream* output_stream;          // set by the caller; not owned
+    JSAMPARRAY row_buffer;         // one row, file_row_bytes samples
+    JDIMENSION row_buffer_height;  // always 1
+    jvirt_sarray_ptr image_store;  // the whole picture in BMP row format, top row first
+    JDIMENSION row_bytes;          // output_width * output_components
+    JDIMENSION file_row_bytes;     // row_bytes rounded up to a multiple of 4
+    int32_t pad_bytes;             // file_row_bytes - row_bytes
+    JDIMENSION next_row;           // the image_store row the next put_rows fills
+    TStream* output_stream;        // set by the caller; not owned
 };
 
 // Creates the writer after jpeg_read_header and after every output parameter

@@ -54,8 +54,7 @@ uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
         for (int i = 0; i < cinfo->num_components; ++i) {
             const jpeg_component_info& c = cinfo->comp_info[i];
             library += RoundUp(c.width_in_blocks, uint64_t(c.h_samp_factor)) *
-                       RoundUp(c.height_in_blocks, uint64_t(c.v_samp_factor)) * DCTSIZE2 *
-                       sizeof(JCOEF);
+                       RoundUp(c.height_in_blocks, uint64_t(c.v_samp_factor)) * DCTSIZE2 * sizeof(JCOEF);
         }
     }
     // Two-pass colour quantisation keeps the whole decoded picture for its
@@ -126,8 +125,7 @@ struct TIJGJpegHooks {
         TProgressRecord* p = ProgressRecordOf(cinfo);
         const int32_t total = p->pub.total_passes + p->extra_passes_total;
         const int32_t percent =
-            p->pub.pass_limit > 0 ? int32_t(int64_t(p->pub.pass_counter) * 100 / p->pub.pass_limit)
-                                  : 0;
+            p->pub.pass_limit > 0 ? int32_t(int64_t(p->pub.pass_counter) * 100 / p->pub.pass_limit) : 0;
         if (percent == p->last_percent)
             return;
         p->last_percent = percent;
@@ -139,8 +137,7 @@ struct TIJGJpegHooks {
     }
 };
 
-TIJGJpeg::TIJGJpeg(TComponent* owner)
-    : TComponent(owner), cinfo_(std::make_unique<jpeg_decompress_struct>())
+TIJGJpeg::TIJGJpeg(TComponent* owner) : TComponent(owner), cinfo_(std::make_unique<jpeg_decompress_struct>())
 {
 }
 

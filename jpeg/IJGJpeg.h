@@ -79,7 +79,7 @@ public:
 
     TIJGCallbackEvent OnCallback;
     TIJGErrorEvent OnError;
-    TIJGNotifyEvent OnStart;  // never fired
+    TIJGNotifyEvent OnStart;   // never fired
     TIJGNotifyEvent OnFinish;  // after a complete decode, OutputStream at 0
 
     // Runs one whole decode. Library messages go to OnError; a fatal one

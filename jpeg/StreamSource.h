@@ -10,8 +10,8 @@ class TStream;
 // The source record. The library sees pub; the rest is ours.
 struct stream_source_mgr {
     jpeg_source_mgr pub;
-    TStream* stream;       // not owned, never seeked or closed here
-    JOCTET* buffer;        // kStreamSourceBufferSize bytes
+    TStream* stream;          // not owned, never seeked or closed here
+    JOCTET* buffer;           // kStreamSourceBufferSize bytes
     boolean start_of_stream;  // no refill yet since init_source
 };
 

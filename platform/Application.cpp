@@ -71,9 +71,8 @@ void TApplication::ShowException(const std::string& message)
         std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
-                    QString::fromStdString(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromStdString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
@@ -114,7 +113,9 @@ void TApplication::ProcessMessagesWhile(const std::function<void()>& work)
         std::rethrow_exception(failure);
 }
 
-TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+}
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -14,10 +14,10 @@ inline constexpr uint8_t kSignature[2] = {'B', 'M'};
 
 // Fields of the file header, from the start of the file.
 namespace FileHeader {
-inline constexpr uint32_t kType = 0;  // the signature, "BM"
-inline constexpr uint32_t kFileSize = 2;  // 32 bits: the whole file
-inline constexpr uint32_t kReserved1 = 6;  // 16 bits
-inline constexpr uint32_t kReserved2 = 8;  // 16 bits
+inline constexpr uint32_t kType = 0;         // the signature, "BM"
+inline constexpr uint32_t kFileSize = 2;     // 32 bits: the whole file
+inline constexpr uint32_t kReserved1 = 6;    // 16 bits
+inline constexpr uint32_t kReserved2 = 8;    // 16 bits
 inline constexpr uint32_t kDataOffset = 10;  // 32 bits: where the pixels start
 }  // namespace FileHeader
 
@@ -25,31 +25,31 @@ inline constexpr uint32_t kDataOffset = 10;  // 32 bits: where the pixels start
 // size, tells which form it is.
 inline constexpr uint32_t kCoreHeaderSize = 12;  // BITMAPCOREHEADER: 16-bit width and height
 inline constexpr uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
-inline constexpr uint32_t kV4HeaderSize = 108;  // the 40-byte form, then masks, colour space
-inline constexpr uint32_t kV5HeaderSize = 124;  // the 108-byte form, then intent and profile
+inline constexpr uint32_t kV4HeaderSize = 108;   // the 40-byte form, then masks, colour space
+inline constexpr uint32_t kV5HeaderSize = 124;   // the 108-byte form, then intent and profile
 
 // Fields of the 12-byte form, from the start of the information header.
 namespace CoreHeader {
-inline constexpr uint32_t kSize = 0;  // 32 bits
-inline constexpr uint32_t kWidth = 4;  // 16 bits
-inline constexpr uint32_t kHeight = 6;  // 16 bits
-inline constexpr uint32_t kPlanes = 8;  // 16 bits
+inline constexpr uint32_t kSize = 0;       // 32 bits
+inline constexpr uint32_t kWidth = 4;      // 16 bits
+inline constexpr uint32_t kHeight = 6;     // 16 bits
+inline constexpr uint32_t kPlanes = 8;     // 16 bits
 inline constexpr uint32_t kBitCount = 10;  // 16 bits
 }  // namespace CoreHeader
 
 // Fields of the 40-byte form, from the start of the information header. The
 // larger forms begin with the same fields.
 namespace InfoHeader {
-inline constexpr uint32_t kSize = 0;  // 32 bits
-inline constexpr uint32_t kWidth = 4;  // 32 bits, signed
-inline constexpr uint32_t kHeight = 8;  // 32 bits, signed: negative for rows stored top row first
-inline constexpr uint32_t kPlanes = 12;  // 16 bits
-inline constexpr uint32_t kBitCount = 14;  // 16 bits
-inline constexpr uint32_t kCompression = 16;  // 32 bits
-inline constexpr uint32_t kImageSize = 20;  // 32 bits: compressed data size, may be 0
-inline constexpr uint32_t kXPelsPerMeter = 24;  // 32 bits, signed
-inline constexpr uint32_t kYPelsPerMeter = 28;  // 32 bits, signed
-inline constexpr uint32_t kColorsUsed = 32;  // 32 bits: colour table entries, 0 for all
+inline constexpr uint32_t kSize = 0;              // 32 bits
+inline constexpr uint32_t kWidth = 4;             // 32 bits, signed
+inline constexpr uint32_t kHeight = 8;            // 32 bits, signed: negative for rows stored top row first
+inline constexpr uint32_t kPlanes = 12;           // 16 bits
+inline constexpr uint32_t kBitCount = 14;         // 16 bits
+inline constexpr uint32_t kCompression = 16;      // 32 bits
+inline constexpr uint32_t kImageSize = 20;        // 32 bits: compressed data size, may be 0
+inline constexpr uint32_t kXPelsPerMeter = 24;    // 32 bits, signed
+inline constexpr uint32_t kYPelsPerMeter = 28;    // 32 bits, signed
+inline constexpr uint32_t kColorsUsed = 32;       // 32 bits: colour table entries, 0 for all
 inline constexpr uint32_t kColorsImportant = 36;  // 32 bits
 // Red, green and blue masks of bit-field pixels, 32 bits each: inside the
 // larger forms, right after the 40-byte one.
@@ -65,10 +65,12 @@ static_assert(InfoHeader::kColorsImportant + 4 == kInfoHeaderSize && InfoHeader:
 inline constexpr uint32_t kRgb = 0;
 inline constexpr uint32_t kRle8 = 1;
 inline constexpr uint32_t kRle4 = 2;
-inline constexpr uint32_t kBitFields = 3;  // A colour table entry: blue, green, red, then a zero byte (RGBQUAD); the
+inline constexpr uint32_t kBitFields =
+    3;  // A colour table entry: blue, green, red, then a zero byte (RGBQUAD); the
 // 12-byte form has no zero byte (RGBTRIPLE).
 inline constexpr uint32_t kQuadSize = 4;
-inline constexpr uint32_t kTripleSize = 3;  // Bytes per stored row of uncompressed pixels: rows are padded to a
+inline constexpr uint32_t kTripleSize =
+    3;  // Bytes per stored row of uncompressed pixels: rows are padded to a
 // multiple of 4 bytes.
 constexpr uint64_t RowStride(uint64_t width, uint32_t bitCount)
 {

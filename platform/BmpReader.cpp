@@ -17,7 +17,10 @@ using namespace BmpFormat;
 
 constexpr QRgb kOpaque = 0xFF000000u;
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic::InvalidBitmap(); }
+[[noreturn]] void Invalid()
+{
+    throw EInvalidGraphic::InvalidBitmap();
+}
 
 // The bytes from the stream's starting position to its end. A memory stream
 // is read in place; any other stream through a buffer that holds what the
@@ -90,7 +93,8 @@ private:
             if (buf_.size() < want)
                 buf_.resize(want);
             while (bufEnd_ < want) {
-                const size_t chunk = std::min<size_t>(want - bufEnd_, size_t(std::numeric_limits<int32_t>::max()));
+                const size_t chunk =
+                    std::min<size_t>(want - bufEnd_, size_t(std::numeric_limits<int32_t>::max()));
                 const int32_t got = stream_.Read(buf_.data() + bufEnd_, int32_t(chunk));
                 if (got <= 0)
                     break;
@@ -158,9 +162,9 @@ struct Layout {
     bool topDown = false;
     int bitCount = 0;
     uint32_t compression = kRgb;
-    uint32_t imageSize = 0;   // compressed data size, 0 when not given
-    uint32_t colorCount = 0;  // palette entries (1, 4 and 8 bits)
-    uint32_t entrySize = kQuadSize;  // bytes per palette entry
+    uint32_t imageSize = 0;                        // compressed data size, 0 when not given
+    uint32_t colorCount = 0;                       // palette entries (1, 4 and 8 bits)
+    uint32_t entrySize = kQuadSize;                // bytes per palette entry
     uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};  // red, green, blue: 16-bit default
     uint64_t dataOffset = 0;
 };
@@ -187,8 +191,8 @@ Layout ReadHeaders(Source& src)
     uint8_t ih[kV5HeaderSize];
     src.Copy(ih, 4);
     l.infoSize = Get32(ih + InfoHeader::kSize);
-    if (l.infoSize != kCoreHeaderSize && l.infoSize != kInfoHeaderSize && l.infoSize != kV4HeaderSize
-        && l.infoSize != kV5HeaderSize)
+    if (l.infoSize != kCoreHeaderSize && l.infoSize != kInfoHeaderSize && l.infoSize != kV4HeaderSize &&
+        l.infoSize != kV5HeaderSize)
         Invalid();
     src.Copy(ih + 4, l.infoSize - 4);
 
@@ -216,13 +220,19 @@ Layout ReadHeaders(Source& src)
         l.topDown = height < 0;
         l.height = uint32_t(height < 0 ? -height : height);
         switch (l.bitCount) {
-        case 1: case 4: case 8: case 16: case 24: case 32: break;
-        default: Invalid();
+            case 1:
+            case 4:
+            case 8:
+            case 16:
+            case 24:
+            case 32:
+                break;
+            default:
+                Invalid();
         }
-        const bool fits = l.compression == kRgb
-                          || (l.compression == kRle8 && l.bitCount == 8)
-                          || (l.compression == kRle4 && l.bitCount == 4)
-                          || (l.compression == kBitFields && (l.bitCount == 16 || l.bitCount == 32));
+        const bool fits = l.compression == kRgb || (l.compression == kRle8 && l.bitCount == 8) ||
+                          (l.compression == kRle4 && l.bitCount == 4) ||
+                          (l.compression == kBitFields && (l.bitCount == 16 || l.bitCount == 32));
         // Run-length data is always stored bottom-up.
         if (!fits || (l.topDown && (l.compression == kRle8 || l.compression == kRle4)))
             Invalid();
@@ -310,7 +320,10 @@ void RowMasked(const uint8_t* s, QRgb* d, uint32_t w, int bytes, const Channel (
     }
 }
 
-uint64_t RowBytes(const Layout& l) { return RowStride(l.width, uint32_t(l.bitCount)); }
+uint64_t RowBytes(const Layout& l)
+{
+    return RowStride(l.width, uint32_t(l.bitCount));
+}
 
 // Uncompressed rows: every declared row must be there.
 void CheckRowsPresent(const Source& src, const Layout& l)
@@ -332,7 +345,8 @@ void ReadRows(Source& src, const Layout& l, const QRgb (&palette)[256], QImage& 
         const size_t pixelBytes = size_t(l.width) * 3;
         src.SkipTo(l.dataOffset);
         for (uint32_t r = 0; r < l.height; ++r)
-            std::memcpy(image.scanLine(int(l.topDown ? r : l.height - 1 - r)), src.Take(rowBytes), pixelBytes);
+            std::memcpy(image.scanLine(int(l.topDown ? r : l.height - 1 - r)), src.Take(rowBytes),
+                        pixelBytes);
         return;
     }
     image = NewRgb32Image(int(l.width), int(l.height));  // checks the memory first
@@ -347,15 +361,23 @@ void ReadRows(Source& src, const Layout& l, const QRgb (&palette)[256], QImage& 
         const uint8_t* s = src.Take(rowBytes);
         QRgb* d = reinterpret_cast<QRgb*>(image.scanLine(int(l.topDown ? r : l.height - 1 - r)));
         switch (l.bitCount) {
-        case 1: Row1(s, d, l.width, palette); break;
-        case 4: Row4(s, d, l.width, palette); break;
-        case 8: Row8(s, d, l.width, palette); break;
-        case 16: RowMasked(s, d, l.width, 2, channels); break;
-        default:
-            if (plain)
-                Row32(s, d, l.width);
-            else
-                RowMasked(s, d, l.width, 4, channels);
+            case 1:
+                Row1(s, d, l.width, palette);
+                break;
+            case 4:
+                Row4(s, d, l.width, palette);
+                break;
+            case 8:
+                Row8(s, d, l.width, palette);
+                break;
+            case 16:
+                RowMasked(s, d, l.width, 2, channels);
+                break;
+            default:
+                if (plain)
+                    Row32(s, d, l.width);
+                else
+                    RowMasked(s, d, l.width, 4, channels);
         }
     }
 }
@@ -404,29 +426,29 @@ void ReadRunLength(Source& src, const Layout& l, const QRgb (&palette)[256], QIm
             continue;
         }
         switch (value) {
-        case 0:  // end of line
-            x = 0;
-            ++r;
-            break;
-        case 1:  // end of picture
-            return;
-        case 2: {  // jump right and up
-            const uint8_t* delta = take(2);
-            x += delta[0];
-            r += delta[1];
-            break;
-        }
-        default: {  // literal indices, padded to an even byte count
-            const uint32_t n = value;
-            const uint32_t bytes = four ? (n + 1) / 2 : n;
-            const uint8_t* s = take(bytes + (bytes & 1));
-            QRgb* d = row(r);
-            for (uint32_t i = 0; i < n && x < w; ++i, ++x) {
-                const uint32_t index = four ? ((i & 1) ? s[i / 2] & 0x0F : s[i / 2] >> 4) : s[i];
-                d[x] = palette[index];
+            case 0:  // end of line
+                x = 0;
+                ++r;
+                break;
+            case 1:  // end of picture
+                return;
+            case 2: {  // jump right and up
+                const uint8_t* delta = take(2);
+                x += delta[0];
+                r += delta[1];
+                break;
             }
-            break;
-        }
+            default: {  // literal indices, padded to an even byte count
+                const uint32_t n = value;
+                const uint32_t bytes = four ? (n + 1) / 2 : n;
+                const uint8_t* s = take(bytes + (bytes & 1));
+                QRgb* d = row(r);
+                for (uint32_t i = 0; i < n && x < w; ++i, ++x) {
+                    const uint32_t index = four ? ((i & 1) ? s[i / 2] & 0x0F : s[i / 2] >> 4) : s[i];
+                    d[x] = palette[index];
+                }
+                break;
+            }
         }
     }
 }

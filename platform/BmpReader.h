@@ -30,8 +30,8 @@ QImage ReadBmp(TStream& stream);
 struct TBmpRowsInPlace {
     int width = 0;
     int height = 0;
-    bool bottomUp = true;       // the bottom picture row is stored first
-    uint64_t offset = 0;        // of the first stored row, from the stream's position
+    bool bottomUp = true;  // the bottom picture row is stored first
+    uint64_t offset = 0;   // of the first stored row, from the stream's position
     qsizetype bytesPerLine = 0;
 };
 

@@ -56,4 +56,6 @@ void TComponent::RemoveFreeNotification(TComponent* component)
     Erase(component->freeNotifies_, this);
 }
 
-void TComponent::Notification(TComponent*, TOperation) {}
+void TComponent::Notification(TComponent*, TOperation)
+{
+}

@@ -6,14 +6,14 @@
 std::optional<TMouseButton> MouseButtonOf(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton:
-        return TMouseButton::mbLeft;
-    case Qt::RightButton:
-        return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-        return TMouseButton::mbMiddle;
-    default:
-        return std::nullopt;
+        case Qt::LeftButton:
+            return TMouseButton::mbLeft;
+        case Qt::RightButton:
+            return TMouseButton::mbRight;
+        case Qt::MiddleButton:
+            return TMouseButton::mbMiddle;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -54,10 +54,14 @@ Converter& FromCp932Converter()
 
 size_t Utf8SequenceLength(unsigned char lead)
 {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
     return 1;
 }
 
@@ -93,9 +97,8 @@ std::string Convert(const QString& text, OnMissing onMissing)
 
 std::string ToCp932(const QString& text)
 {
-    return Convert(text, [](std::string& out, char32_t cp) {
-        out += "&#" + std::to_string(uint32_t(cp)) + ";";
-    });
+    return Convert(text,
+                   [](std::string& out, char32_t cp) { out += "&#" + std::to_string(uint32_t(cp)) + ";"; });
 }
 
 int Cp932Length(const QString& text)

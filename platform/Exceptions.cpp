@@ -15,19 +15,39 @@ std::string FormatMessage(const std::string& fmt, const std::string& arg)
     return out;
 }
 
-EOutOfMemory::EOutOfMemory() : Exception(Messages::OutOfMemory) {}
-EIntOverflow::EIntOverflow() : Exception(Messages::IntOverflow) {}
+EOutOfMemory::EOutOfMemory() : Exception(Messages::OutOfMemory)
+{
+}
+EIntOverflow::EIntOverflow() : Exception(Messages::IntOverflow)
+{
+}
 EFOpenError::EFOpenError(const std::string& fileName)
-    : EStreamError(FormatMessage(Messages::FOpenError, fileName)) {}
+    : EStreamError(FormatMessage(Messages::FOpenError, fileName))
+{
+}
 EFCreateError::EFCreateError(const std::string& fileName)
-    : EStreamError(FormatMessage(Messages::FCreateError, fileName)) {}
-EReadError::EReadError() : EStreamError(Messages::ReadError) {}
-EWriteError::EWriteError() : EStreamError(Messages::WriteError) {}
+    : EStreamError(FormatMessage(Messages::FCreateError, fileName))
+{
+}
+EReadError::EReadError() : EStreamError(Messages::ReadError)
+{
+}
+EWriteError::EWriteError() : EStreamError(Messages::WriteError)
+{
+}
 EWriteError::EWriteError(const std::string& fileName)
-    : EStreamError(FormatMessage(Messages::FileWriteError, fileName)) {}
+    : EStreamError(FormatMessage(Messages::FileWriteError, fileName))
+{
+}
 
-EInvalidGraphic EInvalidGraphic::InvalidBitmap() { return EInvalidGraphic(Messages::InvalidBitmap); }
-EInvalidGraphic EInvalidGraphic::InvalidIcon() { return EInvalidGraphic(Messages::InvalidIcon); }
+EInvalidGraphic EInvalidGraphic::InvalidBitmap()
+{
+    return EInvalidGraphic(Messages::InvalidBitmap);
+}
+EInvalidGraphic EInvalidGraphic::InvalidIcon()
+{
+    return EInvalidGraphic(Messages::InvalidIcon);
+}
 EInvalidGraphic EInvalidGraphic::UnknownExtension(const std::string& lowerExt)
 {
     return EInvalidGraphic(FormatMessage(Messages::UnknownExtension, lowerExt));

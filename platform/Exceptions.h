@@ -31,7 +31,9 @@ public:
 };
 
 // Stream and file errors.
-class EStreamError : public Exception { using Exception::Exception; };
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
 class EFOpenError : public EStreamError {
 public:
     explicit EFOpenError(const std::string& fileName);

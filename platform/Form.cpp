@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QWindow>
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {}
+TForm::TForm(QWidget* parent) : QWidget(parent)
+{
+}
 
 void TForm::SetOuterBounds(int left, int top, int width, int height)
 {
@@ -33,13 +35,13 @@ bool TForm::event(QEvent* event)
     // The frame becomes known once the window manager has framed the
     // window, which is after it was shown.
     switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::WindowActivate:
-        FitClientToFrame();
-        break;
-    default:
-        break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::WindowActivate:
+            FitClientToFrame();
+            break;
+        default:
+            break;
     }
     return QWidget::event(event);
 }

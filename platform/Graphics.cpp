@@ -23,7 +23,8 @@ QByteArray ReadRest(TStream& stream)
     const int64_t rest = std::max<int64_t>(stream.Size() - pos, 0);
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
         stream.Seek(rest, TSeekOrigin::soCurrent);
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(memory->Memory()) + pos, qsizetype(rest));
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(memory->Memory()) + pos,
+                                       qsizetype(rest));
     }
     EnsureMemoryFor(uint64_t(rest));
     QByteArray data;
@@ -69,7 +70,8 @@ void TBitmap::LoadFromMemoryStream(TMemoryStream& stream)
         const uint8_t* const first = block + stream.Position() + rows->offset;
         // Read-only: a change to the pixels copies them first. The image
         // frees the block once its last copy is gone.
-        QImage image(first, rows->width, rows->height, rows->bytesPerLine, QImage::Format_BGR888, FreeLarge, block);
+        QImage image(first, rows->width, rows->height, rows->bytesPerLine, QImage::Format_BGR888, FreeLarge,
+                     block);
         if (!image.isNull()) {
             stream.TakeMemory().release();  // owned by the image from here on
             image_ = std::move(image);
@@ -83,8 +85,7 @@ void TBitmap::LoadFromMemoryStream(TMemoryStream& stream)
 
 void TBitmap::SetImage(QImage image)
 {
-    if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
-        image.format() != QImage::Format_BGR888)
+    if (!image.isNull() && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_BGR888)
         image = image.convertToFormat(QImage::Format_RGB32);
     image_ = std::move(image);
     bottomUp_ = false;

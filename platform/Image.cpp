@@ -35,7 +35,8 @@ QImage Halved(const QImage& source)
             const int left = 2 * x;
             for (int c = 0; c < bytes; ++c)
                 out[x + c] = uchar((upper[left + c] + upper[left + bytes + c] + lower[left + c] +
-                                    lower[left + bytes + c] + 2) >> 2);
+                                    lower[left + bytes + c] + 2) >>
+                                   2);
         }
     }
     return half;

@@ -52,12 +52,12 @@ uint64_t RoomUnder(int resource, uint64_t used)
 uint64_t ProcessRoom()
 {
     // /proc/self/statm: total program size and data+stack, in pages.
-    unsigned long long sizePages = 0, residentPages = 0, sharedPages = 0, textPages = 0,
-                       libPages = 0, dataPages = 0;
+    unsigned long long sizePages = 0, residentPages = 0, sharedPages = 0, textPages = 0, libPages = 0,
+                       dataPages = 0;
     FILE* f = std::fopen("/proc/self/statm", "re");
     if (f) {
-        if (std::fscanf(f, "%llu %llu %llu %llu %llu %llu", &sizePages, &residentPages,
-                        &sharedPages, &textPages, &libPages, &dataPages) != 6)
+        if (std::fscanf(f, "%llu %llu %llu %llu %llu %llu", &sizePages, &residentPages, &sharedPages,
+                        &textPages, &libPages, &dataPages) != 6)
             sizePages = dataPages = 0;
         std::fclose(f);
     }

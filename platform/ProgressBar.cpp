@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-TProgressBar::TProgressBar(TComponent* owner) : TComponent(owner) {}
+TProgressBar::TProgressBar(TComponent* owner) : TComponent(owner)
+{
+}
 
 void TProgressBar::Clamp()
 {

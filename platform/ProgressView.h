@@ -28,6 +28,6 @@ private:
 
     QPointer<TProgressBar> bar_;
     QProgressBar& widget_;
-    QTimer pending_;         // runs while a change waits to be shown
+    QTimer pending_;  // runs while a change waits to be shown
     QElapsedTimer sinceShown_;
 };

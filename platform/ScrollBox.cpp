@@ -34,22 +34,22 @@ TScrollBox::TScrollBox(QWidget* parent)
 bool TScrollBox::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::ChildAdded:
-        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
-            child->installEventFilter(this);
+        case QEvent::ChildAdded:
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                child->installEventFilter(this);
+                UpdateRange();
+            }
+            break;
+        case QEvent::ChildRemoved:
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                child->removeEventFilter(this);
             UpdateRange();
-        }
-        break;
-    case QEvent::ChildRemoved:
-        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-            child->removeEventFilter(this);
-        UpdateRange();
-        break;
-    case QEvent::Resize:
-        UpdateRange();
-        break;
-    default:
-        break;
+            break;
+        case QEvent::Resize:
+            UpdateRange();
+            break;
+        default:
+            break;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -58,16 +58,16 @@ bool TScrollBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched->parent() == viewport()) {
         switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ShowToParent:
-        case QEvent::HideToParent:
-            UpdateRange();
-            break;
-        default:
-            break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
+                UpdateRange();
+                break;
+            default:
+                break;
         }
     }
     return QAbstractScrollArea::eventFilter(watched, event);

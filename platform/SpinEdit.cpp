@@ -77,18 +77,18 @@ bool TSpinEdit::IsValidChar(QChar c) const
 void TSpinEdit::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_Up:
-        Step(+1);
-        return;
-    case Qt::Key_Down:
-        Step(-1);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        QApplication::beep();
-        return;
-    default:
-        break;
+        case Qt::Key_Up:
+            Step(+1);
+            return;
+        case Qt::Key_Down:
+            Step(-1);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            QApplication::beep();
+            return;
+        default:
+            break;
     }
     const QString typed = event->text();
     if (!std::all_of(typed.begin(), typed.end(), [this](QChar c) { return IsValidChar(c); })) {

@@ -3,7 +3,8 @@
 # suite under the sanitizers, and short fuzz runs.
 #
 #   scripts/test.sh           everything (what CI runs)
-#   scripts/test.sh --quick   the daily loop: build and the suite only
+#   scripts/test.sh --quick   the daily loop: the format check, build and
+#                             the suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=0
@@ -14,6 +15,7 @@ case "${1:-}" in
 esac
 
 scripts/install-deps.sh
+scripts/check-format.sh
 scripts/build.sh tests
 ctest --preset tests --parallel "$(nproc)"
 [ "$quick" -eq 1 ] && exit 0

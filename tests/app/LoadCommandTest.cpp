@@ -85,7 +85,10 @@ protected:
         JpegFixtures::WriteFile(path.toStdString(), bytes);
         return path.toStdString();
     }
-    std::string Missing(const char* relative) { return dir.filePath(QString::fromUtf8(relative)).toStdString(); }
+    std::string Missing(const char* relative)
+    {
+        return dir.filePath(QString::fromUtf8(relative)).toStdString();
+    }
 
     // A 40 x 30 bitmap of one colour, the picture that a failed load keeps.
     const TGraphic* ShowOldPicture()
@@ -121,29 +124,30 @@ protected:
     std::vector<std::string> messages;
     int progressReports = 0;
     int decodes = 0;
-    int readsBeside = 0;  // reads run beside the message processing
+    int readsBeside = 0;                 // reads run beside the message processing
     std::function<void()> duringDecode;  // runs at the first progress report
     std::function<void()> beforeRead;    // runs when the decoded picture is about to be read
-    TLoadCommand command{picture, decoder, TLoadPorts{
-        .ShowMessage = [this](const std::string& text) { messages.push_back(text); },
-        .ProcessMessages =
-            [this] {
-                if (progressReports++ == 0 && duringDecode)
-                    duringDecode();
-            },
-        .ProcessMessagesWhile =
-            [this](const std::function<void()>& work) {
-                ++readsBeside;
-                if (beforeRead)
-                    beforeRead();
-                work();
-            },
-        .AroundDecode =
-            [this](const std::function<void()>& decode) {
-                ++decodes;
-                decode();
-            },
-    }};
+    TLoadCommand command{picture, decoder,
+                         TLoadPorts{
+                             .ShowMessage = [this](const std::string& text) { messages.push_back(text); },
+                             .ProcessMessages =
+                                 [this] {
+                                     if (progressReports++ == 0 && duringDecode)
+                                         duringDecode();
+                                 },
+                             .ProcessMessagesWhile =
+                                 [this](const std::function<void()>& work) {
+                                     ++readsBeside;
+                                     if (beforeRead)
+                                         beforeRead();
+                                     work();
+                                 },
+                             .AroundDecode =
+                                 [this](const std::function<void()>& decode) {
+                                     ++decodes;
+                                     decode();
+                                 },
+                         }};
 };
 
 TEST_F(LoadCommandTest, EachBranchTellsWhetherThePictureWasReplacedAndAFailureKeepsTheOldOne)
@@ -162,7 +166,11 @@ TEST_F(LoadCommandTest, EachBranchTellsWhetherThePictureWasReplacedAndAFailureKe
         {"photo.jpg", Photo(), true, Decoded, {}, nullptr},
         {"cut.JPG", JpegFixtures::CutOff(Photo(), Photo().size() / 2), true, Kept, {eof, bogus}, nullptr},
         {"empty.jpg", TBytes{}, true, Kept, {"Empty input file"}, nullptr},
-        {"scans.jpg/page.bmp", bmpfix::DecoderBmp(21, 13, 24), true, Kept, {"Not a JPEG file: starts with $42 $4d"},
+        {"scans.jpg/page.bmp",
+         bmpfix::DecoderBmp(21, 13, 24),
+         true,
+         Kept,
+         {"Not a JPEG file: starts with $42 $4d"},
          nullptr},
         {"missing.jpg", std::nullopt, false, Kept, {}, Messages::FOpenError},
         {"logo.bmp", bmpfix::DecoderBmp(21, 13, 24), false, Bitmap, {}, nullptr},
@@ -192,16 +200,16 @@ TEST_F(LoadCommandTest, EachBranchTellsWhetherThePictureWasReplacedAndAFailureKe
         EXPECT_EQ(decodes, c.decodes ? 1 : 0);
         EXPECT_EQ(readsBeside, c.outcome == Decoded ? 1 : 0);
         switch (c.outcome) {
-        case Decoded:
-            EXPECT_TRUE(HoldsDecoded(Photo()));
-            break;
-        case Bitmap:
-            EXPECT_EQ(picture.Width(), 21);
-            EXPECT_EQ(picture.Height(), 13);
-            break;
-        case Kept:
-            EXPECT_EQ(picture.Graphic(), before);
-            break;
+            case Decoded:
+                EXPECT_TRUE(HoldsDecoded(Photo()));
+                break;
+            case Bitmap:
+                EXPECT_EQ(picture.Width(), 21);
+                EXPECT_EQ(picture.Height(), 13);
+                break;
+            case Kept:
+                EXPECT_EQ(picture.Graphic(), before);
+                break;
         }
         EXPECT_EQ(decoder.InputStream, nullptr);
         EXPECT_EQ(decoder.OutputStream, nullptr);
@@ -272,7 +280,8 @@ TPixels DjpegPixels(const TBytes& jpeg)
     for (int y = 0; y < bmp.height; ++y)
         for (int x = 0; x < bmp.width; ++x) {
             const uint32_t rgb = bmp.Bgr(x, y);  // red highest
-            pixels.colors.push_back(TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)).Value());
+            pixels.colors.push_back(
+                TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)).Value());
         }
     return pixels;
 }
@@ -288,14 +297,30 @@ TPixels Upright(const TPixels& s, int orientation)
     for (int v = 0; v < out.height; ++v)
         for (int u = 0; u < out.width; ++u) {
             switch (orientation) {
-            case 2: out.colors.push_back(s.At(w - 1 - u, v)); break;          // mirrored left-right
-            case 3: out.colors.push_back(s.At(w - 1 - u, h - 1 - v)); break;  // half round
-            case 4: out.colors.push_back(s.At(u, h - 1 - v)); break;          // mirrored top-down
-            case 5: out.colors.push_back(s.At(v, u)); break;                  // transposed
-            case 6: out.colors.push_back(s.At(v, h - 1 - u)); break;          // stored a quarter anticlockwise
-            case 7: out.colors.push_back(s.At(w - 1 - v, h - 1 - u)); break;  // the other diagonal
-            case 8: out.colors.push_back(s.At(w - 1 - v, u)); break;          // stored a quarter clockwise
-            default: out.colors.push_back(s.At(u, v)); break;
+                case 2:
+                    out.colors.push_back(s.At(w - 1 - u, v));
+                    break;  // mirrored left-right
+                case 3:
+                    out.colors.push_back(s.At(w - 1 - u, h - 1 - v));
+                    break;  // half round
+                case 4:
+                    out.colors.push_back(s.At(u, h - 1 - v));
+                    break;  // mirrored top-down
+                case 5:
+                    out.colors.push_back(s.At(v, u));
+                    break;  // transposed
+                case 6:
+                    out.colors.push_back(s.At(v, h - 1 - u));
+                    break;  // stored a quarter anticlockwise
+                case 7:
+                    out.colors.push_back(s.At(w - 1 - v, h - 1 - u));
+                    break;  // the other diagonal
+                case 8:
+                    out.colors.push_back(s.At(w - 1 - v, u));
+                    break;  // stored a quarter clockwise
+                default:
+                    out.colors.push_back(s.At(u, v));
+                    break;
             }
         }
     return out;
@@ -319,12 +344,12 @@ TPixels Upright(const TPixels& s, int orientation)
 // mirror gives a picture of its own; every sample at full resolution.
 TBytes TurnablePhoto(const TBytes& exifBlock, bool grey = false)
 {
-    return ExifFixtures::JpegWithApp1(exifBlock, {.width = 37,
-                                                  .height = 22,
-                                                  .color = grey ? JpegFixtures::TColorModel::Grey
-                                                                : JpegFixtures::TColorModel::Rgb,
-                                                  .quality = 95,
-                                                  .fullChroma = true});
+    return ExifFixtures::JpegWithApp1(
+        exifBlock, {.width = 37,
+                    .height = 22,
+                    .color = grey ? JpegFixtures::TColorModel::Grey : JpegFixtures::TColorModel::Rgb,
+                    .quality = 95,
+                    .fullChroma = true});
 }
 
 TEST_F(LoadCommandTest, EachOrientationShowsThePictureUprightAsStoredTurned)
@@ -335,7 +360,8 @@ TEST_F(LoadCommandTest, EachOrientationShowsThePictureUprightAsStoredTurned)
                 SCOPED_TRACE(::testing::Message() << "orientation " << orientation << (grey ? ", grey" : "")
                                                   << (bigEndian ? ", big-endian" : ""));
                 const TBytes jpeg = TurnablePhoto(
-                    ExifFixtures::ExifBlock({.bigEndian = bigEndian, .orientation = uint16_t(orientation)}), grey);
+                    ExifFixtures::ExifBlock({.bigEndian = bigEndian, .orientation = uint16_t(orientation)}),
+                    grey);
                 const std::string path = Write("turned.jpg", jpeg);
                 ShowOldPicture();
                 readsBeside = 0;
@@ -354,9 +380,9 @@ TEST_F(LoadCommandTest, APhotographTurnedInTwoHalvesIsWholeAndUpright)
 {
     for (const int orientation : {2, 3, 6, 7}) {
         SCOPED_TRACE(::testing::Message() << "orientation " << orientation);
-        const TBytes jpeg = ExifFixtures::JpegWithApp1(
-            ExifFixtures::ExifBlock({.orientation = uint16_t(orientation)}),
-            {.width = 1203, .height = 871, .quality = 90, .fullChroma = true});
+        const TBytes jpeg =
+            ExifFixtures::JpegWithApp1(ExifFixtures::ExifBlock({.orientation = uint16_t(orientation)}),
+                                       {.width = 1203, .height = 871, .quality = 90, .fullChroma = true});
         const std::string path = Write("large.jpg", jpeg);
         ASSERT_TRUE(command.Load(path));
         EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(jpeg), orientation)));

@@ -216,8 +216,8 @@ protected:
     }
     TSettings Settings()
     {
-        return {Origin(), form.Shape1->size(), form.SpinEdit1->text(), form.edit1->Text(), form.Edit2->text(),
-                form.Shape2->BrushColor()};
+        return {Origin(),           form.Shape1->size(), form.SpinEdit1->text(),
+                form.edit1->Text(), form.Edit2->text(),  form.Shape2->BrushColor()};
     }
     void ExpectSettings(const TSettings& expected)
     {
@@ -286,21 +286,46 @@ TEST_F(LoadTest, NameChoosesTheBranchAndEveryOutcomeLeavesTheWindowUsable)
         {"over icon.jpg", Photo(), TBefore::Icon, TAfter::Decoded, {}, nullptr},
         {"photo.Jpg", Photo(), TBefore::Bitmap, TAfter::Kept, {}, "拡張子 .jpg の画像形式は処理できません."},
         {"photo.jpeg", Photo(), TBefore::Icon, TAfter::Kept, {}, "拡張子 .jpeg の画像形式は処理できません."},
-        {"scans.jpg/page.bmp", Logo(), TBefore::Bitmap, TAfter::Kept,
-         {"Not a JPEG file: starts with $42 $4d"}, nullptr},
+        {"scans.jpg/page.bmp",
+         Logo(),
+         TBefore::Bitmap,
+         TAfter::Kept,
+         {"Not a JPEG file: starts with $42 $4d"},
+         nullptr},
         {"logo.bmp", Logo(), TBefore::Bitmap, TAfter::Logo, {}, nullptr},
         {"LOGO.BMP", Logo(), TBefore::Icon, TAfter::Logo, {}, nullptr},
-        {"size field past the end.bmp", LogoWithFileSizePastEnd(), TBefore::Bitmap, TAfter::Logo, {}, nullptr},
-        {"os2 header.bmp", LogoWithInfoSize64(), TBefore::Bitmap, TAfter::Kept, {},
+        {"size field past the end.bmp",
+         LogoWithFileSizePastEnd(),
+         TBefore::Bitmap,
+         TAfter::Logo,
+         {},
+         nullptr},
+        {"os2 header.bmp",
+         LogoWithInfoSize64(),
+         TBefore::Bitmap,
+         TAfter::Kept,
+         {},
          "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."},
         {"missing.jpg", std::nullopt, TBefore::Bitmap, TAfter::Kept, {}, "ﾌｧｲﾙ %s は開けません."},
         {"missing.bmp", std::nullopt, TBefore::Bitmap, TAfter::Kept, {}, "ﾌｧｲﾙ %s は開けません."},
-        {"cut.jpg", JpegFixtures::CutOff(Photo(), Photo().size() / 2), TBefore::Bitmap, TAfter::Kept,
-         {eof, bogus}, nullptr},
-        {"cut over icon.jpg", JpegFixtures::CutOff(Photo(), Photo().size() / 2), TBefore::Icon, TAfter::Kept,
-         {eof, bogus}, nullptr},
+        {"cut.jpg",
+         JpegFixtures::CutOff(Photo(), Photo().size() / 2),
+         TBefore::Bitmap,
+         TAfter::Kept,
+         {eof, bogus},
+         nullptr},
+        {"cut over icon.jpg",
+         JpegFixtures::CutOff(Photo(), Photo().size() / 2),
+         TBefore::Icon,
+         TAfter::Kept,
+         {eof, bogus},
+         nullptr},
         {"empty.jpg", TBytes{}, TBefore::Bitmap, TAfter::Kept, {"Empty input file"}, nullptr},
-        {"not a bitmap.bmp", Photo(), TBefore::Bitmap, TAfter::Kept, {},
+        {"not a bitmap.bmp",
+         Photo(),
+         TBefore::Bitmap,
+         TAfter::Kept,
+         {},
          "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."},
     };
     const TPixels decoded = DjpegPixels(Photo());
@@ -330,16 +355,16 @@ TEST_F(LoadTest, NameChoosesTheBranchAndEveryOutcomeLeavesTheWindowUsable)
                      : std::vector<std::string>{};
         EXPECT_EQ(ui.reports, reports);
         switch (c.after) {
-        case TAfter::Decoded:
-            ExpectShown(decoded);
-            break;
-        case TAfter::Logo:
-            ExpectShown(logo);
-            break;
-        case TAfter::Kept:
-            EXPECT_EQ(form.Image1->Picture().Graphic(), before);
-            EXPECT_EQ(form.Image1->size(), c.before == TBefore::Icon ? QSize(16, 16) : QSize(40, 30));
-            break;
+            case TAfter::Decoded:
+                ExpectShown(decoded);
+                break;
+            case TAfter::Logo:
+                ExpectShown(logo);
+                break;
+            case TAfter::Kept:
+                EXPECT_EQ(form.Image1->Picture().Graphic(), before);
+                EXPECT_EQ(form.Image1->size(), c.before == TBefore::Icon ? QSize(16, 16) : QSize(40, 30));
+                break;
         }
         // One decode at a time: the button was off for the whole decode and
         // is back on, with the focus, whatever the outcome.
@@ -383,7 +408,8 @@ TEST_F(LoadTest, IconIsShownButCannotBeExported)
     Load(Path("app.ico"));
     ASSERT_NE(dynamic_cast<TIcon*>(form.Image1->Picture().Graphic()), nullptr);
     EXPECT_EQ(form.Image1->size(), QSize(16, 16));
-    EXPECT_EQ(form.Image1->grab().toImage().pixelColor(5, 9), ToQColor(FromRrggbb(bmpfix::PatternColor(5, 9))));
+    EXPECT_EQ(form.Image1->grab().toImage().pixelColor(5, 9),
+              ToQColor(FromRrggbb(bmpfix::PatternColor(5, 9))));
     EXPECT_TRUE(ui.reports.empty());
 
     savePath = Path("page.htm");
@@ -465,7 +491,8 @@ TEST_F(LoadTest, FromPictureToPageTheCellsAreTheDecodedPixelsUnderTheFrame)
     EXPECT_EQ(page, Page(BuildTextArtPage(pixels, 150, 100, 40, "\x81\x9C", "\x8E\xCA\x90\x5E", clWhite)));
     // The photograph gives many colour runs.
     size_t runs = 0;
-    for (size_t at = page.find("<font color="); at != std::string::npos; at = page.find("<font color=", at + 1))
+    for (size_t at = page.find("<font color="); at != std::string::npos;
+         at = page.find("<font color=", at + 1))
         ++runs;
     EXPECT_GT(runs, 100u);
 }
@@ -508,7 +535,8 @@ TEST_F(LoadTest, APhotoWithAnOrientationTagIsShownAndExportedUpright)
     const TCellFrame frame{200, 10, 40, 3};
     const TPixelRows pictureRows = rows.Rows(upright.width, upright.height, 3);
     TCellGrid grid(pictureRows, frame);
-    EXPECT_EQ(ReadWhole(savePath), Page(BuildTextArtPage(grid.ReadPixel(), 200, 10, 40, "\x81\x9C", "", clWhite)));
+    EXPECT_EQ(ReadWhole(savePath),
+              Page(BuildTextArtPage(grid.ReadPixel(), 200, 10, 40, "\x81\x9C", "", clWhite)));
 }
 
 // A close requested while a picture is decoded ends the program once the

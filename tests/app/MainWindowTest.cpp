@@ -164,16 +164,15 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
 TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
 {
     EXPECT_EQ(QApplication::focusWidget(), form.Button1);
-    const QWidget* expected[] = {form.Button2,        form.Button3,        form.SpinEdit1,
-                                 form.Edit2,          form.edit1,          form.PixelsPerCellEdit,
-                                 form.WholePictureButton, form.ZoomBox,    form.SquareCellsBox,
-                                 form.OpenAfterSaveBox, form.CopyPageButton, form.PreviewButton,
-                                 form.Button1};
+    const QWidget* expected[] = {
+        form.Button2,        form.Button3,           form.SpinEdit1,          form.Edit2,
+        form.edit1,          form.PixelsPerCellEdit, form.WholePictureButton, form.ZoomBox,
+        form.SquareCellsBox, form.OpenAfterSaveBox,  form.CopyPageButton,     form.PreviewButton,
+        form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), next)
-            << QApplication::focusWidget()->metaObject()->className() << " instead of "
-            << next->metaObject()->className();
+        EXPECT_EQ(QApplication::focusWidget(), next) << QApplication::focusWidget()->metaObject()->className()
+                                                     << " instead of " << next->metaObject()->className();
     }
 }
 
@@ -190,7 +189,8 @@ TEST_F(MainWindowTest, PressOnThePicturePlacesTheFrameAtEveryScrollPosition)
         for (Qt::MouseButton button : buttons) {
             ScrollTo(scroll.x(), scroll.y());
             // A point of the viewport away from the frame.
-            const QPoint viewportPoint = form.Shape1->geometry().contains(200, 150) ? QPoint(10, 200) : QPoint(200, 150);
+            const QPoint viewportPoint =
+                form.Shape1->geometry().contains(200, 150) ? QPoint(10, 200) : QPoint(200, 150);
             Click(Viewport(), viewportPoint, button);
             EXPECT_EQ(form.Shape1->pos(), viewportPoint) << button;
             EXPECT_EQ(Origin(), viewportPoint + scroll) << button;
@@ -303,7 +303,10 @@ TEST_F(MainWindowTest, SpinnerSizesTheFrameAndIsPutBackIntoRangeWhenLeft)
     EXPECT_EQ(Origin(), QPoint(48, 24));
     // A press on the picture or the swatch leaves the focus where it is.
     Click(Viewport(), {150, 150});
-    ui.AnswerDialogs([](QDialog& dialog) { dialog.reject(); return dialog.result(); });
+    ui.AnswerDialogs([](QDialog& dialog) {
+        dialog.reject();
+        return dialog.result();
+    });
     Click(form.Shape2, {12, 12});
     EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("5"));
     EXPECT_EQ(form.Shape1->size(), QSize(5, 5));
@@ -392,8 +395,7 @@ TEST_F(MainWindowTest, ExportBeforeAnyPictureReadsAWhiteViewAndBlackBeyond)
     const TReadPixel plane = [](int32_t x, int32_t y) {
         return x >= 0 && y >= 0 && x < 256 && y < 256 ? clWhite : TColor::Invalid();
     };
-    const TTextArtPage page =
-        BuildTextArtPage(plane, 240, 240, 32, "\x81\x9A", "\x91\xE8", clWhite);
+    const TTextArtPage page = BuildTextArtPage(plane, 240, 240, 32, "\x81\x9A", "\x91\xE8", clWhite);
     std::string expected = page.Header;
     for (const std::string& line : page.Lines)
         expected += line;

@@ -132,8 +132,8 @@ TEST(ViewMapping, ZoomStepsGoToTheNextLevelAndStopAtTheEnds)
         double zoom;
         double larger, smaller;
     } cases[] = {
-        {1.0, 2.0, 0.5}, {1.0 / 16, 1.0 / 8, 1.0 / 16}, {8.0, 8.0, 4.0},
-        {0.2, 0.25, 0.125},  // a fit between two levels
+        {1.0, 2.0, 0.5},        {1.0 / 16, 1.0 / 8, 1.0 / 16},
+        {8.0, 8.0, 4.0},        {0.2, 0.25, 0.125},  // a fit between two levels
         {0.01, 1.0 / 16, 0.01}, {3.0, 4.0, 2.0},
     };
     for (const auto& c : cases) {

@@ -100,8 +100,9 @@ protected:
         if (!target)
             target = Viewport();
         const QPoint local = target->mapFrom(Viewport(), at);
-        QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, notches * 120),
-                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(),
+                          QPoint(0, notches * 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                          false);
         QSpontaneKeyEvent::setSpontaneous(&wheel);
         QApplication::sendEvent(target, &wheel);
     }
@@ -127,7 +128,8 @@ TEST_F(ZoomWindowTest, DropDownStartsAtOneWithItsLevelsAndYellowCaption)
     QStringList items;
     for (int i = 0; i < form.ZoomBox->count(); ++i)
         items << form.ZoomBox->itemText(i);
-    EXPECT_EQ(items, QStringList({QStringLiteral("画面に合わせる"), "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8"}));
+    EXPECT_EQ(items, QStringList({QStringLiteral("画面に合わせる"), "1/16", "1/8", "1/4", "1/2", "1", "2",
+                                  "4", "8"}));
     EXPECT_EQ(form.ZoomBox->currentText(), QStringLiteral("1"));
     EXPECT_EQ(form.Zoom(), 1.0);
     EXPECT_EQ(form.ZoomLabel->text(), QStringLiteral("表示倍率"));
@@ -160,7 +162,8 @@ TEST_F(ZoomWindowTest, FrameMappingAtEveryZoomLevel)
         const QPoint at(std::min(100, form.Image1->width() / 3), std::min(80, form.Image1->height() / 3));
         ASSERT_FALSE(form.Shape1->geometry().contains(at)) << zoom;
         Click(Viewport(), at);
-        const QPoint pixel(int(std::floor((at.x() + scroll.x()) / zoom)), int(std::floor((at.y() + scroll.y()) / zoom)));
+        const QPoint pixel(int(std::floor((at.x() + scroll.x()) / zoom)),
+                           int(std::floor((at.y() + scroll.y()) / zoom)));
         EXPECT_EQ(Origin(), pixel) << zoom;
         // The frame's move may have narrowed the scroll range.
         EXPECT_EQ(form.Shape1->pos(),
@@ -173,7 +176,8 @@ TEST_F(ZoomWindowTest, FrameMappingAtEveryZoomLevel)
         QTest::mouseMove(form.windowHandle(), grab + QPoint(4, -2));
         QTest::mouseMove(form.windowHandle(), grab + QPoint(13, -6));
         QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, grab + QPoint(13, -6));
-        const QPoint moved = pixel + QPoint(int(std::floor(13 / zoom + 0.5)), int(std::floor(-6 / zoom + 0.5)));
+        const QPoint moved =
+            pixel + QPoint(int(std::floor(13 / zoom + 0.5)), int(std::floor(-6 / zoom + 0.5)));
         EXPECT_EQ(Origin(), moved) << zoom;
         // The grabbed point stays within half a picture pixel of the pointer.
         const QPoint pointerInFrame = form.Shape1->mapFrom(&form, grab + QPoint(13, -6));
@@ -183,7 +187,8 @@ TEST_F(ZoomWindowTest, FrameMappingAtEveryZoomLevel)
         // Scroll.
         ScrollTo({0, 0});
         EXPECT_EQ(Origin(), moved) << zoom;
-        EXPECT_EQ(form.Shape1->pos(), QPoint(int(std::floor(moved.x() * zoom)), int(std::floor(moved.y() * zoom))))
+        EXPECT_EQ(form.Shape1->pos(),
+                  QPoint(int(std::floor(moved.x() * zoom)), int(std::floor(moved.y() * zoom))))
             << zoom;
     }
 }
@@ -247,8 +252,8 @@ TEST_F(ZoomWindowTest, WheelZoomKeepsThePicturePointUnderThePointer)
     // Without Ctrl the wheel scrolls as before.
     PickZoom(1.0);
     ScrollTo({0, 0});
-    QWheelEvent wheel(QPointF(50, 50), QPointF(Viewport()->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), QPointF(Viewport()->mapToGlobal(QPoint(50, 50))), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::sendEvent(Viewport(), &wheel);
     EXPECT_EQ(form.Zoom(), 1.0);
@@ -263,8 +268,9 @@ TEST_F(ZoomWindowTest, KeysStepThroughTheLevelsAndKeepTheViewsCentre)
     const struct {
         Qt::Key key;
         double zoom;
-    } steps[] = {{Qt::Key_Plus, 2}, {Qt::Key_Plus, 4}, {Qt::Key_Plus, 8}, {Qt::Key_Plus, 8}, {Qt::Key_Minus, 4},
-                 {Qt::Key_0, 1},    {Qt::Key_Minus, 0.5}, {Qt::Key_Minus, 0.25}, {Qt::Key_Equal, 0.5}, {Qt::Key_0, 1}};
+    } steps[] = {{Qt::Key_Plus, 2},    {Qt::Key_Plus, 4}, {Qt::Key_Plus, 8},    {Qt::Key_Plus, 8},
+                 {Qt::Key_Minus, 4},   {Qt::Key_0, 1},    {Qt::Key_Minus, 0.5}, {Qt::Key_Minus, 0.25},
+                 {Qt::Key_Equal, 0.5}, {Qt::Key_0, 1}};
     for (const auto& step : steps) {
         const QPointF point = PictureAt(centre);
         QTest::keyClick(form.Button1, step.key, Qt::ControlModifier);
@@ -374,7 +380,9 @@ TEST_F(ZoomWindowTest, ZoomingOutAveragesTheAreaInBothBitmapForms)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 20; ++x) {
             const QColor a = fromDecoded.pixelColor(x, y), b = fromPainted.pixelColor(x, y);
-            ASSERT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 3)
+            ASSERT_LE(
+                std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()),
+                3)
                 << x << "," << y;
         }
 }

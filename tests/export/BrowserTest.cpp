@@ -34,9 +34,13 @@ std::string RunChromium(const QString& file, const QString& profile, const QStri
     chromium.setProgram(QString::fromLatin1(kChromium));
     // The sandbox refuses to run as root; the page is our own file.
     QStringList all = {
-        QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-        QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+        QStringLiteral("--headless"),
+        QStringLiteral("--no-sandbox"),
+        QStringLiteral("--disable-gpu"),
+        QStringLiteral("--no-first-run"),
+        QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-sync"),
         QStringLiteral("--user-data-dir=") + profile,
     };
     all += arguments;
@@ -72,12 +76,13 @@ std::string DumpDom(const QString& file, const QString& profile)
 TEST(PageInABrowser, ChromiumShowsTheGlyphsOfAPageOpenedFromItsFile)
 {
     if (!QFileInfo(QString::fromLatin1(kChromium)).isExecutable())
-        GTEST_SKIP() << kChromium << " is missing (Debian package chromium): the page is not tried in a browser";
+        GTEST_SKIP() << kChromium
+                     << " is missing (Debian package chromium): the page is not tried in a browser";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string file = dir.filePath(QStringLiteral("page.htm")).toStdString();
-    WritePageFile(file, BuildTextArtPage([](int32_t, int32_t) { return clRed; }, 0, 0, 32, "\x81\x9C", "",
-                                         clWhite));
+    WritePageFile(
+        file, BuildTextArtPage([](int32_t, int32_t) { return clRed; }, 0, 0, 32, "\x81\x9C", "", clWhite));
 
     const std::string dom = DumpDom(QString::fromStdString(file), dir.filePath(QStringLiteral("profile")));
     EXPECT_EQ(Count(dom, "\u25CF"), 32u * 32u) << dom.substr(0, 600);  // "●"
@@ -93,7 +98,8 @@ namespace {
 TEST(PageInABrowser, ChromiumReadsTheSquareCellsLineAsAStyleSheetInTheHead)
 {
     if (!QFileInfo(QString::fromLatin1(kChromium)).isExecutable())
-        GTEST_SKIP() << kChromium << " is missing (Debian package chromium): the page is not tried in a browser";
+        GTEST_SKIP() << kChromium
+                     << " is missing (Debian package chromium): the page is not tried in a browser";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string file = dir.filePath(QStringLiteral("square.htm")).toStdString();
@@ -158,7 +164,8 @@ Corners RedCorners(const QImage& shot)
 TEST(PageInABrowser, ChromiumDrawsTheCellsOfASquareCellsPageSquare)
 {
     if (!QFileInfo(QString::fromLatin1(kChromium)).isExecutable())
-        GTEST_SKIP() << kChromium << " is missing (Debian package chromium): the page is not tried in a browser";
+        GTEST_SKIP() << kChromium
+                     << " is missing (Debian package chromium): the page is not tried in a browser";
     constexpr int32_t kN = 32;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -48,9 +48,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        QObject::connect(&bar, &TProgressBar::Changed, [this](int min, int max, int position) {
-            barLog.emplace_back(min, max, position);
-        });
+        QObject::connect(&bar, &TProgressBar::Changed,
+                         [this](int min, int max, int position) { barLog.emplace_back(min, max, position); });
     }
 
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
@@ -150,8 +149,9 @@ TEST_F(HtmlExport, StartValuesOfTheWindowGiveThisExactFile)
     TBitmap bitmap;
     bitmap.SetSize(256, 256, clWhite);
     dialog.name = Path("page");  // no extension is added
-    ExportHtmlPage(TExportInputs{0, 0, 32, G, "", clWhite},
-                   [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, bar, dialog);
+    ExportHtmlPage(
+        TExportInputs{0, 0, 32, G, "", clWhite}, [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); },
+        bar, dialog);
 
     std::string expected =
         "<HTML>\r\n"
@@ -184,7 +184,8 @@ TEST_F(HtmlExport, SquareCellsReachTheFileAsTheStyleLineOnly)
     const std::string charsetEnd = "charset=Shift_JIS\">\r\n";
     ASSERT_NE(plain.find(charsetEnd), std::string::npos);
     const size_t afterCharset = plain.find(charsetEnd) + charsetEnd.size();
-    EXPECT_EQ(square, plain.substr(0, afterCharset) + std::string(kSquareCellsStyle) + plain.substr(afterCharset));
+    EXPECT_EQ(square,
+              plain.substr(0, afterCharset) + std::string(kSquareCellsStyle) + plain.substr(afterCharset));
 }
 
 TEST_F(HtmlExport, FrameOverTheEdgeOfTheBlankPictureGivesBlackCells)
@@ -192,12 +193,13 @@ TEST_F(HtmlExport, FrameOverTheEdgeOfTheBlankPictureGivesBlackCells)
     TBitmap bitmap;
     bitmap.SetSize(256, 256, clWhite);
     dialog.name = Path("edge.html");
-    ExportHtmlPage(TExportInputs{254, 255, 3, G, "", clWhite},
-                   [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, bar, dialog);
+    ExportHtmlPage(
+        TExportInputs{254, 255, 3, G, "", clWhite}, [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); },
+        bar, dialog);
     const std::string body = Contents(Path("edge.html")).substr(151);
-    EXPECT_EQ(body, "<font color=\"#FFFFFF\">" + G + G +
-                        "</font><font color=\"#000000\">" + G + "<BR>\r\n" + G + G + G +
-                        "<BR>\r\n" + G + G + G + "<BR>\r\n</font></FONT></CENTER></BODY></HTML>\r\n");
+    EXPECT_EQ(body, "<font color=\"#FFFFFF\">" + G + G + "</font><font color=\"#000000\">" + G + "<BR>\r\n" +
+                        G + G + G + "<BR>\r\n" + G + G + G +
+                        "<BR>\r\n</font></FONT></CENTER></BODY></HTML>\r\n");
 }
 
 TEST_F(HtmlExport, BarFollowsTheRowsAndIsBackAtZeroWhenTheDialogOpens)
@@ -213,19 +215,23 @@ TEST_F(HtmlExport, BarFollowsTheRowsAndIsBackAtZeroWhenTheDialogOpens)
     int barAtDialog = -1;
     dialog.onExecute = [&] { barAtDialog = bar.Position(); };
     dialog.accept = false;
-    ExportHtmlPage(TExportInputs{0, 0, 4, G, "", clWhite},
-                   [&](int32_t x, int32_t) {
-                       if (x == 0)
-                           positionsDuringRead.push_back(bar.Position());
-                       return clBlack;
-                   },
-                   bar, dialog);
+    ExportHtmlPage(
+        TExportInputs{0, 0, 4, G, "", clWhite},
+        [&](int32_t x, int32_t) {
+            if (x == 0)
+                positionsDuringRead.push_back(bar.Position());
+            return clBlack;
+        },
+        bar, dialog);
 
     EXPECT_EQ(barLog, (std::vector<Triple>{
                           {5, 4, 5},  // Max N while Min is still 5
                           {0, 4, 4},  // Min 0
                           {0, 4, 0},  // Position 0
-                          {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3},  // rows done
+                          {0, 4, 0},
+                          {0, 4, 1},
+                          {0, 4, 2},
+                          {0, 4, 3},  // rows done
                           {0, 4, 0},  // reset before the dialog
                       }));
     EXPECT_EQ(positionsDuringRead, (std::vector<int32_t>{0, 0, 1, 2}));
@@ -237,8 +243,8 @@ TEST_F(HtmlExport, CancelWritesNothingAndChangesNothing)
     Put(Path("old.htm"), "old content");
     dialog.accept = false;
     dialog.name = Path("old.htm");
-    ExportHtmlPage(TExportInputs{0, 0, 32, G, "t", clWhite},
-                   [](int32_t, int32_t) { return clRed; }, bar, dialog);
+    ExportHtmlPage(
+        TExportInputs{0, 0, 32, G, "t", clWhite}, [](int32_t, int32_t) { return clRed; }, bar, dialog);
     EXPECT_EQ(dialog.executions, 1);
     EXPECT_EQ(Contents(Path("old.htm")), "old content");
     EXPECT_EQ(Entries(), QStringList{"old.htm"});
@@ -250,9 +256,9 @@ TEST_F(HtmlExport, PictureThatIsNoBitmapStopsBeforeTheDialog)
 {
     dialog.name = Path("page.htm");
     try {
-        ExportHtmlPage(TExportInputs{0, 0, 40, G, "", clWhite},
-                       [](int32_t, int32_t) -> TColor { throw EInvalidGraphicOperation::NoBitmap(); },
-                       bar, dialog);
+        ExportHtmlPage(
+            TExportInputs{0, 0, 40, G, "", clWhite},
+            [](int32_t, int32_t) -> TColor { throw EInvalidGraphicOperation::NoBitmap(); }, bar, dialog);
         ADD_FAILURE() << "no error";
     } catch (const EInvalidGraphicOperation& e) {
         EXPECT_EQ(e.Message(), Messages::NoBitmap);
@@ -267,11 +273,11 @@ TEST_F(HtmlExport, ExistingFileIsReplacedWithoutAQuestion)
 {
     Put(Path("page.htm"), std::string(100000, 'x'));
     dialog.name = Path("page.htm");
-    ExportHtmlPage(TExportInputs{0, 0, 2, G, "", clWhite},
-                   [](int32_t, int32_t) { return clRed; }, bar, dialog);
+    ExportHtmlPage(
+        TExportInputs{0, 0, 2, G, "", clWhite}, [](int32_t, int32_t) { return clRed; }, bar, dialog);
     const TTextArtPage page = SmallPage();
-    EXPECT_EQ(Contents(Path("page.htm")), page.Header + page.Lines[0] + page.Lines[1] +
-                                              page.Lines[2] + page.Footer);
+    EXPECT_EQ(Contents(Path("page.htm")),
+              page.Header + page.Lines[0] + page.Lines[1] + page.Lines[2] + page.Footer);
     EXPECT_EQ(Entries(), QStringList{"page.htm"});
 }
 
@@ -280,7 +286,9 @@ TEST_F(HtmlExport, FileThatCannotBeCreatedRaisesAndLeavesNothing)
     Put(Path("plain"), "a regular file");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     const QStringList before = Entries();
-    struct Case { const char* name; } cases[] = {
+    struct Case {
+        const char* name;
+    } cases[] = {
         {"missing/page.htm"},  // a folder that does not exist
         {"plain/page.htm"},    // a path through a regular file
         {"folder"},            // an existing folder
@@ -289,8 +297,8 @@ TEST_F(HtmlExport, FileThatCannotBeCreatedRaisesAndLeavesNothing)
     for (const Case& c : cases) {
         dialog.name = c.name[0] ? Path(c.name) : "";
         try {
-            ExportHtmlPage(TExportInputs{0, 0, 2, G, "", clWhite},
-                           [](int32_t, int32_t) { return clRed; }, bar, dialog);
+            ExportHtmlPage(
+                TExportInputs{0, 0, 2, G, "", clWhite}, [](int32_t, int32_t) { return clRed; }, bar, dialog);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const EFCreateError& e) {
             EXPECT_EQ(e.Message(), FormatMessage(Messages::FCreateError, dialog.name));
@@ -306,9 +314,9 @@ TEST_F(HtmlExport, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary)
     // A small page fails when the buffer is flushed on commit, the largest
     // one already while it is written.
     const TTextArtPage small = SmallPage();
-    const TTextArtPage large = BuildTextArtPage(
-        [](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), 7); }, 0, 0, 99,
-        G, "", clWhite);
+    const TTextArtPage large =
+        BuildTextArtPage([](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), 7); }, 0,
+                         0, 99, G, "", clWhite);
     for (const TTextArtPage* page : {&small, &large}) {
         Put(Path("page.htm"), "previous page");
         const std::string name = Path("page.htm");
@@ -348,7 +356,8 @@ TEST_F(HtmlExport, FolderWithoutWritePermissionTakesTheExistingPageInPlace)
     } unlock{locked};
 
     const TTextArtPage small = SmallPage();
-    const std::string smallBytes = small.Header + small.Lines[0] + small.Lines[1] + small.Lines[2] + small.Footer;
+    const std::string smallBytes =
+        small.Header + small.Lines[0] + small.Lines[1] + small.Lines[2] + small.Footer;
     const int64_t inode = Inode(page);
     {
         OrdinaryUser user;

@@ -18,8 +18,14 @@ const TColor kA = TColor::FromRgb(1, 2, 3);
 const TColor kB = TColor::FromRgb(0xAB, 0xCD, 0xEF);
 const TColor kC = TColor::FromRgb(255, 0, 0);
 
-std::string Tag(const std::string& rgb) { return "</font><font color=\"#" + rgb + "\">"; }
-std::string FirstTag(const std::string& rgb) { return "<font color=\"#" + rgb + "\">"; }
+std::string Tag(const std::string& rgb)
+{
+    return "</font><font color=\"#" + rgb + "\">";
+}
+std::string FirstTag(const std::string& rgb)
+{
+    return "<font color=\"#" + rgb + "\">";
+}
 
 // A picture given as rows of letters; anything off it reads as the invalid
 // colour.
@@ -108,7 +114,8 @@ TEST(TextArtPage, HeaderAndFooterTexts)
         // Browsers look for the character set only in the first 1024 bytes.
         {std::string(3000, 't'), clWhite, "<TITLE>" + std::string(3000, 't') + "</TITLE>\r\n", "FFFFFF"},
     };
-    const std::string charset = "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n";
+    const std::string charset =
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n";
     for (const Case& c : cases) {
         const TTextArtPage page =
             BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, G, c.title, c.background);
@@ -123,7 +130,10 @@ TEST(TextArtPage, HeaderAndFooterTexts)
 
 TEST(TextArtPage, ColorTextIsRedGreenBlueUpperCaseOfTheResolvedColour)
 {
-    struct Case { TColor in; const char* text; } cases[] = {
+    struct Case {
+        TColor in;
+        const char* text;
+    } cases[] = {
         {TColor::FromRgb(10, 11, 12), "0A0B0C"},
         {clWhite, "FFFFFF"},
         {clRed, "FF0000"},
@@ -157,15 +167,16 @@ TEST(TextArtPage, CellsReadBackAsTheirResolvedColours)
         std::vector<std::string> rows;
         int expectedTags;
     } cases[] = {
-        {{"AAAA", "AAAA", "AAAA", "AAAA"}, 1},
-        {{"KKKK", "KKKK", "KKKK", "KKKK"}, 1},
-        {{"ABAB", "BABA", "ABAB", "BABA"}, 13},
-        {{"AAAB", "BBBB", "BCCC", "CAAA"}, 4},
+        {{"AAAA", "AAAA", "AAAA", "AAAA"}, 1},  {{"KKKK", "KKKK", "KKKK", "KKKK"}, 1},
+        {{"ABAB", "BABA", "ABAB", "BABA"}, 13}, {{"AAAB", "BBBB", "BCCC", "CAAA"}, 4},
         {{"WSWS", "KIKI", "KKKK", "IIII"}, 2},  // S: window colour = white; I: invalid = black
     };
-    const std::map<char, TColor> colors = {{'A', kA},       {'B', kB},
-                                           {'C', kC},       {'K', clBlack},
-                                           {'W', clWhite},  {'S', TColor(0x80000005u)},
+    const std::map<char, TColor> colors = {{'A', kA},
+                                           {'B', kB},
+                                           {'C', kC},
+                                           {'K', clBlack},
+                                           {'W', clWhite},
+                                           {'S', TColor(0x80000005u)},
                                            {'I', TColor::Invalid()}};
     for (const Case& c : cases) {
         const Grid grid{c.rows, colors};
@@ -198,10 +209,10 @@ TEST(TextArtPage, CellsOffThePictureAreBlackAndShareRunsWithBlackInside)
         std::vector<std::string> expected;  // W white, K black
         int expectedTags;
     } cases[] = {
-        {-1, -1, 3, {"KKK", "KWK", "KWK"}, 5},          // negative origin
-        {1, 1, 3, {"KWK", "KWK", "KKK"}, 5},            // past the right and bottom edges
-        {2, -2, 3, {"KKK", "KKK", "WKK"}, 3},           // past the right edge, above the top
-        {-5, 4, 2, {"KK", "KK"}, 1},                    // wholly off the picture
+        {-1, -1, 3, {"KKK", "KWK", "KWK"}, 5},  // negative origin
+        {1, 1, 3, {"KWK", "KWK", "KKK"}, 5},    // past the right and bottom edges
+        {2, -2, 3, {"KKK", "KKK", "WKK"}, 3},   // past the right edge, above the top
+        {-5, 4, 2, {"KK", "KK"}, 1},            // wholly off the picture
         {1, 0, 3, {"KWK", "KWK", "KWK"}, 7},
     };
     for (const Case& c : cases) {
@@ -222,7 +233,9 @@ TEST(TextArtPage, CellsOffThePictureAreBlackAndShareRunsWithBlackInside)
 TEST(TextArtPage, GlyphIsCopiedUnchangedEvenWhenEmptyOrMarkup)
 {
     const Grid grid{{"AB", "BB"}, {{'A', kA}, {'B', kB}}};
-    struct Case { std::string glyph; } cases[] = {{""}, {"<"}, {"&"}, {"\""}, {"<&\"\x81\x9C"}};
+    struct Case {
+        std::string glyph;
+    } cases[] = {{""}, {"<"}, {"&"}, {"\""}, {"<&\"\x81\x9C"}};
     for (const Case& c : cases) {
         const TTextArtPage page = BuildTextArtPage(grid, 0, 0, 2, c.glyph, "", clWhite);
         EXPECT_EQ(page.Lines, (std::vector<std::string>{
@@ -257,8 +270,12 @@ TEST(TextArtPage, CellCountOutsideOneToNinetyNineIsRejected)
         int reads = 0;
         int rows = 0;
         try {
-            BuildTextArtPage([&](int32_t, int32_t) { ++reads; return clBlack; }, 0, 0, n, G, "",
-                             clWhite, [&](int32_t) { ++rows; });
+            BuildTextArtPage(
+                [&](int32_t, int32_t) {
+                    ++reads;
+                    return clBlack;
+                },
+                0, 0, n, G, "", clWhite, [&](int32_t) { ++rows; });
             ADD_FAILURE() << "accepted N = " << n;
         } catch (const Exception& e) {
             EXPECT_NE(e.Message().find(std::to_string(n)), std::string::npos) << e.Message();
@@ -267,8 +284,7 @@ TEST(TextArtPage, CellCountOutsideOneToNinetyNineIsRejected)
         EXPECT_EQ(reads, 0);
         EXPECT_EQ(rows, 0);
     }
-    EXPECT_EQ(BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, G, "", clWhite)
-                  .Lines,
+    EXPECT_EQ(BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, G, "", clWhite).Lines,
               (std::vector<std::string>{FirstTag("000000") + G + BR, "</font>"}));
 }
 
@@ -282,9 +298,18 @@ TEST(TextArtPage, RowDoneFollowsEachCompletedRowInOrder)
     BuildTextArtPage(read, 10, 20, 3, G, "", clWhite,
                      [&](int32_t i) { events.push_back("row " + std::to_string(i)); });
     EXPECT_EQ(events, (std::vector<std::string>{
-                          "read 10,20", "read 11,20", "read 12,20", "row 0",
-                          "read 10,21", "read 11,21", "read 12,21", "row 1",
-                          "read 10,22", "read 11,22", "read 12,22", "row 2",
+                          "read 10,20",
+                          "read 11,20",
+                          "read 12,20",
+                          "row 0",
+                          "read 10,21",
+                          "read 11,21",
+                          "read 12,21",
+                          "row 1",
+                          "read 10,22",
+                          "read 11,22",
+                          "read 12,22",
+                          "row 2",
                       }));
 }
 
@@ -296,8 +321,7 @@ TEST(TextArtPage, FailingPixelReadPropagatesAfterTheRowsAlreadyAnnounced)
             throw EInvalidGraphicOperation::NoBitmap();
         return clBlack;
     };
-    EXPECT_THROW(BuildTextArtPage(read, 0, 0, 4, G, "", clWhite,
-                                  [&](int32_t i) { rows.push_back(i); }),
+    EXPECT_THROW(BuildTextArtPage(read, 0, 0, 4, G, "", clWhite, [&](int32_t i) { rows.push_back(i); }),
                  EInvalidGraphicOperation);
     EXPECT_EQ(rows, (std::vector<int32_t>{0, 1}));
 }
@@ -312,7 +336,8 @@ TEST(TextArtPage, CoordinatesBeyondTheIntegerRangeRaiseOverflow)
 
 TEST(TextArtPage, SquareCellsAddOnlyTheStyleLineAfterTheCharsetLine)
 {
-    const std::string charset = "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n";
+    const std::string charset =
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n";
     const Grid grid{{"AAB", "BCA", "CCC"}, {{'A', kA}, {'B', kB}, {'C', kC}}};
     struct Case {
         int32_t x0, y0, n;
@@ -327,8 +352,9 @@ TEST(TextArtPage, SquareCellsAddOnlyTheStyleLineAfterTheCharsetLine)
     for (const Case& c : cases) {
         std::vector<int32_t> rows;
         const TTextArtPage plain = BuildTextArtPage(grid, c.x0, c.y0, c.n, c.glyph, c.title, c.background);
-        const TTextArtPage square = BuildTextArtPage(grid, c.x0, c.y0, c.n, c.glyph, c.title, c.background,
-                                                     [&](int32_t i) { rows.push_back(i); }, true);
+        const TTextArtPage square = BuildTextArtPage(
+            grid, c.x0, c.y0, c.n, c.glyph, c.title, c.background, [&](int32_t i) { rows.push_back(i); },
+            true);
         EXPECT_EQ(square.Lines, plain.Lines) << c.n;
         EXPECT_EQ(square.Footer, plain.Footer);
         EXPECT_EQ(rows.size(), size_t(c.n));

@@ -71,25 +71,21 @@ TEST(BmpOutput, FullColourAndGreyAreByteForByteDjpegs)
         {"3 x 2 colour", MakeJpeg({.width = 3, .height = 2}), 24, 54 + 2 * 12, 0, 0},
         {"1 px wide", MakeJpeg({.width = 1, .height = 9}), 24, 54 + 9 * 4, 0, 0},
         {"1 row high", MakeJpeg({.width = 9, .height = 1}), 24, 54 + 28, 0, 0},
-        {"5 x 3 grey", MakeJpeg({.width = 5, .height = 3, .color = TColorModel::Grey}), 8, 1102, 0,
-         0},
-        {"8-bit width a multiple of 4",
-         MakeJpeg({.width = 8, .height = 3, .color = TColorModel::Grey}), 8, 1078 + 24, 0, 0},
+        {"5 x 3 grey", MakeJpeg({.width = 5, .height = 3, .color = TColorModel::Grey}), 8, 1102, 0, 0},
+        {"8-bit width a multiple of 4", MakeJpeg({.width = 8, .height = 3, .color = TColorModel::Grey}), 8,
+         1078 + 24, 0, 0},
         {"72 dpi", MakeJpeg({.densityUnit = 1, .xDensity = 72, .yDensity = 72}), 24, 0, 0, 0},
-        {"28 dots/cm", MakeJpeg({.densityUnit = 2, .xDensity = 28, .yDensity = 28}), 24, 0, 2800,
-         2800},
+        {"28 dots/cm", MakeJpeg({.densityUnit = 2, .xDensity = 28, .yDensity = 28}), 24, 0, 2800, 2800},
         {"28 x 14 dots/cm grey",
-         MakeJpeg({.color = TColorModel::Grey, .densityUnit = 2, .xDensity = 28, .yDensity = 14}),
-         8, 0, 2800, 1400},
+         MakeJpeg({.color = TColorModel::Grey, .densityUnit = 2, .xDensity = 28, .yDensity = 14}), 8, 0, 2800,
+         1400},
         {"no JFIF header", MakeJpeg({.jfif = false}), 24, 0, 0, 0},
         {"progressive", MakeJpeg({.width = 37, .height = 29, .progressive = true}), 24, 0, 0, 0},
         {"progressive grey",
-         MakeJpeg({.width = 30, .height = 17, .color = TColorModel::Grey, .progressive = true}), 8,
-         0, 0, 0},
-        {"4096-byte blocks", PadToMultiple(MakeJpeg({.width = 50, .height = 40}), 4096), 24, 0, 0,
+         MakeJpeg({.width = 30, .height = 17, .color = TColorModel::Grey, .progressive = true}), 8, 0, 0, 0},
+        {"4096-byte blocks", PadToMultiple(MakeJpeg({.width = 50, .height = 40}), 4096), 24, 0, 0, 0},
+        {"detailed 4:4:4", MakeJpeg({.width = 61, .height = 47, .quality = 75, .fullChroma = true}), 24, 0, 0,
          0},
-        {"detailed 4:4:4", MakeJpeg({.width = 61, .height = 47, .quality = 75, .fullChroma = true}),
-         24, 0, 0, 0},
         // Stores of several large pages, which go back to the system while
         // the file is written: every row must be out before its memory goes.
         {"large, colour", MakeJpeg({.width = 1999, .height = 1201}), 24, 54 + 6000 * 1201, 0, 0},
@@ -142,36 +138,30 @@ TEST(BmpOutput, QuantisedOutputMatchesDjpegFieldByField)
     };
     const Case cases[] = {
         {"Color256", &colour, [](TIJGJpeg& j) { j.SetColor256(true); }, "-colors 256", -1},
-        {"Color256 fast ordered",
-         &colour,
+        {"Color256 fast ordered", &colour,
          [](TIJGJpeg& j) {
              j.SetColor256(true);
              j.SetDct(dctFast);
              j.SetDither(dithOrdr);
          },
          "-colors 256 -dct fast -dither ordered", -1},
-        {"Color256 float none",
-         &colour,
+        {"Color256 float none", &colour,
          [](TIJGJpeg& j) {
              j.SetColor256(true);
              j.SetDct(dctFloat);
              j.SetDither(dithNone);
          },
          "-colors 256 -dct float -dither none", -1},
-        {"Grayscale", &colour, [](TIJGJpeg& j) { j.SetGrayscale(true); }, "-grayscale -colors 256",
-         -1},
-        {"Grayscale and Color256",
-         &colour,
+        {"Grayscale", &colour, [](TIJGJpeg& j) { j.SetGrayscale(true); }, "-grayscale -colors 256", -1},
+        {"Grayscale and Color256", &colour,
          [](TIJGJpeg& j) {
              j.SetGrayscale(true);
              j.SetColor256(true);
              j.SetDither(dithNone);
          },
          "-grayscale -colors 256 -dither none", -1},
-        {"Color256 on a grey picture", &grey, [](TIJGJpeg& j) { j.SetColor256(true); },
-         "-colors 256", -1},
-        {"200 colours", &TwoHundredColours(), [](TIJGJpeg& j) { j.SetColor256(true); },
-         "-colors 256", 200},
+        {"Color256 on a grey picture", &grey, [](TIJGJpeg& j) { j.SetColor256(true); }, "-colors 256", -1},
+        {"200 colours", &TwoHundredColours(), [](TIJGJpeg& j) { j.SetColor256(true); }, "-colors 256", 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

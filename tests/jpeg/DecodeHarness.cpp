@@ -4,8 +4,7 @@
 
 #include "platform/Application.h"
 
-TLoggedStream::TLoggedStream(std::shared_ptr<TStreamLog> log, const TBytes& content)
-    : log_(std::move(log))
+TLoggedStream::TLoggedStream(std::shared_ptr<TStreamLog> log, const TBytes& content) : log_(std::move(log))
 {
     if (!content.empty())
         TMemoryStream::Write(content.data(), int32_t(content.size()));

@@ -59,7 +59,7 @@ struct TDecodeRun {
     void Decode(const TBytes& bytes);
 
     TIJGJpeg& jpeg;
-    TLoggedStream* input = nullptr;   // alive until the decode ends
+    TLoggedStream* input = nullptr;  // alive until the decode ends
     TLoggedStream* output = nullptr;
     std::shared_ptr<TStreamLog> in = std::make_shared<TStreamLog>();
     std::shared_ptr<TStreamLog> out = std::make_shared<TStreamLog>();

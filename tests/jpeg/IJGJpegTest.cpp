@@ -191,28 +191,67 @@ TEST(IJGJpeg, LibraryMessagesAndTheStopRule)
         int reads;         // -1: not checked
     };
     const Case cases[] = {
-        {"not a JPEG", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, true,
-         {"Not a JPEG file: starts with $68 $65"}, false, 0, 1},
+        {"not a JPEG",
+         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+         true,
+         {"Not a JPEG file: starts with $68 $65"},
+         false,
+         0,
+         1},
         {"empty stream", {}, true, {"Empty input file"}, false, 0, 1},
         {"empty stream, ErrorStop false", {}, false, {"Empty input file"}, false, 0, 1},
         // The loop stops after the warning; the writer then meets the first
         // row that was never stored. Headers only, no pixel row.
-        {"cut-off baseline", CutOff(BigBaseline(), BigBaseline().size() / 2), true, {eof, bogus},
-         false, 2, -1},
-        {"cut-off baseline, ErrorStop false", CutOff(BigBaseline(), BigBaseline().size() / 2),
-         false, {eof}, true, -1, -1},
-        {"cut-off progressive", CutOff(Progressive(), Progressive().size() / 2), true,
-         {eof, bogus}, false, 2, -1},
-        {"cut-off progressive, ErrorStop false", CutOff(Progressive(), Progressive().size() / 2),
-         false, {eof}, true, -1, -1},
-        {"four components", MakeJpeg({.color = TColorModel::Cmyk}), true,
-         {"BMP output must be grayscale or RGB"}, false, 0, -1},
-        {"four components, ErrorStop false", MakeJpeg({.color = TColorModel::Cmyk}), false,
-         {"BMP output must be grayscale or RGB"}, false, 0, -1},
-        {"too big for the BMP size field", WithDimensions(Baseline(), 65500, 65500), true,
-         {"BMP output cannot hold a picture of 65500 x 65500 pixels"}, false, 0, -1},
-        {"comment cut short", shortComment, true, {eof, "JPEG datastream contains no image"},
-         false, 0, 497},
+        {"cut-off baseline",
+         CutOff(BigBaseline(), BigBaseline().size() / 2),
+         true,
+         {eof, bogus},
+         false,
+         2,
+         -1},
+        {"cut-off baseline, ErrorStop false",
+         CutOff(BigBaseline(), BigBaseline().size() / 2),
+         false,
+         {eof},
+         true,
+         -1,
+         -1},
+        {"cut-off progressive",
+         CutOff(Progressive(), Progressive().size() / 2),
+         true,
+         {eof, bogus},
+         false,
+         2,
+         -1},
+        {"cut-off progressive, ErrorStop false",
+         CutOff(Progressive(), Progressive().size() / 2),
+         false,
+         {eof},
+         true,
+         -1,
+         -1},
+        {"four components",
+         MakeJpeg({.color = TColorModel::Cmyk}),
+         true,
+         {"BMP output must be grayscale or RGB"},
+         false,
+         0,
+         -1},
+        {"four components, ErrorStop false",
+         MakeJpeg({.color = TColorModel::Cmyk}),
+         false,
+         {"BMP output must be grayscale or RGB"},
+         false,
+         0,
+         -1},
+        {"too big for the BMP size field",
+         WithDimensions(Baseline(), 65500, 65500),
+         true,
+         {"BMP output cannot hold a picture of 65500 x 65500 pixels"},
+         false,
+         0,
+         -1},
+        {"comment cut short", shortComment, true, {eof, "JPEG datastream contains no image"}, false, 0, 497},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,38 +455,38 @@ TEST(IJGJpeg, ExceptionsRaisedUnderTheLibraryComeOutOfDecode)
         TIJGJpeg jpeg;
         TDecodeRun run(jpeg);
         switch (which) {
-        case 0:  // the application's report fails on a progress handler's exception
-            run.alsoOnCallback = [](int32_t, int32_t) { throw Exception("x"); };
-            Application().OnShowException = failingReport;
-            EXPECT_THROW(run.Decode(BigBaseline()), std::logic_error);
-            break;
-        case 1:  // ... on a message handler's exception, in the library's error path
-            run.alsoOnError = [](const std::string&) { throw Exception("x"); };
-            Application().OnShowException = failingReport;
-            EXPECT_THROW(run.Decode({1, 2, 3}), std::logic_error);
-            break;
-        case 2:  // the input stream fails in the middle
-            run.arrange = [](TLoggedStream& input, TLoggedStream&) {
-                input.beforeRead = [](int call) {
-                    if (call == 2)
-                        throw EReadError();
+            case 0:  // the application's report fails on a progress handler's exception
+                run.alsoOnCallback = [](int32_t, int32_t) { throw Exception("x"); };
+                Application().OnShowException = failingReport;
+                EXPECT_THROW(run.Decode(BigBaseline()), std::logic_error);
+                break;
+            case 1:  // ... on a message handler's exception, in the library's error path
+                run.alsoOnError = [](const std::string&) { throw Exception("x"); };
+                Application().OnShowException = failingReport;
+                EXPECT_THROW(run.Decode({1, 2, 3}), std::logic_error);
+                break;
+            case 2:  // the input stream fails in the middle
+                run.arrange = [](TLoggedStream& input, TLoggedStream&) {
+                    input.beforeRead = [](int call) {
+                        if (call == 2)
+                            throw EReadError();
+                    };
                 };
-            };
-            EXPECT_THROW(run.Decode(BigBaseline()), EReadError);
-            EXPECT_EQ(run.in->reads, 2);
-            EXPECT_TRUE(run.errors.empty());
-            break;
-        case 3:  // the output stream fails on the first pixel row
-            run.arrange = [](TLoggedStream&, TLoggedStream& output) {
-                output.beforeWrite = [](int call) {
-                    if (call == 3)
-                        throw EWriteError();
+                EXPECT_THROW(run.Decode(BigBaseline()), EReadError);
+                EXPECT_EQ(run.in->reads, 2);
+                EXPECT_TRUE(run.errors.empty());
+                break;
+            case 3:  // the output stream fails on the first pixel row
+                run.arrange = [](TLoggedStream&, TLoggedStream& output) {
+                    output.beforeWrite = [](int call) {
+                        if (call == 3)
+                            throw EWriteError();
+                    };
                 };
-            };
-            EXPECT_THROW(run.Decode(Baseline()), EWriteError);
-            EXPECT_EQ(run.out->writes, 3);
-            EXPECT_TRUE(run.errors.empty());
-            break;
+                EXPECT_THROW(run.Decode(Baseline()), EWriteError);
+                EXPECT_EQ(run.out->writes, 3);
+                EXPECT_TRUE(run.errors.empty());
+                break;
         }
         EXPECT_EQ(run.finishes, 0);
         ExpectStreamsFreed(run);
@@ -475,9 +514,7 @@ TEST(IJGJpeg, ShortHeaderWriteIsAWriteError)
         TIJGJpeg jpeg;
         TDecodeRun run(jpeg);
         run.arrange = [&](TLoggedStream&, TLoggedStream& output) {
-            output.writeLimit = [&](int call, int32_t count) {
-                return call == c.call ? c.accepted : count;
-            };
+            output.writeLimit = [&](int call, int32_t count) { return call == c.call ? c.accepted : count; };
         };
         EXPECT_NO_THROW(run.Decode(c.grey ? MakeJpeg({.color = TColorModel::Grey}) : Baseline()));
         if (c.failed) {

@@ -39,13 +39,13 @@ void TThrowingErrors::ErrorExit(j_common_ptr cinfo)
 uint8_t DetailSample(int x, int y, int c)
 {
     const int t = (x + 2 * y + 97 * c) & 511;
-    const int wave = t < 256 ? t : 511 - t;               // smooth gradients
-    const int step = ((x / 61 + y / 47 + c) % 3) * 30;     // edges
+    const int wave = t < 256 ? t : 511 - t;             // smooth gradients
+    const int step = ((x / 61 + y / 47 + c) % 3) * 30;  // edges
     uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(c) * 83492791u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
-    const int noise = int(h & 31) - 16;                    // fine texture
+    const int noise = int(h & 31) - 16;  // fine texture
     const int v = wave * 3 / 5 + step + noise + 20;
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
@@ -153,8 +153,8 @@ TBytes WithDimensions(TBytes jpeg, uint16_t width, uint16_t height)
     size_t at = 2;
     while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
         const uint8_t marker = jpeg[at + 1];
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                           marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             PutBig16(jpeg, at + 5, height);
             PutBig16(jpeg, at + 7, width);
@@ -290,8 +290,8 @@ TBytes Djpeg(const TBytes& jpeg, const std::string& options)
     const std::string in = dir.filePath("in.jpg").toStdString();
     const std::string out = dir.filePath("out.bmp").toStdString();
     WriteFile(in, jpeg);
-    const std::string command = std::string(KORINA_DJPEG) + " " + options + " -bmp -outfile '" +
-                                out + "' '" + in + "'";
+    const std::string command =
+        std::string(KORINA_DJPEG) + " " + options + " -bmp -outfile '" + out + "' '" + in + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("djpeg failed: " + command);
     return ReadFile(out);

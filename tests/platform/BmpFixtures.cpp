@@ -40,7 +40,10 @@ uint32_t PackMasks(uint32_t color, const uint32_t (&masks)[3])
     return word;
 }
 
-uint32_t At(const Picture& p, int x, int y) { return p.values[size_t(y) * size_t(p.width) + size_t(x)]; }
+uint32_t At(const Picture& p, int x, int y)
+{
+    return p.values[size_t(y) * size_t(p.width) + size_t(x)];
+}
 
 // Packs one picture row in the uncompressed layout, padded to 4 bytes.
 void AddRow(std::vector<uint8_t>& out, const Picture& p, const Form& f, int y)

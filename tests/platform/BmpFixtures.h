@@ -32,8 +32,8 @@ struct Form {
     int bitCount = 24;
     uint32_t compression = kRgb;
     uint32_t headerSize = BmpFormat::kInfoHeaderSize;  // 12, 40, 108 or 124
-    bool topDown = false;      // a negative height; rows stored top row first
-    uint32_t masks[3] = {0, 0, 0};  // red, green, blue for bit fields
+    bool topDown = false;                              // a negative height; rows stored top row first
+    uint32_t masks[3] = {0, 0, 0};                     // red, green, blue for bit fields
     // The colour count written in the header; -1 writes the palette's size,
     // or 0 when the palette is full.
     int64_t colorsUsed = -1;

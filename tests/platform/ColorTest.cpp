@@ -8,16 +8,17 @@
 
 TEST(Color, ResolveKeepsPlainColoursAndLooksUpSystemOnes)
 {
-    struct Case { uint32_t in; uint32_t out; } cases[] = {
-        {0x00000000u, 0x00000000u},
-        {0x00FFFFFFu, 0x00FFFFFFu},
-        {0x000C0B0Au, 0x000C0B0Au},
-        {0x80000005u, 0x00FFFFFFu},  // window: white
-        {0x80000008u, 0x00000000u},  // window text: black
-        {0x8000000Fu, 0x00C8D0D4u},  // button face
-        {0x80000019u, 0x00000000u},  // index 25 has no colour
-        {0x8000001Fu, 0x00000000u},  // past the table
-        {0xFFFFFFFFu, 0x00000000u},  // the invalid colour: index 255
+    struct Case {
+        uint32_t in;
+        uint32_t out;
+    } cases[] = {
+        {0x00000000u, 0x00000000u}, {0x00FFFFFFu, 0x00FFFFFFu},
+        {0x000C0B0Au, 0x000C0B0Au}, {0x80000005u, 0x00FFFFFFu},  // window: white
+        {0x80000008u, 0x00000000u},                              // window text: black
+        {0x8000000Fu, 0x00C8D0D4u},                              // button face
+        {0x80000019u, 0x00000000u},                              // index 25 has no colour
+        {0x8000001Fu, 0x00000000u},                              // past the table
+        {0xFFFFFFFFu, 0x00000000u},                              // the invalid colour: index 255
     };
     for (const auto& c : cases)
         EXPECT_EQ(ResolveColor(TColor(c.in)).Value(), c.out) << std::hex << c.in;
@@ -56,7 +57,10 @@ TEST(ApplicationTitle, ExecutableNameWithoutFolderAndExtensionLowerCasedAfterThe
         {"C:/x/KORINA.EXE", "Korina"},
         {"/opt/KoRiNa", "Korina"},
         {"my.tool.bin", "my.tool"},
-        {"/usr/bin/\xC3\x89" "COLE", "\xC3\x89" "cole"},  // "ÉCOLE" -> "École"
+        {"/usr/bin/\xC3\x89"
+         "COLE",
+         "\xC3\x89"
+         "cole"},  // "ÉCOLE" -> "École"
     };
     for (const auto& c : cases)
         EXPECT_EQ(TApplication::TitleFromExecutable(c.path), c.title) << c.path;

@@ -20,8 +20,7 @@ TEST(ComboBoxTest, MaxLengthCountsCodePage932Bytes)
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("★"), QStringLiteral("★")},    // one full-width character
         {QStringLiteral("ab"), QStringLiteral("ab")},  // two half-width ones
-        {QStringLiteral("abc"), QStringLiteral("ab")},
-        {QStringLiteral("a★"), QStringLiteral("a")},
+        {QStringLiteral("abc"), QStringLiteral("ab")}, {QStringLiteral("a★"), QStringLiteral("a")},
         {QStringLiteral("ｱｲ"), QStringLiteral("ｱｲ")},  // half-width kana: one byte each
         {QStringLiteral("€"), QStringLiteral("€")},    // not in the code page: counts as two
         {QStringLiteral("€a"), QStringLiteral("€")},

@@ -47,8 +47,7 @@ TEST(ProgressBar, PositionStaysWithinMinAndMax)
 {
     TProgressBar bar;
     std::vector<int> positions;
-    QObject::connect(&bar, &TProgressBar::Changed,
-                     [&](int, int, int p) { positions.push_back(p); });
+    QObject::connect(&bar, &TProgressBar::Changed, [&](int, int, int p) { positions.push_back(p); });
     bar.SetMax(200);
     bar.SetPosition(250);
     bar.SetPosition(-1);

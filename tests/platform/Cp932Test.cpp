@@ -4,12 +4,14 @@
 
 TEST(Cp932, ConvertsToWindowsShiftJisBytes)
 {
-    struct Case { const char* text; std::string bytes; } cases[] = {
-        {"●", "\x81\x9C"}, {"■", "\x81\xA1"}, {"★", "\x81\x9A"},
-        {"▲", "\x81\xA3"}, {"▼", "\x81\xA5"}, {"◆", "\x81\x9F"},
-        {"<a&\"", "<a&\""},                 // copied unescaped
-        {"～", "\x81\x60"},                 // Windows mapping of the wave dash
-        {"ｱ", "\xB1"},                      // half-width katakana: one byte
+    struct Case {
+        const char* text;
+        std::string bytes;
+    } cases[] = {
+        {"●", "\x81\x9C"},  {"■", "\x81\xA1"}, {"★", "\x81\x9A"},  {"▲", "\x81\xA3"},
+        {"▼", "\x81\xA5"},  {"◆", "\x81\x9F"}, {"<a&\"", "<a&\""},  // copied unescaped
+        {"～", "\x81\x60"},                                         // Windows mapping of the wave dash
+        {"ｱ", "\xB1"},                                              // half-width katakana: one byte
         {"", ""},
     };
     for (const auto& c : cases)

@@ -34,7 +34,10 @@ std::unique_ptr<TMemoryStream> InMemory(const std::vector<uint8_t>& bytes)
     return s;
 }
 
-uint32_t Rgb(TColor c) { return uint32_t(c.Red()) << 16 | uint32_t(c.Green()) << 8 | c.Blue(); }
+uint32_t Rgb(TColor c)
+{
+    return uint32_t(c.Red()) << 16 | uint32_t(c.Green()) << 8 | c.Blue();
+}
 
 // Every pixel of the bitmap against the expected colours, reporting the first
 // difference only.
@@ -130,7 +133,10 @@ const ValidCase kValid[] = {
     {"fileSizePastEnd_rle8", 37, 6, F(8, kRle8), -1, 100000},
 };
 
-void PrintTo(const ValidCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValidCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ValidBmp : public ::testing::TestWithParam<ValidCase> {};
 
@@ -263,8 +269,8 @@ TEST(Bmp, SixteenBitsWidenEachChannelToFullRange)
     const Word k555[] = {{0x0000, 0x000000}, {0x7FFF, 0xFFFFFF}, {0x7C00, 0xFF0000},
                          {0x03E0, 0x00FF00}, {0x001F, 0x0000FF}, {0x0210, 0x008484},
                          {0x0001, 0x000008}, {0x8000, 0x000000}};  // the top bit is unused
-    const Word k565[] = {{0xF800, 0xFF0000}, {0x07E0, 0x00FF00}, {0x001F, 0x0000FF},
-                         {0x0020, 0x000400}, {0x8410, 0x848284}};
+    const Word k565[] = {
+        {0xF800, 0xFF0000}, {0x07E0, 0x00FF00}, {0x001F, 0x0000FF}, {0x0020, 0x000400}, {0x8410, 0x848284}};
     const std::pair<Form, const std::vector<Word>> cases[] = {
         {F(16), {std::begin(k555), std::end(k555)}},
         {F(16, kBitFields, 40, false, {0xF800, 0x07E0, 0x001F}), {std::begin(k565), std::end(k565)}},
@@ -313,8 +319,9 @@ TEST(Bmp, RunLengthJumpsAndEarlyEndsLeavePaletteEntryZero)
     // line ends; top row: a literal stretch cut at the row's end, then the
     // data stops without an end mark.
     TBitmap bitmap;
-    ReadRunLength(bitmap, F(8, kRle8), 6, 3, {0x808080, 0xFF0000, 0x00FF00},
-                  {2, 1, 0, 2, 3, 1, 1, 2, 1, 1 /* cut: run past the row */, 0, 0, 0, 7, 2, 1, 2, 1, 2, 1, 2, 0});
+    ReadRunLength(
+        bitmap, F(8, kRle8), 6, 3, {0x808080, 0xFF0000, 0x00FF00},
+        {2, 1, 0, 2, 3, 1, 1, 2, 1, 1 /* cut: run past the row */, 0, 0, 0, 7, 2, 1, 2, 1, 2, 1, 2, 0});
     const uint32_t g = 0x808080, R = 0xFF0000, G = 0x00FF00;
     const uint32_t want[3][6] = {
         {G, R, G, R, G, R},
@@ -424,13 +431,34 @@ std::function<std::vector<uint8_t>()> Changed(std::vector<uint8_t> (*base)(),
     };
 }
 
-std::vector<uint8_t> Base24() { return DecoderBmp(5, 4, 24); }
-std::vector<uint8_t> Base8() { return DecoderBmp(5, 4, 8); }
-std::vector<uint8_t> Base4() { return WriteBmp(Pattern(6, 3, 4), F(4)); }
-std::vector<uint8_t> BaseRle8() { return WriteBmp(Pattern(40, 4, 8), F(8, kRle8)); }
-std::vector<uint8_t> BaseFields16() { return WriteBmp(Pattern(4, 2, 24), F(16, kBitFields, 40, false, {0xF800, 0x07E0, 0x1F})); }
-std::vector<uint8_t> BaseFields32() { return WriteBmp(Pattern(4, 2, 24), F(32, kBitFields, 40, false, {0xFF0000, 0xFF00, 0xFF})); }
-std::vector<uint8_t> BaseCore() { return WriteBmp(Pattern(4, 2, 24), F(24, kRgb, 12)); }
+std::vector<uint8_t> Base24()
+{
+    return DecoderBmp(5, 4, 24);
+}
+std::vector<uint8_t> Base8()
+{
+    return DecoderBmp(5, 4, 8);
+}
+std::vector<uint8_t> Base4()
+{
+    return WriteBmp(Pattern(6, 3, 4), F(4));
+}
+std::vector<uint8_t> BaseRle8()
+{
+    return WriteBmp(Pattern(40, 4, 8), F(8, kRle8));
+}
+std::vector<uint8_t> BaseFields16()
+{
+    return WriteBmp(Pattern(4, 2, 24), F(16, kBitFields, 40, false, {0xF800, 0x07E0, 0x1F}));
+}
+std::vector<uint8_t> BaseFields32()
+{
+    return WriteBmp(Pattern(4, 2, 24), F(32, kBitFields, 40, false, {0xFF0000, 0xFF00, 0xFF}));
+}
+std::vector<uint8_t> BaseCore()
+{
+    return WriteBmp(Pattern(4, 2, 24), F(24, kRgb, 12));
+}
 
 std::vector<uint8_t> Cut(std::vector<uint8_t> f, size_t keep)
 {
@@ -464,7 +492,11 @@ std::vector<uint8_t> HugeDeclared(uint32_t compression, int32_t width, int32_t h
 
 const BrokenCase kBroken[] = {
     {"notBM", Changed(Base24, [](auto& f) { f[1] = 'A'; }), Fails::Invalid},
-    {"shortNotBM", [] { return std::vector<uint8_t>{'G', 'I', 'F'}; }, Fails::Invalid},
+    {"shortNotBM",
+     [] {
+         return std::vector<uint8_t>{'G', 'I', 'F'};
+     },
+     Fails::Invalid},
     {"oneByte", [] { return std::vector<uint8_t>{'B'}; }, Fails::Read},
     {"fileHeaderCut", [] { return Cut(Base24(), 10); }, Fails::Read},
     {"infoSizeCut", [] { return Cut(Base24(), 16); }, Fails::Read},
@@ -479,13 +511,16 @@ const BrokenCase kBroken[] = {
     {"infoSize52", [] { return WithInfoSize(52); }, Fails::Invalid},
     {"infoSize56", [] { return WithInfoSize(56); }, Fails::Invalid},
     {"infoSize64", [] { return WithInfoSize(64); }, Fails::Invalid},
-    {"infoSize64FileSizePastEnd", [] {
+    {"infoSize64FileSizePastEnd",
+     [] {
          auto f = WithInfoSize(64);
          Put32(f, kFileSize, uint32_t(f.size() + 100));
          return f;
-     }, Fails::Invalid},
+     },
+     Fails::Invalid},
     {"infoSize200FileCut", [] { return Cut(WithInfoSize(200), 100); }, Fails::Invalid},
-    {"offsetPastEnd", Changed(Base24, [](auto& f) { Put32(f, kOffBits, uint32_t(f.size() + 1)); }), Fails::Read},
+    {"offsetPastEnd", Changed(Base24, [](auto& f) { Put32(f, kOffBits, uint32_t(f.size() + 1)); }),
+     Fails::Read},
     {"offsetHuge", Changed(Base24, [](auto& f) { Put32(f, kOffBits, 0xFFFFFFFF); }), Fails::Read},
     {"offsetInHeader", Changed(Base24, [](auto& f) { Put32(f, kOffBits, 20); }), Fails::Invalid},
     {"offsetZero", Changed(Base24, [](auto& f) { Put32(f, kOffBits, 0); }), Fails::Invalid},
@@ -493,11 +528,13 @@ const BrokenCase kBroken[] = {
     {"masksCut", [] { return Cut(BaseFields32(), 60); }, Fails::Read},
     {"paletteCut", [] { return Cut(Base8(), 300); }, Fails::Read},
     {"pixelsCut", [] { return Cut(Base24(), Base24().size() - 1); }, Fails::Read},
-    {"pixelsCutAndFileSizeFixed", [] {
+    {"pixelsCutAndFileSizeFixed",
+     [] {
          auto f = Cut(Base24(), Base24().size() - 3);
          Put32(f, kFileSize, uint32_t(f.size()));
          return f;
-     }, Fails::Read},
+     },
+     Fails::Read},
     {"pixelsCut8", [] { return Cut(Base8(), Base8().size() - 4); }, Fails::Read},
     {"width0", Changed(Base24, [](auto& f) { Put32(f, kWidth, 0); }), Fails::Invalid},
     {"widthNegative", Changed(Base24, [](auto& f) { Put32(f, kWidth, uint32_t(-5)); }), Fails::Invalid},
@@ -513,23 +550,31 @@ const BrokenCase kBroken[] = {
     {"bitsHuge", Changed(Base24, [](auto& f) { Put16(f, kBits, 0xFFFF); }), Fails::Invalid},
     {"compressionJpeg", Changed(Base24, [](auto& f) { Put32(f, kCompression, 4); }), Fails::Invalid},
     {"compressionPng", Changed(Base24, [](auto& f) { Put32(f, kCompression, 5); }), Fails::Invalid},
-    {"compressionAlphaFields", Changed(BaseFields32, [](auto& f) { Put32(f, kCompression, 6); }), Fails::Invalid},
+    {"compressionAlphaFields", Changed(BaseFields32, [](auto& f) { Put32(f, kCompression, 6); }),
+     Fails::Invalid},
     {"rle8With24Bits", Changed(Base24, [](auto& f) { Put32(f, kCompression, kRle8); }), Fails::Invalid},
     {"rle4With8Bits", Changed(Base8, [](auto& f) { Put32(f, kCompression, kRle4); }), Fails::Invalid},
-    {"fieldsWith24Bits", Changed(Base24, [](auto& f) { Put32(f, kCompression, kBitFields); }), Fails::Invalid},
+    {"fieldsWith24Bits", Changed(Base24, [](auto& f) { Put32(f, kCompression, kBitFields); }),
+     Fails::Invalid},
     {"colors257For8Bits", Changed(Base8, [](auto& f) { Put32(f, kColorsUsed, 257); }), Fails::Invalid},
-    {"colorsHugeFor8Bits", Changed(Base8, [](auto& f) { Put32(f, kColorsUsed, 0xFFFFFFFF); }), Fails::Invalid},
+    {"colorsHugeFor8Bits", Changed(Base8, [](auto& f) { Put32(f, kColorsUsed, 0xFFFFFFFF); }),
+     Fails::Invalid},
     {"colors17For4Bits", Changed(Base4, [](auto& f) { Put32(f, kColorsUsed, 17); }), Fails::Invalid},
     {"masksNotContiguous", Changed(BaseFields32, [](auto& f) { Put32(f, 54, 0x00F0F000); }), Fails::Invalid},
-    {"masksAllZero", Changed(BaseFields32, [](auto& f) {
-         Put32(f, 54, 0);
-         Put32(f, 58, 0);
-         Put32(f, 62, 0);
-     }), Fails::Invalid},
+    {"masksAllZero",
+     Changed(BaseFields32,
+             [](auto& f) {
+                 Put32(f, 54, 0);
+                 Put32(f, 58, 0);
+                 Put32(f, 62, 0);
+             }),
+     Fails::Invalid},
     {"masksWiderThan16Bits", Changed(BaseFields16, [](auto& f) { Put32(f, 54, 0x1F0000); }), Fails::Invalid},
     {"rleTopDown", Changed(BaseRle8, [](auto& f) { Put32(f, kHeight, uint32_t(-4)); }), Fails::Invalid},
-    {"rleSizePastEnd", Changed(BaseRle8, [](auto& f) { Put32(f, kImageSize, uint32_t(f.size())); }), Fails::Read},
-    {"rleCutInLiteral", [] {
+    {"rleSizePastEnd", Changed(BaseRle8, [](auto& f) { Put32(f, kImageSize, uint32_t(f.size())); }),
+     Fails::Read},
+    {"rleCutInLiteral",
+     [] {
          auto f = Cut(Base8(), 54 + 1024);
          Put32(f, kCompression, kRle8);
          const uint8_t data[] = {0, 5, 1, 2};  // five literal bytes announced, two there
@@ -537,22 +582,28 @@ const BrokenCase kBroken[] = {
          Put32(f, kFileSize, uint32_t(f.size()));
          Put32(f, kImageSize, 0);
          return f;
-     }, Fails::Read},
-    {"rleCutInCommand", [] {
+     },
+     Fails::Read},
+    {"rleCutInCommand",
+     [] {
          auto f = Cut(Base8(), 54 + 1024);
          Put32(f, kCompression, kRle8);
          f.push_back(3);  // a run without its value
          Put32(f, kFileSize, uint32_t(f.size()));
          Put32(f, kImageSize, 0);
          return f;
-     }, Fails::Read},
+     },
+     Fails::Read},
     // Uncompressed pixels are checked against the file before the memory.
     {"huge24", [] { return HugeDeclared(kRgb, 60000, 60000); }, Fails::Read},
     // Compressed pixels can only be checked against the memory.
     {"hugeRle8", [] { return HugeDeclared(kRle8, 2000000000, 2000000000); }, Fails::Memory},
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BrokenBmp : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -717,7 +768,8 @@ TEST(Icon, LoadsDrawsUnscaledAndRefusesOtherData)
     EXPECT_EQ(canvas.pixel(5 + 15, 7 + 15) & 0xFFFFFF, PatternColor(15, 15));
     EXPECT_EQ(canvas.pixel(5 + 16, 7 + 16) & 0xFFFFFF, 0xFFFFFFu);  // unscaled: nothing beyond
 
-    for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{}, DecoderBmp(4, 4, 24), Cut(IconFile(), 30)}) {
+    for (const std::vector<uint8_t>& bad :
+         {std::vector<uint8_t>{}, DecoderBmp(4, 4, 24), Cut(IconFile(), 30)}) {
         auto s = InMemory(bad);
         try {
             icon.LoadFromStream(*s);
@@ -853,15 +905,9 @@ TEST_F(PictureLoader, RefusesOtherExtensionsBeforeOpening)
     const std::vector<uint8_t> bmp = DecoderBmp(4, 2, 24);
     ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("x.bmp")));
     const std::pair<std::string, const char*> cases[] = {
-        {Make("photo.Jpg", bmp), "jpg"},
-        {Make("photo.jpeg", bmp), "jpeg"},
-        {Make("photo.JPG", bmp), "jpg"},
-        {Make("noext", bmp), ""},
-        {Make("x.bmp/noext", bmp), ""},
-        {Make("trailing.", bmp), ""},
-        {Make("a.emf", bmp), "emf"},
-        {Make("a.WMF", bmp), "wmf"},
-        {Make("a.bmp.png", bmp), "png"},
+        {Make("photo.Jpg", bmp), "jpg"}, {Make("photo.jpeg", bmp), "jpeg"}, {Make("photo.JPG", bmp), "jpg"},
+        {Make("noext", bmp), ""},        {Make("x.bmp/noext", bmp), ""},    {Make("trailing.", bmp), ""},
+        {Make("a.emf", bmp), "emf"},     {Make("a.WMF", bmp), "wmf"},       {Make("a.bmp.png", bmp), "png"},
         {Path("missing.gif"), "gif"},  // not opened at all: the extension decides first
     };
     for (const auto& [path, ext] : cases)

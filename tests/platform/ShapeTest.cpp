@@ -72,9 +72,13 @@ TEST_F(ShapeOverBackground, SwatchHasBlackOnePixelPenAndSolidBrush)
 struct MouseLog {
     explicit MouseLog(TShape& shape)
     {
-        shape.OnMouseDown = [this](QObject*, TMouseButton, TShiftState, int32_t x, int32_t y) { Note("down", x, y); };
+        shape.OnMouseDown = [this](QObject*, TMouseButton, TShiftState, int32_t x, int32_t y) {
+            Note("down", x, y);
+        };
         shape.OnMouseMove = [this](QObject*, TShiftState, int32_t x, int32_t y) { Note("move", x, y); };
-        shape.OnMouseUp = [this](QObject*, TMouseButton, TShiftState, int32_t x, int32_t y) { Note("up", x, y); };
+        shape.OnMouseUp = [this](QObject*, TMouseButton, TShiftState, int32_t x, int32_t y) {
+            Note("up", x, y);
+        };
     }
     void Note(const char* what, int x, int y)
     {
@@ -101,7 +105,8 @@ TEST(ShapeTest, LeftButtonKeepsThePointerOtherButtonsOnlyWhileOverTheShape)
         std::vector<std::string> expected;
     } cases[] = {
         {Qt::LeftButton,
-         {"down 16,16", "move -80,150", "move 20,20", "move 116,16", "up 116,16", "move 5,5", "down 5,5", "up 5,5"}},
+         {"down 16,16", "move -80,150", "move 20,20", "move 116,16", "up 116,16", "move 5,5", "down 5,5",
+          "up 5,5"}},
         {Qt::RightButton, {"down 16,16", "move 20,20", "move 5,5", "down 5,5", "up 5,5"}},
         {Qt::MiddleButton, {"down 16,16", "move 20,20", "move 5,5", "down 5,5", "up 5,5"}},
     };

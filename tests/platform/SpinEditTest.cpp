@@ -101,8 +101,8 @@ TEST_F(SpinEditTest, ArrowsAndButtonsStepWithinTheRange)
         Qt::Key key;
         QString after;
     } cases[] = {
-        {"40", Qt::Key_Up, "41"}, {"40", Qt::Key_Down, "39"}, {"99", Qt::Key_Up, "99"},
-        {"32", Qt::Key_Down, "32"}, {"5", Qt::Key_Up, "32"},  {"", Qt::Key_Up, "33"},
+        {"40", Qt::Key_Up, "41"},   {"40", Qt::Key_Down, "39"}, {"99", Qt::Key_Up, "99"},
+        {"32", Qt::Key_Down, "32"}, {"5", Qt::Key_Up, "32"},    {"", Qt::Key_Up, "33"},
     };
     for (const auto& c : cases) {
         spin->setText(c.start);
