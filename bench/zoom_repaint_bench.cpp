@@ -1,17 +1,22 @@
 // Repaints of the view of a 24-megapixel photograph (the decoder's form:
-// 24-bit rows kept bottom-up) at other zooms than 1: the first repaint after
-// a change to 画面に合わせる (which makes the smooth copy), the repaints that
-// follow it, a repaint while the frame is dragged at that zoom, and full
-// repaints at 1/2 and 8, scrolled to the middle. The reference, measured in
-// the same run: the full repaint of the view at zoom 1, what a repaint costs
-// today. The target is 16 ms for every repaint at 画面に合わせる.
+// 24-bit rows kept bottom-up) at other zooms than 1. After a new picture at
+// 画面に合わせる the halvings and the smooth copy are made on a worker
+// thread: every repaint until they are ready (the stand-in) and the first one
+// after is timed, the wait itself is not a repaint and is shown apart. Then
+// the repaints that follow, a repaint while the frame is dragged at that
+// zoom, and full repaints at 1/2 and 8, scrolled to the middle. The
+// reference, measured in the same run: the full repaint of the view at zoom
+// 1, what a repaint costs today. The target is 16 ms for every repaint at
+// 画面に合わせる.
 //
 //   zoom_repaint_bench [width height [repetitions]]
 #include <time.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -84,12 +89,13 @@ int main(int argc, char** argv)
     form.show();
     while (!form.windowHandle() || !form.windowHandle()->isExposed())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    {
+    const std::vector<uint8_t> bmp = bmpfix::DecoderBmp(args.width, args.height, 24);
+    const auto load = [&] {
         auto bitmap = std::make_unique<TBitmap>();
-        bitmap->LoadFromMemoryStream(
-            *JpegFixtures::ToStream(bmpfix::DecoderBmp(args.width, args.height, 24)));
+        bitmap->LoadFromMemoryStream(*JpegFixtures::ToStream(bmp));
         form.Image1->Picture().SetGraphic(std::move(bitmap));
-    }
+    };
+    load();
     QWidget* area = form.ScrollBox1->Contents();
     const int calls = 4 * args.repetitions;
     const auto nothing = [] {};
@@ -99,17 +105,38 @@ int main(int argc, char** argv)
         form.ScrollBox1->VertScrollBar().SetPosition(form.ScrollBox1->VertScrollBar().Maximum() / 2);
     };
     const auto zoomTo = [&](int index) { form.ZoomBox->setCurrentIndex(index); };
+    const auto ready = [&] {
+        while (form.Image1->SmoothPending())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents();
+    };
 
     repaint();
     const TTimes atOne = EachCall(calls, nothing, repaint);
-    // 画面に合わせる anew each time: from 1, so the copy is made again.
-    const TTimes fitFirst = EachCall(
-        calls,
-        [&] {
-            zoomTo(5);
-            zoomTo(0);
-        },
-        repaint);
+    // A new picture at 画面に合わせる each time, so the halvings are made
+    // anew: the view is repainted as often as it can be until they are
+    // ready, each repaint timed alone, then once more with the smooth copy.
+    TTimes fitBuilding, fitFirst;
+    std::vector<double> untilReady;
+    for (int i = 0; i < calls; ++i) {
+        zoomTo(5);
+        load();
+        const auto changed = Clock::now();
+        zoomTo(0);
+        while (form.Image1->SmoothPending()) {
+            const TTimes one = EachCall(1, nothing, repaint);
+            fitBuilding.wall.push_back(one.wall[0]);
+            fitBuilding.cpu.push_back(one.cpu[0]);
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+        untilReady.push_back(Ms(changed, Clock::now()));
+        QApplication::processEvents();
+        const TTimes one = EachCall(1, nothing, repaint);
+        fitFirst.wall.push_back(one.wall[0]);
+        fitFirst.cpu.push_back(one.cpu[0]);
+    }
+    ready();
     const TTimes fitAfter = EachCall(calls, nothing, repaint);
     // A drag of the frame by a pixel, then the repaint it asks for.
     int step = 1;
@@ -124,6 +151,7 @@ int main(int argc, char** argv)
             middle();
         },
         repaint);
+    ready();
     const TTimes half = EachCall(calls, nothing, repaint);
     zoomTo(8);
     middle();
@@ -138,11 +166,17 @@ int main(int argc, char** argv)
                     Median(t.wall) / Median(atOne.wall));
     };
     line("zoom 1 (reference)", atOne);
-    line("fit, first repaint (makes the smooth copy)", fitFirst);
+    line("fit, repaints while the halvings are made", fitBuilding);
+    line("fit, first repaint with the smooth copy", fitFirst);
     line("fit, later repaints", fitAfter);
     line("fit, dragging the frame", fitDrag);
-    line("1/2, first repaint (makes the smooth copy)", halfFirst);
+    line("1/2, first repaint (stand-in)", halfFirst);
     line("1/2, later repaints", half);
     line("8, scrolled to the middle", eight);
+    std::printf("  repaints while the halvings were made: %zu; longest repaint at fit: %.2f ms\n",
+                fitBuilding.wall.size(),
+                std::max({Max(fitBuilding.wall), Max(fitFirst.wall), Max(fitAfter.wall), Max(fitDrag.wall)}));
+    std::printf("  halvings and smooth copy ready after (not a repaint): median %.0f ms, max %.0f ms\n",
+                Median(untilReady), Max(untilReady));
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/Exceptions.h"
@@ -42,11 +44,75 @@ QImage Halved(const QImage& source)
     return half;
 }
 
+// Bitmaps up to this many pixels are reduced on the spot (a few ms); larger
+// ones on a worker thread, so that no repaint waits for them.
+constexpr qint64 kInlinePixels = qint64(1) << 20;
+
+bool ReducedOnWorker(const QImage& image)
+{
+    return qint64(image.width()) * image.height() > kInlinePixels;
+}
+
+// Halvings down to 1 pixel, appended to those already made; stops early when
+// cancelled (the result is then thrown away).
+void MakeHalvings(const QImage& image, std::vector<QImage>& halvings, const std::atomic<bool>* cancelled = nullptr)
+{
+    const QImage* level = halvings.empty() ? &image : &halvings.back();
+    while (level->width() >= 2 && level->height() >= 2) {
+        if (cancelled && cancelled->load())
+            return;
+        halvings.push_back(Halved(*level));
+        level = &halvings.back();
+    }
+}
+
+// From the smallest halving still as large as the target, one step of Qt's
+// smooth scaling, which averages the area that each new pixel covers. Rows
+// kept bottom-up are scaled as they lie and the small result is turned over.
+QImage SmoothStep(const QImage& image, bool bottomUp, const std::vector<QImage>& halvings, QSize target)
+{
+    const QImage* source = &image;
+    for (const QImage& level : halvings) {
+        if (level.width() < target.width() || level.height() < target.height())
+            break;
+        source = &level;
+    }
+    QImage reduced = source->scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (bottomUp)
+        reduced = reduced.mirrored(false, true);
+    return reduced;
+}
+
 }  // namespace
+
+// Everything the worker reads it holds itself: its own handle on the
+// picture's pixels (the block lives while a handle refers to it) and on the
+// halvings already made, so the view may replace them meanwhile.
+struct TImage::TReduceJob {
+    QImage source;
+    bool bottomUp = false;
+    QSize target;
+    std::vector<QImage> halvings;
+    QImage reduced;
+    uint64_t pictureGeneration = 0;
+    uint64_t zoomGeneration = 0;
+    std::atomic<bool> cancelled{false};
+    QThread* thread = nullptr;
+};
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     picture_.OnChange = [this] { PictureChanged(); };
+}
+
+TImage::~TImage()
+{
+    if (job_) {
+        job_->cancelled = true;
+        job_->thread->disconnect(this);
+        job_->thread->wait();
+        delete job_->thread;
+    }
 }
 
 void TImage::SetAutoSize(bool value)
@@ -59,6 +125,8 @@ void TImage::PictureChanged()
 {
     reduced_ = QImage();
     halvings_.clear();
+    ++pictureGeneration_;
+    CancelReduce();
     const int w = picture_.Width();
     const int h = picture_.Height();
     if (autoSize_ && w > 0 && h > 0) {
@@ -70,6 +138,7 @@ void TImage::PictureChanged()
         }
     }
     update();
+    StartReduce();
     if (OnPictureChange)
         OnPictureChange();
 }
@@ -82,11 +151,64 @@ void TImage::SetZoom(double zoom)
         unscaled_ = size();
     zoom_ = zoom;
     reduced_ = QImage();
+    ++zoomGeneration_;
     if (zoom_ == 1.0)
         resize(unscaled_);
     else
         Rescale();
     update();
+    StartReduce();
+}
+
+void TImage::StartReduce()
+{
+    if (job_ || zoom_ >= 1.0 || !reduced_.isNull())
+        return;
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture_.Graphic());
+    if (!bitmap || !ReducedOnWorker(bitmap->Image()))
+        return;
+    const QSize target(Scaled(bitmap->Width(), zoom_), Scaled(bitmap->Height(), zoom_));
+    if (target.isEmpty())
+        return;
+    auto job = std::make_shared<TReduceJob>();
+    job->source = bitmap->Image();
+    job->bottomUp = bitmap->BottomUp();
+    job->target = target;
+    job->halvings = halvings_;
+    job->pictureGeneration = pictureGeneration_;
+    job->zoomGeneration = zoomGeneration_;
+    job->thread = QThread::create([job] {
+        MakeHalvings(job->source, job->halvings, &job->cancelled);
+        if (!job->cancelled)
+            job->reduced = SmoothStep(job->source, job->bottomUp, job->halvings, job->target);
+    });
+    // Queued to this thread: the result is taken between messages.
+    connect(job->thread, &QThread::finished, this, [this] { ReduceFinished(); });
+    job_ = job;
+    job->thread->start(QThread::LowPriority);
+}
+
+void TImage::ReduceFinished()
+{
+    const std::shared_ptr<TReduceJob> job = std::move(job_);
+    job_.reset();
+    job->thread->deleteLater();
+    if (!job->cancelled && job->pictureGeneration == pictureGeneration_) {
+        if (halvings_.empty())
+            halvings_ = std::move(job->halvings);
+        if (job->zoomGeneration == zoomGeneration_) {
+            reduced_ = std::move(job->reduced);
+            update();
+        }
+    }
+    // A zoom or picture changed meanwhile: make what is shown now.
+    StartReduce();
+}
+
+void TImage::CancelReduce()
+{
+    if (job_)
+        job_->cancelled = true;
 }
 
 void TImage::Rescale()
@@ -119,23 +241,12 @@ const QImage& TImage::Reduced()
     if (target.isEmpty())
         return reduced_;
     if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) {
-        // From the smallest halving still as large as the target, one step
-        // of Qt's smooth scaling, which averages the area that each new
-        // pixel covers. Rows kept bottom-up are scaled as they lie and the
-        // small result is turned over.
-        if (halvings_.empty())
-            for (const QImage* level = &bitmap->Image(); level->width() >= 2 && level->height() >= 2;
-                 level = &halvings_.back())
-                halvings_.push_back(Halved(*level));
-        const QImage* source = &bitmap->Image();
-        for (const QImage& level : halvings_) {
-            if (level.width() < target.width() || level.height() < target.height())
-                break;
-            source = &level;
+        if (ReducedOnWorker(bitmap->Image())) {
+            StartReduce();
+            return reduced_;
         }
-        reduced_ = source->scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (bitmap->BottomUp())
-            reduced_ = reduced_.mirrored(false, true);
+        MakeHalvings(bitmap->Image(), halvings_);
+        reduced_ = SmoothStep(bitmap->Image(), bitmap->BottomUp(), halvings_, target);
         return reduced_;
     }
     QImage image(target, QImage::Format_ARGB32_Premultiplied);
@@ -173,6 +284,29 @@ void TImage::DrawEnlarged(QPainter& painter, const QRect& area) const
     painter.drawImage(QRectF(x0 * zoom_, y0 * zoom_, (x1 - x0) * zoom_, (y1 - y0) * zoom_), part);
 }
 
+void TImage::DrawStandIn(QPainter& painter, const QRect& area) const
+{
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture_.Graphic());
+    if (!bitmap)
+        return;
+    // Nearest pixels, sampled for the clipped area only: the painter reads
+    // one picture pixel per view pixel, never the whole picture.
+    const QImage& image = bitmap->Image();
+    const double sx = double(Scaled(image.width(), zoom_)) / image.width();
+    const double sy = double(Scaled(image.height(), zoom_)) / image.height();
+    painter.save();
+    painter.setClipRect(area);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (bitmap->BottomUp()) {
+        painter.translate(0, Scaled(image.height(), zoom_));
+        painter.scale(sx, -sy);
+    } else {
+        painter.scale(sx, sy);
+    }
+    painter.drawImage(0, 0, image);
+    painter.restore();
+}
+
 void TImage::paintEvent(QPaintEvent* event)
 {
     if (const TGraphic* graphic = picture_.Graphic()) {
@@ -181,8 +315,13 @@ void TImage::paintEvent(QPaintEvent* event)
         painter.setClipRect(event->rect());
         if (zoom_ == 1.0)
             graphic->Draw(painter, 0, 0);
-        else if (zoom_ < 1.0)
-            painter.drawImage(0, 0, Reduced());
+        else if (zoom_ < 1.0) {
+            const QImage& reduced = Reduced();
+            if (reduced.isNull())
+                DrawStandIn(painter, event->rect());
+            else
+                painter.drawImage(0, 0, reduced);
+        }
         else
             DrawEnlarged(painter, event->rect());
     }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/Color.h"
@@ -17,6 +18,7 @@ class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent = nullptr);
+    ~TImage() override;
 
     TPicture& Picture() { return picture_; }
 
@@ -40,6 +42,9 @@ public:
     // The view's size at zoom 1: the picture's with auto-size, else the size
     // it was given.
     QSize UnscaledSize() const { return zoom_ == 1.0 ? size() : unscaled_; }
+    // While the smooth copy of a large bitmap is being made on a worker
+    // thread; until then a zoom below 1 shows a quick nearest-pixel stand-in.
+    bool SmoothPending() const { return job_ != nullptr; }
 
     TMouseEvent OnMouseDown;
     // After the picture was replaced or changed and the view has followed.
@@ -50,10 +55,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    struct TReduceJob;
+
     void PictureChanged();
     void Rescale();
-    // The picture at a zoom below 1, made once per zoom or picture.
+    // The picture at a zoom below 1, made once per zoom or picture; a large
+    // bitmap's is made by StartReduce and is null until it is ready.
     const QImage& Reduced();
+    // Starts the worker that makes the halvings and the smooth copy of a
+    // large bitmap, when one is wanted and none runs.
+    void StartReduce();
+    void ReduceFinished();
+    void CancelReduce();
+    void DrawStandIn(QPainter& painter, const QRect& area) const;
     void DrawEnlarged(QPainter& painter, const QRect& area) const;
 
     TPicture picture_;
@@ -65,4 +79,9 @@ private:
     // zoom below 1 and kept until the picture changes: a zoom then scales a
     // level at most twice its size instead of the whole picture.
     std::vector<QImage> halvings_;
+    // Raised by every picture and every zoom change: a worker's result is
+    // taken only for what is still shown.
+    uint64_t pictureGeneration_ = 0;
+    uint64_t zoomGeneration_ = 0;
+    std::shared_ptr<TReduceJob> job_;
 };

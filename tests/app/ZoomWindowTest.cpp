@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -385,6 +387,109 @@ TEST_F(ZoomWindowTest, ZoomingOutAveragesTheAreaInBothBitmapForms)
                 3)
                 << x << "," << y;
         }
+}
+
+// Pictures above a megapixel are reduced on a worker thread; the view shows
+// a quick stand-in until the smooth copy is ready.
+void WaitForSmooth(TImage& view)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (view.SmoothPending() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(view.SmoothPending());
+    QCoreApplication::processEvents();
+}
+
+TColor Checker(int x, int y)
+{
+    return (x + y) % 2 == 0 ? clBlack : clWhite;
+}
+
+int GreyOff(const QImage& shown)
+{
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            wrong += std::abs(shown.pixelColor(x, y).red() - 128) > 2;
+    return wrong;
+}
+
+TEST_F(ZoomWindowTest, LargePictureIsReducedBesideTheMessagesThenShownSmooth)
+{
+    form.ZoomBox->setCurrentIndex(0);
+    Show(Painted(1536, 1024, Checker));
+    EXPECT_TRUE(form.Image1->SmoothPending());
+    WaitForSmooth(*form.Image1);
+    const QImage fit = form.Image1->grab().toImage();
+    EXPECT_EQ(fit.size(), form.Image1->size());
+    EXPECT_EQ(GreyOff(fit), 0);
+    // The first zoom below 1 from 1 reduces again, from the halvings kept.
+    PickZoom(1.0);
+    EXPECT_FALSE(form.Image1->SmoothPending());
+    PickZoom(0.125);
+    WaitForSmooth(*form.Image1);
+    const QImage eighth = form.Image1->grab().toImage();
+    ASSERT_EQ(eighth.size(), QSize(192, 128));
+    EXPECT_EQ(GreyOff(eighth), 0);
+
+    // The decoder's bottom-up rows, reduced on the worker, show the same as
+    // the same pixels kept top-down.
+    PickZoom(1.0);
+    Show(DecodedPattern(1600, 1200));
+    PickZoom(0.25);
+    WaitForSmooth(*form.Image1);
+    const QImage fromDecoded = form.Image1->grab().toImage();
+    PickZoom(1.0);
+    Show(Painted(1600, 1200, [](int x, int y) {
+        const uint32_t c = bmpfix::PatternColor(x, y);
+        return TColor::FromRgb(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+    }));
+    PickZoom(0.25);
+    WaitForSmooth(*form.Image1);
+    const QImage fromPainted = form.Image1->grab().toImage();
+    ASSERT_EQ(fromDecoded.size(), QSize(400, 300));
+    ASSERT_EQ(fromPainted.size(), QSize(400, 300));
+    int differ = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const QColor a = fromDecoded.pixelColor(x, y), b = fromPainted.pixelColor(x, y);
+            differ += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                          std::abs(a.blue() - b.blue()) >
+                      3;
+        }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(ZoomWindowTest, PictureReplacedWhileReducingShowsTheNewPicture)
+{
+    const struct {
+        const char* name;
+        bool zoomMeanwhile;
+    } cases[] = {{"picture replaced", false}, {"picture replaced, then zoom changed", true}};
+    for (const auto& c : cases) {
+        PickZoom(1.0);
+        Show(Painted(1536, 1024, Checker));
+        PickZoom(0.25);
+        ASSERT_TRUE(form.Image1->SmoothPending()) << c.name;
+        ShowPlain(2048, 1024);
+        if (c.zoomMeanwhile)
+            PickZoom(0.125);
+        WaitForSmooth(*form.Image1);
+        const QImage shown = form.Image1->grab().toImage();
+        const double zoom = c.zoomMeanwhile ? 0.125 : 0.25;
+        ASSERT_EQ(shown.size(), QSize(int(2048 * zoom), int(1024 * zoom))) << c.name;
+        int wrong = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                wrong += shown.pixelColor(x, y) != QColor(0, 128, 0);
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+    // Destroyed while a worker runs: it is waited for, nothing is left behind.
+    PickZoom(1.0);
+    Show(Painted(1536, 1024, Checker));
+    PickZoom(0.5);
+    EXPECT_TRUE(form.Image1->SmoothPending());
 }
 
 TEST_F(ZoomWindowTest, WithoutAPictureTheViewScalesAndTheExportReadsItsOwnSize)
