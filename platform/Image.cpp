@@ -55,7 +55,8 @@ bool ReducedOnWorker(const QImage& image)
 
 // Halvings down to 1 pixel, appended to those already made; stops early when
 // cancelled (the result is then thrown away).
-void MakeHalvings(const QImage& image, std::vector<QImage>& halvings, const std::atomic<bool>* cancelled = nullptr)
+void MakeHalvings(const QImage& image, std::vector<QImage>& halvings,
+                  const std::atomic<bool>* cancelled = nullptr)
 {
     const QImage* level = halvings.empty() ? &image : &halvings.back();
     while (level->width() >= 2 && level->height() >= 2) {
@@ -321,8 +322,7 @@ void TImage::paintEvent(QPaintEvent* event)
                 DrawStandIn(painter, event->rect());
             else
                 painter.drawImage(0, 0, reduced);
-        }
-        else
+        } else
             DrawEnlarged(painter, event->rect());
     }
 }
