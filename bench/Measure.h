@@ -2,6 +2,7 @@
 #pragma once
 
 #include <spawn.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -15,6 +16,20 @@
 extern "C" char** environ;
 
 namespace measure {
+
+inline double Ms(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Processor time of the whole process so far: on a shared machine it is
+// disturbed less by the others' work than the time by the clock.
+inline double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 inline double Median(std::vector<double> v)
 {

@@ -9,27 +9,15 @@
 #include <unistd.h>
 
 #include "BenchRatio.h"
+#include "PagePicture.h"
 #include "export/HtmlExport.h"
 #include "platform/Graphics.h"
 
 namespace {
 
-constexpr int kN = 99;
+using bench_page::kN;
+using bench_page::Picture;
 const std::string kGlyph = "\x81\x9C";  // "●" in code page 932
-
-const TBitmap& Picture()
-{
-    static const TBitmap bitmap = [] {
-        QImage image(kN, kN, QImage::Format_RGB32);
-        for (int y = 0; y < kN; ++y)
-            for (int x = 0; x < kN; ++x)
-                image.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 0xFF));
-        TBitmap b;
-        b.SetImage(image);
-        return b;
-    }();
-    return bitmap;
-}
 
 TTextArtPage Build()
 {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "BenchRatio.h"
+#include "PagePicture.h"
 #include "app/PreviewWindow.h"
 #include "export/CellAverage.h"
 #include "export/PagePreview.h"
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr int kN = 99;
+using bench_page::kN;
+using bench_page::Picture;
 // A preview window of about 600 x 760 pixels shows a plain page of 99 cells.
 const QSize kImageSize(600, 760);
 
@@ -32,20 +34,6 @@ void NeedGui()
         static char* argv[] = {name, nullptr};
         return std::make_unique<QGuiApplication>(argc, argv);
     }();
-}
-
-const TBitmap& Picture()
-{
-    static const TBitmap bitmap = [] {
-        QImage image(kN, kN, QImage::Format_RGB32);
-        for (int y = 0; y < kN; ++y)
-            for (int x = 0; x < kN; ++x)
-                image.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 0xFF));
-        TBitmap b;
-        b.SetImage(image);
-        return b;
-    }();
-    return bitmap;
 }
 
 TExportInputs Inputs()

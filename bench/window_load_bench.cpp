@@ -54,20 +54,6 @@ using namespace JpegFixtures;
 
 namespace {
 
-double Ms(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Processor time of the whole process so far: on a shared machine it is
-// disturbed less by the others' work than the time by the clock.
-double ProcessCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 struct TLoad {
     double ms = -1;          // name given -> picture in the view
     double cpuMs = -1;       // the same in processor time, all threads
