@@ -14,6 +14,7 @@
 
 #include "BmpFixtures.h"
 #include "JpegFixtures.h"
+#include "WindowFixture.h"
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "export/CellAverage.h"
@@ -98,29 +99,8 @@ struct TTestPicture {
     }
 };
 
-class CellsWindowTest : public ::testing::Test {
+class CellsWindowTest : public TWindowFixture {
 protected:
-    void SetUp() override { window_test::ShowActive(&form); }
-
-    int HorzPosition() { return form.ScrollBox1->HorzScrollBar().Position(); }
-    int VertPosition() { return form.ScrollBox1->VertScrollBar().Position(); }
-    QPoint Origin() { return {form.Shape1->Left() + HorzPosition(), form.Shape1->Top() + VertPosition()}; }
-    QWidget* Viewport() { return form.ScrollBox1->Contents(); }
-
-    void Show(std::unique_ptr<TGraphic> graphic) { form.Image1->Picture().SetGraphic(std::move(graphic)); }
-    void ShowPlain(int w, int h)
-    {
-        auto bitmap = std::make_unique<TBitmap>();
-        bitmap->SetSize(w, h, TColor::FromRgb(0, 128, 0));
-        Show(std::move(bitmap));
-    }
-    void ScrollTo(int h, int v)
-    {
-        form.ScrollBox1->HorzScrollBar().SetPosition(h);
-        form.ScrollBox1->VertScrollBar().SetPosition(v);
-        ASSERT_EQ(HorzPosition(), h);
-        ASSERT_EQ(VertPosition(), v);
-    }
     // Types the text into a spinner, as a user replaces its text.
     void Retype(TSpinEdit* spinner, const QString& keys)
     {
@@ -146,16 +126,6 @@ protected:
         form.Image1MouseDown(form.Image1, TMouseButton::mbLeft, 0, origin.x(), origin.y());
         ASSERT_EQ(Origin(), origin);
     }
-    // Answers the save dialog with a file in a fresh folder; returns the
-    // file's bytes after a click on the save button.
-    std::string ExportToFile()
-    {
-        return window_test::SaveThroughDialog(ui, form.Button2, dir.filePath(QStringLiteral("page.htm")));
-    }
-
-    window_test::TInteraction ui;
-    QTemporaryDir dir;
-    TForm1 form;
 };
 
 TEST_F(CellsWindowTest, NewControlsStartInTheirColumnAndOverlapNothing)

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "WindowFixture.h"
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "export/TextArtPage.h"
@@ -37,39 +38,10 @@ using window_test::Release;
 
 const std::string Glyph = "\x81\x9C";  // "●" in code page 932
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public TWindowFixture {
 protected:
-    void SetUp() override { window_test::ShowActive(&form); }
-
-    int HorzPosition() { return form.ScrollBox1->HorzScrollBar().Position(); }
-    int VertPosition() { return form.ScrollBox1->VertScrollBar().Position(); }
-    QPoint Origin() { return {form.Shape1->Left() + HorzPosition(), form.Shape1->Top() + VertPosition()}; }
-    QWidget* Viewport() { return form.ScrollBox1->Contents(); }
-
     // A picture larger than the box, so it scrolls both ways.
-    void LoadLargePicture()
-    {
-        auto bitmap = std::make_unique<TBitmap>();
-        bitmap->SetSize(600, 500, TColor::FromRgb(0, 128, 0));
-        form.Image1->Picture().SetGraphic(std::move(bitmap));
-    }
-    void ScrollTo(int h, int v)
-    {
-        form.ScrollBox1->HorzScrollBar().SetPosition(h);
-        form.ScrollBox1->VertScrollBar().SetPosition(v);
-        ASSERT_EQ(HorzPosition(), h);
-        ASSERT_EQ(VertPosition(), v);
-    }
-    // Answers the save dialog with a file in a fresh folder; returns the
-    // file's bytes after a click on the save button.
-    std::string ExportToFile()
-    {
-        return window_test::SaveThroughDialog(ui, form.Button2, dir.filePath(QStringLiteral("page.htm")));
-    }
-
-    window_test::TInteraction ui;
-    QTemporaryDir dir;
-    TForm1 form;
+    void LoadLargePicture() { ShowPlain(600, 500); }
 };
 
 TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)

@@ -18,6 +18,7 @@
 
 #include "BmpFixtures.h"
 #include "JpegFixtures.h"
+#include "WindowFixture.h"
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "platform/Graphics.h"
@@ -71,21 +72,12 @@ QColor PatternQColor(int x, int y)
     return QColor(QRgb(bmpfix::PatternColor(x, y)));
 }
 
-class ZoomWindowTest : public ::testing::Test {
+class ZoomWindowTest : public TWindowFixture {
 protected:
-    void SetUp() override { window_test::ShowActive(&form); }
-
     TScrollBox& Box() { return *form.ScrollBox1; }
     QPoint Scroll() { return {Box().HorzScrollBar().Position(), Box().VertScrollBar().Position()}; }
+    // At every zoom the origin is the window's own, in picture pixels.
     QPoint Origin() { return {form.FrameOriginX(), form.FrameOriginY()}; }
-    QWidget* Viewport() { return form.ScrollBox1->Contents(); }
-    void Show(std::unique_ptr<TGraphic> graphic) { form.Image1->Picture().SetGraphic(std::move(graphic)); }
-    void ShowPlain(int w, int h)
-    {
-        auto bitmap = std::make_unique<TBitmap>();
-        bitmap->SetSize(w, h, TColor::FromRgb(0, 128, 0));
-        Show(std::move(bitmap));
-    }
     void ScrollTo(QPoint p)
     {
         Box().HorzScrollBar().SetPosition(p.x());
@@ -113,14 +105,6 @@ protected:
     {
         return QPointF((at.x() + Scroll().x()) / form.Zoom(), (at.y() + Scroll().y()) / form.Zoom());
     }
-    std::string ExportToFile()
-    {
-        return window_test::SaveThroughDialog(ui, form.Button2, dir.filePath(QStringLiteral("page.htm")));
-    }
-
-    window_test::TInteraction ui;
-    QTemporaryDir dir;
-    TForm1 form;
 };
 
 TEST_F(ZoomWindowTest, DropDownStartsAtOneWithItsLevelsAndYellowCaption)
