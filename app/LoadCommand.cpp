@@ -1,5 +1,6 @@
 #include "app/LoadCommand.h"
 
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -14,6 +15,18 @@
 bool IsJpegName(const std::string& fileName)
 {
     return fileName.find(".JPG") != std::string::npos || fileName.find(".jpg") != std::string::npos;
+}
+
+bool HasJpegExtension(const std::string& fileName)
+{
+    const size_t slash = fileName.rfind('/');
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string ext = fileName.substr(dot + 1);
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif";
 }
 
 TLoadCommand::TLoadCommand(TPicture& picture, TIJGJpeg& decoder, TLoadPorts ports)
@@ -40,7 +53,9 @@ bool TLoadCommand::Load(const std::string& fileName)
     // running decode's streams.
     if (decoder_.Decoding())
         return false;
-    if (!IsJpegName(fileName)) {
+    // The same pixels whichever spelling the name has: one decoder, the
+    // window's settings.
+    if (!IsJpegName(fileName) && !HasJpegExtension(fileName)) {
         picture_.LoadFromFile(fileName);
         return true;
     }

@@ -1,7 +1,8 @@
-// The load command: puts a picture file into a picture. A JPEG name goes
-// through the decoder, whose BMP file image the picture then reads, turned
-// upright as the file's Exif orientation says; any other name goes to the
-// picture's own loader, which picks the kind by the extension. The window
+// The load command: puts a picture file into a picture. A JPEG name, or a
+// name with a JPEG's extension in another spelling, goes through the
+// decoder, whose BMP file image the picture then reads, turned upright as
+// the file's Exif orientation says; any other name goes to the picture's own
+// loader, which picks the kind by the extension. The window
 // runs it from its load button; it reaches the window only through the ports
 // below, so tests and a command line run it without one.
 #pragma once
@@ -37,6 +38,11 @@ struct TLoadPorts {
 // The name test: ".JPG" or ".jpg" anywhere in the whole path, folders
 // included; no other spelling of the extension counts.
 bool IsJpegName(const std::string& fileName);
+
+// A name whose lower-cased extension is one of a JPEG's (jpg, jpeg, jpe,
+// jfif): photo.jpeg and photo.Jpg, which the name test leaves to the
+// picture's loader, are decoded as photo.jpg is.
+bool HasJpegExtension(const std::string& fileName);
 
 class TLoadCommand {
 public:

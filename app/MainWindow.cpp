@@ -158,7 +158,12 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Button1 = MakeButton(this, QStringLiteral("画像読み込み"), 360, 16);
 
     OpenDialog1 = new TOpenDialog(this);
-    OpenDialog1->Filter = "JPEG;BMP|*.jpg;*.bmp";
+    // The first entry as it always was; then each further kind on its own,
+    // and all of them together.
+    OpenDialog1->Filter =
+        "JPEG;BMP|*.jpg;*.bmp|PNG|*.png|GIF|*.gif|WebP|*.webp|TIFF|*.tif;*.tiff|JPEG|*.jpg;*.jpeg;*.jpe;*."
+        "jfif|"
+        "すべての画像|*.jpg;*.jpeg;*.jpe;*.jfif;*.bmp;*.ico;*.png;*.gif;*.webp;*.tif;*.tiff";
 
     Button2 = MakeButton(this, QStringLiteral("HTMLで保存"), 360, 56);
 

@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/LargeMemory.h"
 #include "platform/MemoryGuard.h"
+#include "platform/PictureReader.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -85,8 +86,9 @@ void TBitmap::LoadFromMemoryStream(TMemoryStream& stream)
 
 void TBitmap::SetImage(QImage image)
 {
-    if (!image.isNull() && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_BGR888)
-        image = image.convertToFormat(QImage::Format_RGB32);
+    if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
+        image.format() != QImage::Format_BGR888 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     image_ = std::move(image);
     bottomUp_ = false;
 }
@@ -134,6 +136,15 @@ TColor TBitmap::Pixel(int x, int y) const
     return TColor::FromRgb(uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)));
 }
 
+uint8_t TBitmap::Alpha(int x, int y) const
+{
+    if (!HasAlpha() || x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
+        return 255;
+    if (bottomUp_)
+        y = image_.height() - 1 - y;
+    return uint8_t(qAlpha(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]));
+}
+
 void TBitmap::SetSize(int width, int height, TColor fill)
 {
     QImage image = NewRgb32Image(width, height);
@@ -150,7 +161,7 @@ void TIcon::LoadFromStream(TStream& stream)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
-    QImage image = reader.read();
+    QImage image = ReadImageGuarded(reader);
     if (image.isNull())
         throw EInvalidGraphic::InvalidIcon();
     image_ = std::move(image);
@@ -184,6 +195,20 @@ void TPicture::Changed()
         OnChange();
 }
 
+namespace {
+
+// The kinds that Qt's readers read for us, by extension.
+const char* QtPictureFormat(const std::string& ext)
+{
+    if (ext == "png" || ext == "gif" || ext == "webp")
+        return ext.c_str();
+    if (ext == "tif" || ext == "tiff")
+        return "tiff";
+    return nullptr;
+}
+
+}  // namespace
+
 void TPicture::LoadFromFile(const std::string& fileName)
 {
     const QString name = QString::fromStdString(fileName).section(QLatin1Char('/'), -1);
@@ -194,7 +219,13 @@ void TPicture::LoadFromFile(const std::string& fileName)
         graphic = std::make_unique<TBitmap>();
     else if (ext == "ico")
         graphic = std::make_unique<TIcon>();
-    else
+    else if (const char* format = QtPictureFormat(ext)) {
+        TFileStream stream(fileName, fmOpenRead);
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetImage(ReadPicture(stream, format));
+        SetGraphic(std::move(bitmap));
+        return;
+    } else
         throw EInvalidGraphic::UnknownExtension(ext);
     TFileStream stream(fileName, fmOpenRead);
     graphic->LoadFromStream(stream);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,14 +47,20 @@ public:
     void LoadFromMemoryStream(TMemoryStream& stream);
     void Draw(QPainter& painter, int x, int y) const override;
 
-    // The pixel at (x, y), or the invalid colour outside the bitmap.
+    // The pixel at (x, y), or the invalid colour outside the bitmap. For a
+    // picture with transparency, the colour without its opacity.
     TColor Pixel(int x, int y) const;
+    // A picture with transparency keeps its pixels as Format_ARGB32, colours
+    // not premultiplied; the opacity of (x, y) is 0 (transparent) to 255,
+    // and 255 for every pixel of other bitmaps and outside.
+    bool HasAlpha() const { return image_.format() == QImage::Format_ARGB32; }
+    uint8_t Alpha(int x, int y) const;
     // A bitmap of the given size filled with one colour.
     void SetSize(int width, int height, TColor fill = clWhite);
-    // Pixels are kept as 32-bit RGB, or as the 24-bit BGR of a BMP file
-    // of that form (Format_BGR888); other formats are converted to the
-    // first. Rows are kept top row first, except after a load that took a
-    // stream's block: BottomUp() then tells that the bottom row comes first.
+    // Pixels are kept as 32-bit RGB, as the 24-bit BGR of a BMP file of
+    // that form (Format_BGR888), or as 32-bit ARGB for a picture with
+    // transparency; other formats are converted to the first or the last. Rows are kept top row first, except
+    // after a load that took a stream's block: BottomUp() then tells that the bottom row comes first.
     const QImage& Image() const { return image_; }
     bool BottomUp() const { return bottomUp_; }
     // Takes an image whose top row comes first.
@@ -90,7 +97,9 @@ public:
     void SetGraphic(std::unique_ptr<TGraphic> graphic);
 
     // Picks the kind by the lower-cased extension of the file-name part:
-    // "bmp" a bitmap, "ico" an icon; any other extension, an empty one and
+    // "bmp" a bitmap, "ico" an icon, "png", "gif" (the first frame), "webp",
+    // "tif" and "tiff" a bitmap read by Qt's readers (ReadPicture, with the
+    // transparency the picture has); any other extension, an empty one and
     // the metafile extensions "emf" and "wmf" included (metafiles cannot be
     // drawn here), raises EInvalidGraphic "拡張子 .%s の画像形式は処理できません"
     // before the file is opened. Opens the file read-only (EFOpenError when

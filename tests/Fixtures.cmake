@@ -18,3 +18,8 @@ target_link_libraries(korina_jpeg_fixtures PUBLIC korina_jpeg)
 if(KORINA_DJPEG)
   target_compile_definitions(korina_jpeg_fixtures PUBLIC KORINA_DJPEG="${KORINA_DJPEG}")
 endif()
+
+# - korina_picture_fixtures: PNG, WebP and TIFF written by Qt, GIF byte by byte.
+add_library(korina_picture_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/platform/PictureFixtures.cpp)
+target_include_directories(korina_picture_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR}/platform)
+target_link_libraries(korina_picture_fixtures PUBLIC Qt6::Gui)

@@ -23,29 +23,36 @@ using JpegFixtures::TBytes;
 
 TEST(LoadCommandNameTest, JpegNamesHaveOneOfTwoSpellingsAnywhereInThePath)
 {
+    // The name test, and the extension test that sends the other spellings
+    // of a JPEG's extension to the decoder as well.
     const struct {
         const char* name;
         bool jpeg;
+        bool extension;
     } cases[] = {
-        {"/p/photo.JPG", true},
-        {"/p/photo.jpg", true},
-        {"/p/photo.Jpg", false},
-        {"/p/photo.jPG", false},
-        {"/p/photo.jpeg", false},
-        {"/p/photo.JPEG", false},
-        {"/p/photo.jpe", false},
-        {"/p/scans.jpg/page.bmp", true},  // a folder counts as well
-        {"/p/photo.jpg.bmp", true},
-        {"/p/a.jpgx", true},
-        {"/p/jpg", false},
-        {"/p/photo_jpg", false},
-        {".jpg", true},
-        {"/p/写真.JPG", true},
-        {"/p/photo.ｊｐｇ", false},  // full-width letters
-        {"", false},
+        {"/p/photo.JPG", true, true},
+        {"/p/photo.jpg", true, true},
+        {"/p/photo.Jpg", false, true},
+        {"/p/photo.jPG", false, true},
+        {"/p/photo.jpeg", false, true},
+        {"/p/photo.JPEG", false, true},
+        {"/p/photo.jpe", false, true},
+        {"/p/photo.JFIF", false, true},
+        {"/p/scans.jpg/page.bmp", true, false},  // a folder counts as well
+        {"/p/x.jpeg/page", false, false},        // but not for the extension
+        {"/p/photo.jpg.bmp", true, false},
+        {"/p/a.jpgx", true, false},
+        {"/p/jpg", false, false},
+        {"/p/photo_jpg", false, false},
+        {".jpg", true, true},
+        {"/p/写真.JPG", true, true},
+        {"/p/photo.ｊｐｇ", false, false},  // full-width letters
+        {"", false, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(IsJpegName(c.name), c.jpeg) << c.name;
+        EXPECT_EQ(HasJpegExtension(c.name), c.extension) << c.name;
+    }
 }
 
 // Photograph-like, with many progress reports.
@@ -174,7 +181,9 @@ TEST_F(LoadCommandTest, EachBranchTellsWhetherThePictureWasReplacedAndAFailureKe
          nullptr},
         {"missing.jpg", std::nullopt, false, Kept, {}, Messages::FOpenError},
         {"logo.bmp", bmpfix::DecoderBmp(21, 13, 24), false, Bitmap, {}, nullptr},
-        {"photo.jpeg", Photo(), false, Kept, {}, "拡張子 .jpeg の画像形式は処理できません"},
+        {"photo.jpeg", Photo(), true, Decoded, {}, nullptr},
+        {"missing.Jfif", std::nullopt, false, Kept, {}, Messages::FOpenError},
+        {"notes.txt", Photo(), false, Kept, {}, "拡張子 .txt の画像形式は処理できません"},
         {"missing.bmp", std::nullopt, false, Kept, {}, Messages::FOpenError},
     };
     for (const Case& c : cases) {

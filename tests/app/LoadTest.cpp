@@ -16,6 +16,7 @@
 #include "BmpFixtures.h"
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
+#include "PictureFixtures.h"
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "export/CellAverage.h"
@@ -105,6 +106,38 @@ TPixels PatternPixels(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             pixels.colors.push_back(FromRrggbb(bmpfix::PatternColor(x, y)));
+    return pixels;
+}
+
+// A 21 x 13 picture of the other kinds, opaque.
+TBytes OtherKind(const char* format)
+{
+    return picfix::Encode(picfix::Pattern(21, 13), format);
+}
+
+TPixels PixelsOf(const QImage& image)
+{
+    TPixels pixels{image.width(), image.height(), {}};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            pixels.colors.push_back(FromRrggbb(image.pixel(x, y) & 0xFFFFFF));
+    return pixels;
+}
+
+// Two frames that differ in every pixel; the first is shown.
+TBytes TwoFrameGif()
+{
+    return picfix::Gif(23, 11, picfix::GifPalette(),
+                       {picfix::GifPatternFrame(23, 11), picfix::GifPatternFrame(23, 11, 5)});
+}
+
+TPixels GifFirstFrame()
+{
+    const std::vector<uint32_t> palette = picfix::GifPalette();
+    const picfix::TGifFrame frame = picfix::GifPatternFrame(23, 11);
+    TPixels pixels{23, 11, {}};
+    for (uint8_t index : frame.indices)
+        pixels.colors.push_back(FromRrggbb(palette[index]));
     return pixels;
 }
 
@@ -266,7 +299,8 @@ protected:
 };
 
 enum class TBefore { Bitmap, Icon };
-enum class TAfter { Decoded, Logo, Kept };
+enum class TAfter { Decoded, Logo, Pattern, GifFirstFrame, Kept };
+constexpr const char* kInvalid = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません.";
 
 TEST_F(LoadTest, NameChoosesTheBranchAndEveryOutcomeLeavesTheWindowUsable)
 {
@@ -284,8 +318,24 @@ TEST_F(LoadTest, NameChoosesTheBranchAndEveryOutcomeLeavesTheWindowUsable)
         {"photo.JPG", Photo(), TBefore::Bitmap, TAfter::Decoded, {}, nullptr},
         {"photo.jpg", Photo(), TBefore::Bitmap, TAfter::Decoded, {}, nullptr},
         {"over icon.jpg", Photo(), TBefore::Icon, TAfter::Decoded, {}, nullptr},
-        {"photo.Jpg", Photo(), TBefore::Bitmap, TAfter::Kept, {}, "拡張子 .jpg の画像形式は処理できません."},
-        {"photo.jpeg", Photo(), TBefore::Icon, TAfter::Kept, {}, "拡張子 .jpeg の画像形式は処理できません."},
+        // Every spelling of a JPEG's extension goes to the same decoder.
+        {"photo.Jpg", Photo(), TBefore::Bitmap, TAfter::Decoded, {}, nullptr},
+        {"photo.jpeg", Photo(), TBefore::Icon, TAfter::Decoded, {}, nullptr},
+        {"photo.JFIF", Photo(), TBefore::Bitmap, TAfter::Decoded, {}, nullptr},
+        {"photo.jpe", Photo(), TBefore::Bitmap, TAfter::Decoded, {}, nullptr},
+        {"scan.pcx", Logo(), TBefore::Bitmap, TAfter::Kept, {}, "拡張子 .pcx の画像形式は処理できません."},
+        {"no extension", Logo(), TBefore::Icon, TAfter::Kept, {}, "拡張子 . の画像形式は処理できません."},
+        // The kinds that Qt's readers read, and damaged files of each.
+        {"logo.png", OtherKind("png"), TBefore::Bitmap, TAfter::Pattern, {}, nullptr},
+        {"logo.WEBP", OtherKind("webp"), TBefore::Icon, TAfter::Pattern, {}, nullptr},
+        {"logo.tif", OtherKind("tiff"), TBefore::Bitmap, TAfter::Pattern, {}, nullptr},
+        {"logo.tiff", OtherKind("tiff"), TBefore::Bitmap, TAfter::Pattern, {}, nullptr},
+        {"two frames.gif", TwoFrameGif(), TBefore::Icon, TAfter::GifFirstFrame, {}, nullptr},
+        {"cut.png", picfix::Cut(OtherKind("png"), 100), TBefore::Bitmap, TAfter::Kept, {}, kInvalid},
+        {"cut.gif", picfix::Cut(TwoFrameGif(), 100), TBefore::Icon, TAfter::Kept, {}, kInvalid},
+        {"damaged.webp", picfix::Damaged(OtherKind("webp")), TBefore::Bitmap, TAfter::Kept, {}, kInvalid},
+        {"a bitmap.tiff", Logo(), TBefore::Icon, TAfter::Kept, {}, kInvalid},
+        {"missing.png", std::nullopt, TBefore::Bitmap, TAfter::Kept, {}, "ﾌｧｲﾙ %s は開けません."},
         {"scans.jpg/page.bmp",
          Logo(),
          TBefore::Bitmap,
@@ -361,6 +411,12 @@ TEST_F(LoadTest, NameChoosesTheBranchAndEveryOutcomeLeavesTheWindowUsable)
             case TAfter::Logo:
                 ExpectShown(logo);
                 break;
+            case TAfter::Pattern:
+                ExpectShown(PixelsOf(picfix::Pattern(21, 13)));
+                break;
+            case TAfter::GifFirstFrame:
+                ExpectShown(GifFirstFrame());
+                break;
             case TAfter::Kept:
                 EXPECT_EQ(form.Image1->Picture().Graphic(), before);
                 EXPECT_EQ(form.Image1->size(), c.before == TBefore::Icon ? QSize(16, 16) : QSize(40, 30));
@@ -417,6 +473,29 @@ TEST_F(LoadTest, IconIsShownButCannotBeExported)
     EXPECT_EQ(ui.reports, std::vector<std::string>{std::string(Messages::NoBitmap) + "."});
     EXPECT_EQ(ui.dialogs, 1);  // the open dialog only
     EXPECT_FALSE(QFile::exists(savePath));
+}
+
+TEST_F(LoadTest, APictureLargerThanTheMemoryGivesTheMemoryMessageAndKeepsThePicture)
+{
+    // 2000 x 2000 pixels want 16 MB; the file holds a few kilobytes.
+    QImage large(2000, 2000, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    Write("large.png", picfix::Encode(large, "png"));
+    form.Image1->Picture().SetGraphic(MakeBitmap(40, 30, clWhite));
+    const TGraphic* before = form.Image1->Picture().Graphic();
+    MemoryGuard::SetAvailableOverride(8u << 20);
+
+    Load(Path("large.png"));
+
+    EXPECT_EQ(ui.reports, std::vector<std::string>{std::string(Messages::OutOfMemory) + "."});
+    EXPECT_EQ(form.Image1->Picture().Graphic(), before);
+    EXPECT_EQ(form.Image1->size(), QSize(40, 30));
+    // With the memory there, the same file loads.
+    MemoryGuard::SetAvailableOverride(std::nullopt);
+    ui.reports.clear();
+    Load(Path("large.png"));
+    EXPECT_TRUE(ui.reports.empty());
+    EXPECT_EQ(form.Image1->size(), QSize(2000, 2000));
 }
 
 TEST_F(LoadTest, ExportDuringADecodeReadsThePictureStillShownAndASecondLoadIsRefused)

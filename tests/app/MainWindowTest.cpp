@@ -122,7 +122,12 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.ProgressBar1->Min(), 0);
     EXPECT_EQ(form.ProgressBar1->Max(), 100);
     EXPECT_EQ(form.ProgressBar1->Position(), 0);
-    EXPECT_EQ(form.OpenDialog1->Filter, "JPEG;BMP|*.jpg;*.bmp");
+    // The first entry as ever; every kind the loader reads has an entry.
+    const QStringList filters = TFileDialog::QtNameFilters(form.OpenDialog1->Filter);
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_EQ(filters.first(), QStringLiteral("JPEG;BMP (*.jpg *.bmp)"));
+    for (const char* pattern : {"*.png", "*.gif", "*.webp", "*.tif", "*.tiff", "*.jpeg", "*.jpe", "*.jfif"})
+        EXPECT_TRUE(filters.filter(QString::fromLatin1(pattern)).size() >= 1) << pattern;
     EXPECT_EQ(form.SaveDialog1->Filter, "HTML|*.htm;*.html");
     EXPECT_EQ(form.ColorDialog1->Color(), clBlack);
     EXPECT_EQ(Origin(), QPoint(48, 24));

@@ -907,8 +907,8 @@ TEST_F(PictureLoader, RefusesOtherExtensionsBeforeOpening)
     const std::pair<std::string, const char*> cases[] = {
         {Make("photo.Jpg", bmp), "jpg"}, {Make("photo.jpeg", bmp), "jpeg"}, {Make("photo.JPG", bmp), "jpg"},
         {Make("noext", bmp), ""},        {Make("x.bmp/noext", bmp), ""},    {Make("trailing.", bmp), ""},
-        {Make("a.emf", bmp), "emf"},     {Make("a.WMF", bmp), "wmf"},       {Make("a.bmp.png", bmp), "png"},
-        {Path("missing.gif"), "gif"},  // not opened at all: the extension decides first
+        {Make("a.emf", bmp), "emf"},     {Make("a.WMF", bmp), "wmf"},       {Make("a.bmp.xcf", bmp), "xcf"},
+        {Path("missing.pcx"), "pcx"},  // not opened at all: the extension decides first
     };
     for (const auto& [path, ext] : cases)
         ExpectFails(path, FormatMessage(Messages::UnknownExtension, ext));

@@ -1,0 +1,225 @@
+// PNG, GIF, WebP and TIFF through the picture's loader: exact pixels and
+// opacity, the first frame of a GIF, damaged files, and the memory check
+// before the pixels are read.
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "PictureFixtures.h"
+#include "platform/Exceptions.h"
+#include "platform/Graphics.h"
+#include "platform/MemoryGuard.h"
+#include "platform/PictureReader.h"
+#include "platform/Streams.h"
+
+namespace {
+
+using picfix::TBytes;
+
+class MemoryOverride {
+public:
+    explicit MemoryOverride(uint64_t bytes) { MemoryGuard::SetAvailableOverride(bytes); }
+    ~MemoryOverride() { MemoryGuard::SetAvailableOverride(std::nullopt); }
+};
+
+// Every pixel's colour and opacity, reporting the first difference only.
+::testing::AssertionResult SamePixels(const TBitmap& bitmap, const QImage& expected)
+{
+    if (bitmap.Width() != expected.width() || bitmap.Height() != expected.height())
+        return ::testing::AssertionFailure() << "size " << bitmap.Width() << "x" << bitmap.Height();
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb want = expected.pixel(x, y);
+            const TColor got = bitmap.Pixel(x, y);
+            const QRgb have = qRgba(got.Red(), got.Green(), got.Blue(), bitmap.Alpha(x, y));
+            // A fully transparent pixel's colour is nobody's business.
+            if (have != want && !(qAlpha(want) == 0 && qAlpha(have) == 0))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << std::hex << have << ", expected " << want;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+QImage GifImage(int width, int height, int shift, int transparent = -1)
+{
+    const std::vector<uint32_t> palette = picfix::GifPalette();
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int index = (x + 3 * y + shift) % 16;
+            image.setPixel(x, y, index == transparent ? 0u : 0xFF000000u | palette[size_t(index)]);
+        }
+    return image;
+}
+
+class PictureKinds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        auto previous = std::make_unique<TBitmap>();
+        previous->SetSize(3, 3, clYellow);
+        previous_ = previous.get();
+        picture_.SetGraphic(std::move(previous));
+        picture_.OnChange = [this] { ++changes_; };
+    }
+
+    std::string Make(const std::string& name, const TBytes& bytes) const
+    {
+        const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
+        picfix::WriteFile(path, bytes);
+        return path;
+    }
+
+    // The load fails with this message and the picture stays as it was.
+    void ExpectFails(const std::string& name, const TBytes& bytes, const std::string& message)
+    {
+        SCOPED_TRACE(name);
+        try {
+            picture_.LoadFromFile(Make(name, bytes));
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+        EXPECT_EQ(picture_.Graphic(), previous_);
+        EXPECT_EQ(changes_, 0);
+    }
+
+    QTemporaryDir dir_;
+    TPicture picture_;
+    TGraphic* previous_ = nullptr;
+    int changes_ = 0;
+};
+
+TEST_F(PictureKinds, EachKindGivesItsExactPixelsAndOpacity)
+{
+    const QImage opaque = picfix::Pattern(13, 7);
+    const QImage clear = picfix::Pattern(11, 6, picfix::TAlpha::Steps);
+    const QImage cutOut = picfix::Pattern(11, 6, picfix::TAlpha::Binary);
+    const std::vector<uint32_t> palette = picfix::GifPalette();
+    const struct Case {
+        const char* file;
+        TBytes bytes;
+        QImage expected;
+        bool alpha;
+    } cases[] = {
+        {"opaque.png", picfix::Encode(opaque, "png"), opaque, false},
+        {"LOGO.PNG", picfix::Encode(clear, "png"), clear, true},
+        {"opaque.webp", picfix::Encode(opaque, "webp"), opaque, false},
+        {"clear.WebP", picfix::Encode(clear, "webp"), clear, true},
+        {"opaque.tif", picfix::Encode(opaque, "tiff"), opaque, false},
+        {"cut out.tiff", picfix::Encode(cutOut, "tiff"), cutOut, true},
+        // The first frame of two, which differ in every pixel.
+        {"two frames.gif",
+         picfix::Gif(9, 5, palette, {picfix::GifPatternFrame(9, 5), picfix::GifPatternFrame(9, 5, 7)}),
+         GifImage(9, 5, 0), false},
+        {"clear.GIF", picfix::Gif(9, 5, palette, {picfix::GifPatternFrame(9, 5)}, 4), GifImage(9, 5, 0, 4),
+         true},
+    };
+    int changes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        picture_.LoadFromFile(Make(c.file, c.bytes));
+        EXPECT_EQ(changes_, ++changes);
+        const auto* bitmap = dynamic_cast<const TBitmap*>(picture_.Graphic());
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->HasAlpha(), c.alpha);
+        EXPECT_TRUE(SamePixels(*bitmap, c.expected));
+    }
+}
+
+TEST_F(PictureKinds, DamagedFilesRaiseTheInvalidPictureErrorAndKeepThePicture)
+{
+    const QImage image = picfix::Pattern(40, 30, picfix::TAlpha::Steps);
+    const std::vector<uint32_t> palette = picfix::GifPalette();
+    // Qt's reader draws whatever a GIF's pixel codes say, as browsers do;
+    // what it cannot read past is a block that is none of a GIF's.
+    TBytes gifWithBadBlock = picfix::Gif(40, 30, palette, {picfix::GifPatternFrame(40, 30)});
+    constexpr size_t kFrameBlock = 6 + 7 + 48 + 8;
+    ASSERT_EQ(gifWithBadBlock[kFrameBlock], 0x2C);
+    gifWithBadBlock[kFrameBlock] = 0x2D;
+    const struct Kind {
+        const char* ext;
+        TBytes bytes;
+        // Flipped bytes where the reader notices them: PNG and WebP check
+        // their data, TIFF its directory at the end.
+        TBytes damaged;
+    } kinds[] = {
+        {"png", picfix::Encode(image, "png"), picfix::Damaged(picfix::Encode(image, "png"))},
+        {"gif", picfix::Gif(40, 30, palette, {picfix::GifPatternFrame(40, 30)}), gifWithBadBlock},
+        {"webp", picfix::Encode(image, "webp"), picfix::Damaged(picfix::Encode(image, "webp"))},
+        {"tif", picfix::Encode(image, "tiff"), picfix::Damaged(picfix::Encode(image, "tiff"), 0.9, 1.0)},
+    };
+    const TBytes bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
+    for (const Kind& k : kinds) {
+        const std::string ext = k.ext;
+        ExpectFails("empty." + ext, {}, Messages::InvalidBitmap);
+        ExpectFails("header only." + ext, picfix::Cut(k.bytes, 16), Messages::InvalidBitmap);
+        ExpectFails("cut." + ext, picfix::Cut(k.bytes, k.bytes.size() / 2), Messages::InvalidBitmap);
+        ExpectFails("cut near the end." + ext, picfix::Cut(k.bytes, k.bytes.size() - 20),
+                    Messages::InvalidBitmap);
+        ExpectFails("damaged." + ext, k.damaged, Messages::InvalidBitmap);
+        ExpectFails("a bitmap." + ext, bmp, Messages::InvalidBitmap);
+    }
+    try {
+        picture_.LoadFromFile(dir_.filePath("missing.png").toStdString());
+        ADD_FAILURE() << "loaded";
+    } catch (const EFOpenError&) {
+    }
+    EXPECT_EQ(picture_.Graphic(), previous_);
+}
+
+TEST_F(PictureKinds, DeclaredSizeBeyondTheMemoryIsRefusedBeforeReading)
+{
+    // 3000 x 3000 pixels want some 36 MB; few bytes each in the file.
+    QImage large(3000, 3000, QImage::Format_Mono);
+    large.fill(0);
+    // The logical screen says 3000 x 3000; the one frame covers 3 x 1.
+    TBytes gif = picfix::Gif(3, 1, picfix::GifPalette(), {picfix::GifPatternFrame(3, 1)});
+    gif[6] = uint8_t(3000 & 0xFF);
+    gif[7] = uint8_t(3000 >> 8);
+    gif[8] = uint8_t(3000 & 0xFF);
+    gif[9] = uint8_t(3000 >> 8);
+    const MemoryOverride memory(16u << 20);
+    const std::pair<const char*, TBytes> cases[] = {
+        {"large.png", picfix::Encode(large, "png")},
+        {"large.webp", picfix::Encode(large.convertToFormat(QImage::Format_RGB32), "webp")},
+        {"large.tiff", picfix::Encode(large, "tiff")},
+        {"large.gif", gif},
+    };
+    for (const auto& [file, bytes] : cases)
+        ExpectFails(file, bytes, Messages::OutOfMemory);
+}
+
+TEST_F(PictureKinds, QtsLimitIsRaisedAsFarAsTheMemoryAllowsAndPutBack)
+{
+    // A limit of 1 MB stands for Qt's 256 MB: a picture of 4 MB passes it
+    // when the memory is there, and the limit is back afterwards.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    const QImage image = picfix::Pattern(1000, 1000, picfix::TAlpha::Steps);
+    picture_.LoadFromFile(Make("large.png", picfix::Encode(image, "png")));
+    EXPECT_EQ(QImageReader::allocationLimit(), 1);
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture_.Graphic());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(SamePixels(*bitmap, image));
+    QImageReader::setAllocationLimit(limit);
+}
+
+TEST(PictureReader, ReadsFromTheStreamsPositionToItsEnd)
+{
+    const QImage image = picfix::Pattern(5, 4);
+    const TBytes png = picfix::Encode(image, "png");
+    TMemoryStream stream;
+    stream.WriteBuffer("xyz", 3);
+    stream.WriteBuffer(png.data(), int32_t(png.size()));
+    stream.SetPosition(3);
+    TBitmap bitmap;
+    bitmap.SetImage(ReadPicture(stream, "png"));
+    EXPECT_TRUE(SamePixels(bitmap, image));
+}
+
+}  // namespace
