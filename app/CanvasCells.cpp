@@ -3,11 +3,13 @@
 #include <QImage>
 #include <QtEndian>
 
+#include "export/Composite.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
 
-// A 32-bit pixel (0xffRRGGBB) lies in memory as blue, green, red, unused.
+// A 32-bit pixel (0xAARRGGBB) lies in memory as blue, green, red, then unused
+// or the opacity.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit pixels are read as blue, green, red bytes");
 
 TBitmapRows::TBitmapRows(const TBitmap& bitmap)
@@ -19,7 +21,10 @@ TBitmapRows::TBitmapRows(const TBitmap& bitmap)
         bytesPerPixel_ = 3;
     else if (image.format() == QImage::Format_RGB32)
         bytesPerPixel_ = 4;
-    else
+    else if (image.format() == QImage::Format_ARGB32) {
+        bytesPerPixel_ = 4;
+        alpha_ = true;
+    } else
         throw Exception("画素の並びが正しくありません");
     width_ = image.width();
     height_ = image.height();
@@ -29,7 +34,8 @@ TBitmapRows::TBitmapRows(const TBitmap& bitmap)
                                  : TStridedRows{image.constScanLine(0), stride};
 }
 
-TCanvasCells::TCanvasCells(TImage& image, const TCellFrame& frame) : image_(image), frame_(frame)
+TCanvasCells::TCanvasCells(TImage& image, const TCellFrame& frame, TColor background)
+    : image_(image), frame_(frame), background_(background)
 {
 }
 
@@ -40,8 +46,12 @@ TReadPixel TCanvasCells::ReadPixel()
 
 TColor TCanvasCells::Cell(int32_t x, int32_t y)
 {
-    if (frame_.K == 1)
-        return image_.CanvasPixel(x, y);
+    if (frame_.K == 1) {
+        const TColor colour = image_.CanvasPixel(x, y);
+        const auto* bitmap = dynamic_cast<const TBitmap*>(image_.Picture().Graphic());
+        return bitmap && bitmap->HasAlpha() ? CompositeOver(colour, bitmap->Alpha(x, y), background_)
+                                            : colour;
+    }
     if (!grid_) {
         // The first read makes the canvas what a plain read would: the view's
         // white bitmap when it had no picture, or the error of a picture that
@@ -51,7 +61,7 @@ TColor TCanvasCells::Cell(int32_t x, int32_t y)
         if (!bitmap)
             throw EInvalidGraphicOperation::NoBitmap();
         rows_.emplace(*bitmap);
-        grid_.emplace(rows_->Rows(), frame_);
+        grid_.emplace(rows_->Rows(background_), frame_);
     }
     return grid_->Cell(x, y);
 }

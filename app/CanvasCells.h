@@ -13,7 +13,8 @@ class TBitmap;
 class TImage;
 
 // The bitmap's pixel rows, top row first whether the bitmap keeps them
-// top-down or bottom-up, read in place. Must outlive the TPixelRows it
+// top-down or bottom-up, read in place; a picture with transparency reads
+// composited over the page's background. Must outlive the TPixelRows it
 // gives, and the bitmap must keep its pixels meanwhile.
 class TBitmapRows {
 public:
@@ -21,23 +22,31 @@ public:
     TBitmapRows(const TBitmapRows&) = delete;
     TBitmapRows& operator=(const TBitmapRows&) = delete;
 
-    TPixelRows Rows() const { return strided_.Rows(width_, height_, bytesPerPixel_); }
+    TPixelRows Rows(TColor background) const
+    {
+        TPixelRows rows = strided_.Rows(width_, height_, bytesPerPixel_);
+        rows.Alpha = alpha_;
+        rows.Background = background;
+        return rows;
+    }
 
 private:
     TStridedRows strided_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t bytesPerPixel_ = 3;
+    bool alpha_ = false;
 };
 
 // The pixel operation of one export over the frame. The canvas is first
 // touched at the first read, as a plain pixel read touches it: a view
 // without a picture then takes its white bitmap, and a picture that is not
-// a bitmap raises its error there, inside the build. The view and this
-// object must outlive the operation ReadPixel() gives.
+// a bitmap raises its error there, inside the build. Transparent pixels
+// read composited over the page's background. The view and this object
+// must outlive the operation ReadPixel() gives.
 class TCanvasCells {
 public:
-    TCanvasCells(TImage& image, const TCellFrame& frame);
+    TCanvasCells(TImage& image, const TCellFrame& frame, TColor background);
     TCanvasCells(const TCanvasCells&) = delete;
     TCanvasCells& operator=(const TCanvasCells&) = delete;
 
@@ -48,6 +57,7 @@ private:
 
     TImage& image_;
     TCellFrame frame_;
+    TColor background_;
     std::optional<TBitmapRows> rows_;
     std::optional<TCellGrid> grid_;
 };

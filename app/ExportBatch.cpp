@@ -17,6 +17,7 @@
 #include "app/LoadCommand.h"
 #include "app/MainWindow.h"
 #include "export/CellAverage.h"
+#include "export/Composite.h"
 #include "export/HtmlExport.h"
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
@@ -66,11 +67,14 @@ TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
             ? WholePictureFrame(bitmap.Width(), bitmap.Height(), settings.n, TForm1::MaxPixelsPerCell)
             : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
     if (frame.K == 1)
-        return BuildTextArtPage([&bitmap](int32_t x, int32_t y) { return bitmap.Pixel(x, y); }, frame.X0,
-                                frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {},
-                                settings.square);
+        return BuildTextArtPage(
+            [&bitmap, &settings](int32_t x, int32_t y) {
+                return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
+            },
+            frame.X0, frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {},
+            settings.square);
     const TBitmapRows rows(bitmap);
-    TCellGrid grid(rows.Rows(), frame);
+    TCellGrid grid(rows.Rows(settings.background), frame);
     return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
                             settings.background, {}, settings.square);
 }

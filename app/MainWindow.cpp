@@ -520,7 +520,7 @@ TCellFrame TForm1::PageFrame(const TExportInputs& inputs)
 void TForm1::Button2Click(QObject*)
 {
     const TExportInputs inputs = PageInputs();
-    TCanvasCells cells(*Image1, PageFrame(inputs));
+    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
     TFileDialogPort saveDialog(*SaveDialog1);
     const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
     if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
@@ -530,7 +530,7 @@ void TForm1::Button2Click(QObject*)
 void TForm1::CopyPageButtonClick(QObject*)
 {
     const TExportInputs inputs = PageInputs();
-    TCanvasCells cells(*Image1, PageFrame(inputs));
+    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
     const TTextArtPage page = BuildExportPage(inputs, cells.ReadPixel());
     const QString text = PageClipboardText(page);
     auto* data = new QMimeData;
@@ -667,7 +667,7 @@ void TForm1::RefreshPreview()
         } else if (!bitmap)
             throw EInvalidGraphicOperation::NoBitmap();
         const TBitmapRows rows(*bitmap);
-        TCellGrid grid(rows.Rows(), PageFrame(inputs));
+        TCellGrid grid(rows.Rows(inputs.background), PageFrame(inputs));
         Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel()));
     } catch (const std::exception& error) {
         // A count being typed, a picture that is not a bitmap: the save

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "export/Composite.h"
 #include "platform/Checked.h"
 #include "platform/Exceptions.h"
 
@@ -60,10 +61,32 @@ void SumPixels(const uint8_t* row, int64_t from, int64_t to, const uint32_t* lin
     sum[2] += r;
 }
 
-void SumPixels(int32_t bytesPerPixel, const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear,
+// The same for pixels with their opacity, each composited over the
+// background (blue, green, red) first.
+void SumPixelsOver(const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear,
+                   const uint8_t* background, uint64_t* sum)
+{
+    uint64_t b = 0, g = 0, r = 0;
+    const uint8_t* p = row + from * 4;
+    const uint8_t* const end = row + to * 4;
+    for (; p != end; p += 4) {
+        b += linear[CompositeChannel(p[0], p[3], background[0])];
+        g += linear[CompositeChannel(p[1], p[3], background[1])];
+        r += linear[CompositeChannel(p[2], p[3], background[2])];
+    }
+    sum[0] += b;
+    sum[1] += g;
+    sum[2] += r;
+}
+
+void SumPixels(const TPixelRows& rows, const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear,
                uint64_t* sum)
 {
-    if (bytesPerPixel == 4)
+    if (rows.Alpha) {
+        const TColor bg = ResolveColor(rows.Background);
+        const uint8_t background[3] = {bg.Blue(), bg.Green(), bg.Red()};
+        SumPixelsOver(row, from, to, linear, background, sum);
+    } else if (rows.BytesPerPixel == 4)
         SumPixels<4>(row, from, to, linear, sum);
     else
         SumPixels<3>(row, from, to, linear, sum);
@@ -74,13 +97,14 @@ TColor PixelAt(const TPixelRows& rows, int64_t x, int64_t y)
     if (x < 0 || y < 0 || x >= rows.Width || y >= rows.Height)
         return clBlack;
     const uint8_t* p = rows.RowAt(int32_t(y)) + x * rows.BytesPerPixel;
-    return TColor::FromRgb(p[2], p[1], p[0]);
+    const TColor colour = TColor::FromRgb(p[2], p[1], p[0]);
+    return rows.Alpha ? CompositeOver(colour, p[3], rows.Background) : colour;
 }
 
 void CheckRows(const TPixelRows& rows)
 {
     if (rows.Width < 0 || rows.Height < 0 || (rows.BytesPerPixel != 3 && rows.BytesPerPixel != 4) ||
-        (rows.Width > 0 && rows.Height > 0 && !rows.Row))
+        (rows.Alpha && rows.BytesPerPixel != 4) || (rows.Width > 0 && rows.Height > 0 && !rows.Row))
         throw Exception("画素の並びが正しくありません");
 }
 
@@ -134,7 +158,7 @@ TColor AverageBlock(const TPixelRows& rows, int32_t x, int32_t y, int32_t k)
     if (left < right) {
         const uint32_t* linear = LinearTable();
         for (int64_t row = top; row < bottom; ++row)
-            SumPixels(rows.BytesPerPixel, rows.RowAt(int32_t(row)), left, right, linear, sum);
+            SumPixels(rows, rows.RowAt(int32_t(row)), left, right, linear, sum);
     }
     return FromSums(sum, k);
 }
@@ -204,7 +228,7 @@ void TCellGrid::AverageCellRow(int32_t i)
             const int64_t from = std::max<int64_t>(left, 0);
             const int64_t to = std::min<int64_t>(left + k, rows_.Width);
             if (from < to)
-                SumPixels(rows_.BytesPerPixel, row, from, to, linear, &sums_[size_t(j) * 3]);
+                SumPixels(rows_, row, from, to, linear, &sums_[size_t(j) * 3]);
         }
     }
     for (int32_t j = 0; j < n; ++j)

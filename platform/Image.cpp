@@ -28,6 +28,30 @@ QImage Halved(const QImage& source)
     QImage half(width, height, source.format());
     if (half.isNull())
         return half;
+    if (source.format() == QImage::Format_ARGB32) {
+        // Colours weighted by their opacity, so that the colour a
+        // transparent pixel happens to keep does not bleed into its
+        // neighbours.
+        for (int y = 0; y < height; ++y) {
+            const auto* upper = reinterpret_cast<const QRgb*>(source.constScanLine(2 * y));
+            const auto* lower = reinterpret_cast<const QRgb*>(source.constScanLine(2 * y + 1));
+            auto* out = reinterpret_cast<QRgb*>(half.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb p[4] = {upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]};
+                uint32_t a = 0, r = 0, g = 0, b = 0;
+                for (QRgb q : p) {
+                    a += uint32_t(qAlpha(q));
+                    r += uint32_t(qRed(q)) * uint32_t(qAlpha(q));
+                    g += uint32_t(qGreen(q)) * uint32_t(qAlpha(q));
+                    b += uint32_t(qBlue(q)) * uint32_t(qAlpha(q));
+                }
+                out[x] = a == 0 ? 0u
+                                : qRgba(int((r + a / 2) / a), int((g + a / 2) / a), int((b + a / 2) / a),
+                                        int((a + 2) / 4));
+            }
+        }
+        return half;
+    }
     const int bytes = source.depth() / 8;
     for (int y = 0; y < height; ++y) {
         const uchar* upper = source.constScanLine(2 * y);
@@ -42,6 +66,23 @@ QImage Halved(const QImage& source)
         }
     }
     return half;
+}
+
+// Squares of 8 view pixels, white and light grey, as picture programs show
+// transparency.
+const QBrush& Checkerboard()
+{
+    static const QBrush brush = [] {
+        QImage tile(16, 16, QImage::Format_RGB32);
+        tile.fill(QColor(0xFF, 0xFF, 0xFF));
+        const QColor grey(0xCC, 0xCC, 0xCC);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if ((x < 8) != (y < 8))
+                    tile.setPixelColor(x, y, grey);
+        return QBrush(tile);
+    }();
+    return brush;
 }
 
 // Bitmaps up to this many pixels are reduced on the spot (a few ms); larger
@@ -314,6 +355,11 @@ void TImage::paintEvent(QPaintEvent* event)
         QPainter painter(this);
         // A bitmap drawn row by row then draws only the rows that show.
         painter.setClipRect(event->rect());
+        // Where the picture is transparent, a checkerboard shows through.
+        const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
+        if (bitmap && bitmap->HasAlpha())
+            painter.fillRect(QRect(0, 0, Scaled(bitmap->Width(), zoom_), Scaled(bitmap->Height(), zoom_)),
+                             Checkerboard());
         if (zoom_ == 1.0)
             graphic->Draw(painter, 0, 0);
         else if (zoom_ < 1.0) {

@@ -14,6 +14,7 @@
 #include "BmpFixtures.h"
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
+#include "PictureFixtures.h"
 #include "WindowTest.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
@@ -323,6 +324,24 @@ TEST_F(ExportCommandTest, AJpegAndItsDecodedBmpGiveTheSamePages)
     }
 }
 
+// Every spelling of a JPEG's extension goes to the same decoder.
+TEST_F(ExportCommandTest, AJpegGivesTheSamePageUnderEveryNameOfItsKind)
+{
+    const char* const names[] = {"photo.jpg", "photo.jpeg", "photo.Jpg", "photo.JFIF"};
+    std::string fromJpg;
+    for (const char* name : names) {
+        Write(name, Photo());
+        ASSERT_EQ(RunKorina({"export", "-o", "page.html", "-k", "2", "--at", "3,1", name}, dir.path()).status,
+                  0)
+            << name;
+        const std::string page = ReadWhole(dir.filePath(QStringLiteral("page.html")));
+        ASSERT_FALSE(page.empty()) << name;
+        if (fromJpg.empty())
+            fromJpg = page;
+        EXPECT_TRUE(page == fromJpg) << name;
+    }
+}
+
 TEST_F(ExportCommandTest, SquareCellsAddTheirStyleAndChangeNothingElse)
 {
     ASSERT_EQ(RunKorina({"export", "-o", "plain.html", "photo.jpg"}, dir.path()).status, 0);
@@ -345,6 +364,8 @@ protected:
         // A photo stored on its side, with the tag that turns it upright.
         Write("turned.jpg", ExifFixtures::JpegWithApp1(ExifFixtures::ExifBlock({.orientation = 6}),
                                                        {.width = 90, .height = 120, .quality = 85}));
+        // A logo with transparency, laid over each page's background.
+        Write("clear.png", picfix::Encode(picfix::Pattern(70, 50, picfix::TAlpha::Steps), "png"));
         window_test::ShowActive(&form);
     }
 
@@ -405,10 +426,10 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         form.Edit2->setText(c.title);
         form.Shape2->SetBrushColor(c.background);
         const TRun run = RunKorina(QStringList{"export", "-j", "2", "-o", "cli"} + c.options +
-                                       QStringList{"photo.jpg", "logo.bmp", "turned.jpg"},
+                                       QStringList{"photo.jpg", "logo.bmp", "turned.jpg", "clear.png"},
                                    dir.path());
         ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
-        for (const char* picture : {"photo.jpg", "logo.bmp", "turned.jpg"}) {
+        for (const char* picture : {"photo.jpg", "logo.bmp", "turned.jpg", "clear.png"}) {
             const std::string window = SaveThroughWindow(picture, c.whole);
             ASSERT_FALSE(window.empty()) << picture;
             const QString page =
