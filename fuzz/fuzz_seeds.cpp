@@ -1,8 +1,10 @@
 // Writes the fuzz targets' seed corpora: small valid JPEGs of every kind the
-// decoder meets, BMPs of every form the bitmap reads, and JPEGs with Exif
-// data of every orientation.
+// decoder meets, BMPs of every form the bitmap reads, JPEGs with Exif data of
+// every orientation, and small PNG, GIF, WebP and TIFF files.
 //
-//   fuzz_seeds <folder>   writes <folder>/jpeg/*, <folder>/bmp/*, <folder>/exif/* and <folder>/cmdline/*
+//   fuzz_seeds <folder>   writes <folder>/jpeg/*, <folder>/bmp/*, <folder>/exif/*, <folder>/cmdline/*
+//                         and <folder>/picture/*
+#include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 #include "BmpFixtures.h"
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
+#include "PictureFixtures.h"
 
 namespace {
 
@@ -132,10 +135,39 @@ void WriteCommandLines(const fs::path& folder)
     }
 }
 
+// The kinds that Qt's readers read: opaque and with transparency, a palette
+// PNG, GIFs of one and two frames, lossless and lossy WebP.
+void WritePictures(const fs::path& folder)
+{
+    using picfix::TAlpha;
+    const QImage opaque = picfix::Pattern(13, 7);
+    const QImage steps = picfix::Pattern(11, 6, TAlpha::Steps);
+    const QImage binary = picfix::Pattern(11, 6, TAlpha::Binary);
+    auto write = [&folder](const char* name, const picfix::TBytes& bytes) {
+        picfix::WriteFile((folder / name).string(), bytes);
+    };
+    write("opaque.png", picfix::Encode(opaque, "png"));
+    write("alpha.png", picfix::Encode(steps, "png"));
+    write("palette.png", picfix::Encode(opaque.convertToFormat(QImage::Format_Indexed8), "png"));
+    write("grey.png", picfix::Encode(opaque.convertToFormat(QImage::Format_Grayscale8), "png"));
+    const std::vector<uint32_t> palette = picfix::GifPalette();
+    write("one-frame.gif", picfix::Gif(9, 5, palette, {picfix::GifPatternFrame(9, 5)}));
+    write("two-frames.gif",
+          picfix::Gif(9, 5, palette, {picfix::GifPatternFrame(9, 5), picfix::GifPatternFrame(9, 5, 7)}));
+    write("transparent.gif", picfix::Gif(9, 5, palette, {picfix::GifPatternFrame(9, 5)}, 4));
+    write("lossless.webp", picfix::Encode(steps, "webp"));
+    write("opaque.webp", picfix::Encode(opaque, "webp"));
+    write("opaque.tiff", picfix::Encode(opaque, "tiff"));
+    write("alpha.tiff", picfix::Encode(binary, "tiff"));
+    write("mono.tiff", picfix::Encode(opaque.convertToFormat(QImage::Format_Mono), "tiff"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Qt's WebP and TIFF writers are plugins, found through the application.
+    QCoreApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
@@ -145,9 +177,11 @@ int main(int argc, char** argv)
     fs::create_directories(root / "bmp");
     fs::create_directories(root / "exif");
     fs::create_directories(root / "cmdline");
+    fs::create_directories(root / "picture");
     WriteJpegs(root / "jpeg");
     WriteBmps(root / "bmp");
     WriteExif(root / "exif");
     WriteCommandLines(root / "cmdline");
+    WritePictures(root / "picture");
     return 0;
 }
