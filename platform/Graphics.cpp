@@ -220,6 +220,11 @@ void TPicture::LoadFromFile(const std::string& fileName)
     else if (ext == "ico")
         graphic = std::make_unique<TIcon>();
     else if (const char* format = QtPictureFormat(ext)) {
+        // WebP and TIFF come with a package of Qt's plugins of their own:
+        // without it the kind cannot be handled at all, which is not the
+        // same as a damaged file.
+        if (!QImageReader::supportedImageFormats().contains(QByteArray(format)))
+            throw EInvalidGraphic::UnknownExtension(ext);
         TFileStream stream(fileName, fmOpenRead);
         auto bitmap = std::make_unique<TBitmap>();
         bitmap->SetImage(ReadPicture(stream, format));

@@ -99,7 +99,9 @@ public:
     // Picks the kind by the lower-cased extension of the file-name part:
     // "bmp" a bitmap, "ico" an icon, "png", "gif" (the first frame), "webp",
     // "tif" and "tiff" a bitmap read by Qt's readers (ReadPicture, with the
-    // transparency the picture has); any other extension, an empty one and
+    // transparency the picture has; where Qt has no reader for the kind, as
+    // without its WebP and TIFF plugins, the extension is refused as below);
+    // any other extension, an empty one and
     // the metafile extensions "emf" and "wmf" included (metafiles cannot be
     // drawn here), raises EInvalidGraphic "拡張子 .%s の画像形式は処理できません"
     // before the file is opened. Opens the file read-only (EFOpenError when
