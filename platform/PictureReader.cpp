@@ -130,14 +130,18 @@ QSize CheckGif(QIODevice& device)
 // when it does not say), and our 32-bit copy when that format is another.
 uint64_t BytesToRead(const QImageReader& reader, const QSize& size)
 {
-    const uint64_t pixels = uint64_t(size.width()) * uint64_t(size.height());
+    // Sides of up to 2^31 - 1 pixels at up to 8 bytes a pixel pass 64 bits:
+    // counted in 128, and anything beyond 64 is more than any memory.
+    using Wide = unsigned __int128;
+    const Wide pixels = Wide(uint64_t(size.width())) * uint64_t(size.height());
     const QImage::Format format = reader.imageFormat();
     const uint64_t bits =
         format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
-    uint64_t bytes = (pixels * bits + 7) / 8;
+    Wide bytes = (pixels * bits + 7) / 8;
     if (format != QImage::Format_ARGB32 && format != QImage::Format_RGB32)
         bytes += pixels * 4;
-    return bytes;
+    return bytes > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max()
+                                                        : uint64_t(bytes);
 }
 
 bool AllOpaque(const QImage& image)

@@ -194,6 +194,43 @@ TEST_F(PictureKinds, DeclaredSizeBeyondTheMemoryIsRefusedBeforeReading)
         ExpectFails(file, bytes, Messages::OutOfMemory);
 }
 
+// A little-endian TIFF with its width and height set anew (as 32-bit
+// values), everything else as written.
+TBytes WithTiffSize(TBytes tiff, uint32_t width, uint32_t height)
+{
+    auto get = [&tiff](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | tiff.at(at + size_t(i));
+        return v;
+    };
+    auto put = [&tiff](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            tiff.at(at + size_t(i)) = uint8_t(v >> (8 * i));
+    };
+    EXPECT_EQ(get(0, 2), 0x4949u);  // "II"
+    const size_t ifd = get(4, 4);
+    const uint32_t entries = get(ifd, 2);
+    for (uint32_t e = 0; e < entries; ++e) {
+        const size_t at = ifd + 2 + 12 * e;
+        const uint32_t tag = get(at, 2);
+        if (tag == 256 || tag == 257) {
+            put(at + 2, 4, 2);  // LONG
+            put(at + 8, tag == 256 ? width : height, 4);
+        }
+    }
+    return tiff;
+}
+
+TEST_F(PictureKinds, SizesWhoseBytesPass64BitsAreRefusedAsTooLarge)
+{
+    // 2^30 x 2^30 pixels at 4 bytes are 2^62 bytes, and 2^65 bits: counted
+    // in 64 bits that would wrap round to nothing.
+    const TBytes tiff = WithTiffSize(picfix::Encode(picfix::Pattern(8, 8), "tiff"), 1u << 30, 1u << 30);
+    const MemoryOverride memory(16u << 20);
+    ExpectFails("huge.tiff", tiff, Messages::OutOfMemory);
+}
+
 TEST_F(PictureKinds, QtsLimitIsRaisedAsFarAsTheMemoryAllowsAndPutBack)
 {
     // A limit of 1 MB stands for Qt's 256 MB: a picture of 4 MB passes it
