@@ -18,9 +18,10 @@ constexpr int32_t kMinRowsToSplit = 256;
 
 // The share of the rows the upper part takes. The lower part's thread
 // first passes over the upper rows, which still costs their entropy
-// decoding (about a third of a row's whole decode), so the upper part is
-// the larger one.
-constexpr double kUpperShare = 0.58;
+// decoding: about two thirds of a photograph's whole decode at quality 90.
+// Both threads take equally long (by their processor times) at three
+// quarters.
+constexpr double kUpperShare = 0.75;
 
 int OrientationOf(const std::string& fileName)
 {

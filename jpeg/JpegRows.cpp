@@ -49,14 +49,17 @@ void OutputMessage(j_common_ptr cinfo)
 void ErrorExit(j_common_ptr cinfo)
 {
     OutputMessage(cinfo);
-    JpegRaise<EJpegRowsUnavailable>(cinfo, std::string(RecordsOf(cinfo)->text));
+    // Plain characters: the exception's text is made inside the raise, as
+    // nothing with a destructor may live in this frame across its jump.
+    const char* const text = RecordsOf(cinfo)->text;
+    JpegRaise<EJpegRowsUnavailable>(cinfo, text);
 }
 
 void ProgressMonitor(j_common_ptr cinfo)
 {
     if (j_decompress_ptr decompressor = Decompressor(cinfo);
         decompressor && decompressor->input_scan_number > kMaxScans)
-        JpegRaise<EJpegRowsUnavailable>(cinfo, std::string("too many scans"));
+        JpegRaise<EJpegRowsUnavailable>(cinfo, "too many scans");
 }
 
 // The coefficients a file of more than one scan keeps until its last scan.
