@@ -187,7 +187,7 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
         if (way.streamRows && IsJpegName(job.picture.toStdString())) {
             const auto frameFor = [&settings](int32_t w, int32_t h) { return FrameFor(settings, w, h); };
             if (const auto cells =
-                    StreamCells(job.picture.toStdString(), decoder.OutputSettings(), frameFor, way.threads)) {
+                    StreamCells(job.picture.toStdString(), decoder.OutputSettings(), frameFor, way.split)) {
                 WritePageFile(job.page.toStdString(), BuildPage(*cells, settings));
                 if (warnings)
                     warnings->clear();
@@ -237,13 +237,14 @@ int RunExportBatch(const TExportSettings& settings)
                 const std::lock_guard lock(mutex);
                 current = jobs[i].picture;
             }
-            // A core is spare when fewer pictures are at work or waiting
-            // than there are jobs: the picture then takes two threads.
+            // A job is spare when fewer pictures are at work or waiting than
+            // there are jobs: the picture may then take two threads, if a
+            // core is idle too.
             const size_t waiting = jobs.size() - std::min(jobs.size(), next.load());
-            const int threads = size_t(++inFlight) + waiting < size_t(settings.jobs) ? 2 : 1;
+            const bool spare = size_t(++inFlight) + waiting < size_t(settings.jobs);
             std::vector<std::string> warnings;
-            const std::optional<std::string> failure =
-                ConvertPicture(jobs[i], settings, &warnings, {threads});
+            const std::optional<std::string> failure = ConvertPicture(
+                jobs[i], settings, &warnings, {spare ? TRowSplit::WhenACoreIsIdle : TRowSplit::None});
             --inFlight;
             if (failure) {
                 anyFailed = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/StreamedCells.h"
 
 struct TPageJob {
     QString picture;
@@ -29,8 +30,8 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 // decoder's messages, or the error report's text. `warnings` receives
 // decoder messages that did not stop the decode.
 struct TConvertWay {
-    int threads = 1;         // 2: one picture may take a second thread
-    bool streamRows = true;  // false: always through the whole picture, as the window loads it
+    TRowSplit split = TRowSplit::None;  // whether a JPEG may take a second thread
+    bool streamRows = true;             // false: always through the whole picture, as the window loads it
 };
 std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
                                           std::vector<std::string>* warnings = nullptr, TConvertWay way = {});

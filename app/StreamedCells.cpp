@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QSize>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -22,6 +23,22 @@ constexpr int32_t kMinRowsToSplit = 256;
 // Both threads take equally long (by their processor times) at three
 // quarters.
 constexpr double kUpperShare = 0.75;
+
+// Whether a core is idle now: fewer tasks ready to run (this one among
+// them) than the machine has cores. The split's extra processor time pays
+// only on a core nobody else wants.
+bool CoreIdleNow()
+{
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (!file)
+        return true;
+    double a = 0, b = 0, c = 0;
+    int running = 0, tasks = 0;
+    const int read = std::fscanf(file, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &tasks);
+    std::fclose(file);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return read != 5 || cores == 0 || unsigned(running) < cores;
+}
 
 int OrientationOf(const std::string& fileName)
 {
@@ -44,15 +61,16 @@ void SumRows(TJpegRowReader& reader, TCellSums& sums, int32_t first, int32_t end
 
 // The frame's rows of the file, on one thread or split between two.
 void SumFrameRows(const std::string& fileName, const TJpegOutputSettings& settings, TJpegRowReader& reader,
-                  TCellSums& sums, int threads)
+                  TCellSums& sums, TRowSplit split)
 {
     const int32_t first = sums.FirstRow();
     const int32_t end = sums.EndRow();
-    if (threads < 2 || !reader.Splittable() || end - first < kMinRowsToSplit) {
+    if (split == TRowSplit::None || !reader.Splittable() || end - first < kMinRowsToSplit ||
+        (split == TRowSplit::WhenACoreIsIdle && !CoreIdleNow())) {
         SumRows(reader, sums, first, end, true);
         return;
     }
-    const int32_t split = first + int32_t((end - first) * kUpperShare);
+    const int32_t middle = first + int32_t((end - first) * kUpperShare);
     TCellSums lowerSums = sums;
     std::exception_ptr lowerFailure;
     std::thread lower;
@@ -60,7 +78,7 @@ void SumFrameRows(const std::string& fileName, const TJpegOutputSettings& settin
         lower = std::thread([&] {
             try {
                 TJpegRowReader lowerReader(fileName, settings);
-                SumRows(lowerReader, lowerSums, split, end, true);
+                SumRows(lowerReader, lowerSums, middle, end, true);
             } catch (...) {
                 lowerFailure = std::current_exception();
             }
@@ -70,7 +88,7 @@ void SumFrameRows(const std::string& fileName, const TJpegOutputSettings& settin
         return;
     }
     try {
-        SumRows(reader, sums, first, split, false);
+        SumRows(reader, sums, first, middle, false);
     } catch (...) {
         lower.join();
         throw;
@@ -121,7 +139,7 @@ std::optional<TCellFrame> StoredFrame(const TCellFrame& upright, int32_t storedW
 }
 
 std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJpegOutputSettings& settings,
-                                          const TFrameFor& frameFor, int threads)
+                                          const TFrameFor& frameFor, TRowSplit split)
 {
     try {
         const int orientation = OrientationOf(fileName);
@@ -137,7 +155,7 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
         if (!stored)
             return std::nullopt;
         TCellSums sums(reader.Width(), reader.Height(), *stored);
-        SumFrameRows(fileName, settings, reader, sums, threads);
+        SumFrameRows(fileName, settings, reader, sums, split);
 
         const int32_t n = result.frame.N;
         result.cells.resize(size_t(n) * size_t(n));

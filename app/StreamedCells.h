@@ -29,11 +29,17 @@ struct TStreamedCells {
 // The frame for an upright picture of the given size.
 using TFrameFor = std::function<TCellFrame(int32_t width, int32_t height)>;
 
-// The cells of the file's frame, or nothing (see above). `threads` 2 lets
-// a file of one scan be decoded by two threads, each with a decoder of its
-// own on the same file.
+// Whether a file of one scan is decoded in two parts by two threads, each
+// with a decoder of its own on the same file.
+enum class TRowSplit {
+    None,
+    WhenACoreIsIdle,  // a split costs a third more processor time in all
+    Always,
+};
+
+// The cells of the file's frame, or nothing (see above).
 std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJpegOutputSettings& settings,
-                                          const TFrameFor& frameFor, int threads);
+                                          const TFrameFor& frameFor, TRowSplit split);
 
 // The frame mapped onto the picture as the file stores it: the blocks of
 // an upright frame are blocks of the stored picture, the cells only lie

@@ -113,11 +113,11 @@ TEST_F(StreamedCellsTest, PagesAreThoseOfTheWholePictureForEveryOrientationAndFr
         const std::string path = Write("picture.jpg", file.bytes);
         for (const auto& frame : frames) {
             const std::string what = file.name + ", " + frame.name;
-            const TOutcome whole = Convert(path, frame.settings, {1, false});
-            for (int threads : {1, 2}) {
-                const TOutcome streamed = Convert(path, frame.settings, {threads, true});
-                EXPECT_EQ(streamed.failure, whole.failure) << what << ", threads " << threads;
-                EXPECT_TRUE(streamed.page == whole.page) << what << ", threads " << threads;
+            const TOutcome whole = Convert(path, frame.settings, {TRowSplit::None, false});
+            for (TRowSplit split : {TRowSplit::None, TRowSplit::Always}) {
+                const TOutcome streamed = Convert(path, frame.settings, {split, true});
+                EXPECT_EQ(streamed.failure, whole.failure) << what << ", split " << int(split);
+                EXPECT_TRUE(streamed.page == whole.page) << what << ", split " << int(split);
             }
             EXPECT_EQ(whole.failure.has_value(), !file.streams) << what;
             // The pages above came the short way unless it had to hand over.
@@ -128,7 +128,7 @@ TEST_F(StreamedCellsTest, PagesAreThoseOfTheWholePictureForEveryOrientationAndFr
                     return TCellFrame{frame.settings.x0, frame.settings.y0, frame.settings.n,
                                       frame.settings.perCell};
                 },
-                2);
+                TRowSplit::Always);
             if (!frame.settings.whole &&
                 !(offCoordinates && file.name.find("orientation") != std::string::npos))
                 EXPECT_EQ(cells.has_value(), file.streams) << what;
