@@ -51,12 +51,17 @@ TCellSums::TLayout LayoutOf(const TJpegRowReader& reader)
     return reader.Grey() ? TCellSums::TLayout::Grey : TCellSums::TLayout::Rgb;
 }
 
-// Rows [first, end) of the file into sums.
+// Rows [first, end) of the file into sums, only the frame's columns
+// decoded in full.
 void SumRows(TJpegRowReader& reader, TCellSums& sums, int32_t first, int32_t end, bool readToEnd)
 {
     const TCellSums::TLayout layout = LayoutOf(reader);
-    reader.ReadRows(first, end, readToEnd,
-                    [&sums, layout](int32_t y, const uint8_t* pixels) { sums.AddRow(y, pixels, layout); });
+    reader.ReadRows(
+        first, end, readToEnd,
+        [&sums, layout](int32_t y, const uint8_t* pixels, int32_t firstColumn) {
+            sums.AddRow(y, pixels, layout, firstColumn);
+        },
+        sums.FirstColumn(), sums.EndColumn());
 }
 
 // The frame's rows of the file, on one thread or split between two.

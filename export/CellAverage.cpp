@@ -258,10 +258,23 @@ TCellSums::TCellSums(int32_t width, int32_t height, const TCellFrame& frame) : w
     sums_.assign(size_t(frame.N) * size_t(frame.N) * 3, 0);
 }
 
-void TCellSums::AddRow(int32_t y, const uint8_t* pixels, TLayout layout)
+int32_t TCellSums::FirstColumn() const
+{
+    return int32_t(std::clamp<int64_t>(frame_.X0, 0, width_));
+}
+
+int32_t TCellSums::EndColumn() const
+{
+    return int32_t(
+        std::clamp<int64_t>(int64_t(frame_.X0) + int64_t(frame_.N) * frame_.K, FirstColumn(), width_));
+}
+
+void TCellSums::AddRow(int32_t y, const uint8_t* pixels, TLayout layout, int32_t firstColumn)
 {
     if (y < firstRow_ || y >= endRow_)
         return;
+    if (firstColumn < 0 || (firstColumn > FirstColumn() && FirstColumn() < EndColumn()))
+        throw Exception("画素の並びが正しくありません");
     const int64_t k = frame_.K;
     const int64_t i = (int64_t(y) - frame_.Y0) / k;
     uint64_t* const rowSums = &sums_[size_t(i) * size_t(frame_.N) * 3];
@@ -273,9 +286,9 @@ void TCellSums::AddRow(int32_t y, const uint8_t* pixels, TLayout layout)
         if (from >= to)
             continue;
         if (layout == TLayout::Rgb)
-            SumRgbPixels(pixels, from, to, linear, rowSums + j * 3);
+            SumRgbPixels(pixels, from - firstColumn, to - firstColumn, linear, rowSums + j * 3);
         else
-            SumGreyPixels(pixels, from, to, linear, rowSums + j * 3);
+            SumGreyPixels(pixels, from - firstColumn, to - firstColumn, linear, rowSums + j * 3);
     }
 }
 

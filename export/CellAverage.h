@@ -110,9 +110,13 @@ public:
     int32_t FirstRow() const { return firstRow_; }
     int32_t EndRow() const { return endRow_; }
 
-    // Adds picture row y (Width pixels); a row the frame does not read is
+    // Adds picture row y, whose pixels start with column firstColumn and
+    // hold every column the frame reads; a row the frame does not read is
     // left out.
-    void AddRow(int32_t y, const uint8_t* pixels, TLayout layout);
+    void AddRow(int32_t y, const uint8_t* pixels, TLayout layout, int32_t firstColumn = 0);
+    // The picture columns the frame reads: [FirstColumn(), EndColumn()).
+    int32_t FirstColumn() const;
+    int32_t EndColumn() const;
     // Adds the sums of other rows of the same picture and frame.
     void Add(const TCellSums& other);
 

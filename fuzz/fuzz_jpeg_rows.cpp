@@ -1,13 +1,17 @@
 // libFuzzer target: arbitrary bytes as a JPEG file through the row reader
-// of the command line, whole and split in two parts as two threads read it,
-// against the decoder component with the window's settings.
+// of the command line, whole, split in two parts as two threads read it,
+// and with only the middle third of the columns asked for, against the
+// decoder component with the window's settings.
 //
-// Findings besides crashes: the split rows differ from the whole read's; the
-// reader hands over rows of a file the decoder has a message about (the
-// command line would then write a page where the window shows an error); or
-// the reader gives up on a file the decoder takes without a word.
+// Findings besides crashes: the split rows or the columns asked for differ
+// from the whole read's; the reader hands over rows of a file the decoder
+// has a message about (the command line would then write a page where the
+// window shows an error); or the reader gives up on a file the decoder
+// takes without a word.
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,16 +36,26 @@ uint64_t RowHash(const uint8_t* p, size_t n)
     return h;
 }
 
-// The rows' hashes, or nothing when the reader gave up.
-bool ReadRows(int32_t first, int32_t end, bool toEnd, std::vector<uint64_t>& hashes)
+// The hashes of the rows' columns [from, to) (to < 0: the width), or false
+// when the reader gave up. With crop only those columns are asked for.
+bool ReadRows(int32_t first, int32_t end, bool toEnd, std::vector<uint64_t>& hashes, int32_t from = 0,
+              int32_t to = -1, bool crop = false)
 {
     try {
         TJpegRowReader reader(g_file, TJpegOutputSettings{.dither = dithNone});
         if (end < 0)
             end = reader.Height();
-        const size_t bytes = size_t(reader.Width()) * (reader.Grey() ? 1 : 3);
-        reader.ReadRows(first, end, toEnd,
-                        [&](int32_t, const uint8_t* pixels) { hashes.push_back(RowHash(pixels, bytes)); });
+        if (to < 0)
+            to = reader.Width();
+        const size_t pixel = reader.Grey() ? 1 : 3;
+        reader.ReadRows(
+            first, end, toEnd,
+            [&](int32_t, const uint8_t* pixels, int32_t given) {
+                if (given > from)
+                    std::abort();  // a column asked for is missing
+                hashes.push_back(RowHash(pixels + size_t(from - given) * pixel, size_t(to - from) * pixel));
+            },
+            crop ? from : 0, crop ? to : INT32_MAX);
         return true;
     } catch (const EJpegRowsUnavailable&) {
         return false;
@@ -100,6 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t split = int32_t(whole.size() / 2);
     std::vector<uint64_t> parts;
     if (!ReadRows(0, split, false, parts) || !ReadRows(split, -1, true, parts) || parts != whole)
+        std::abort();
+
+    // The same pixels when only the middle third of the columns is asked for.
+    int32_t width = 0;
+    try {
+        width = TJpegRowReader(g_file, TJpegOutputSettings{.dither = dithNone}).Width();
+    } catch (...) {
+        std::abort();
+    }
+    const int32_t from = width / 3, to = std::max(from, width * 2 / 3);
+    std::vector<uint64_t> columns, cropped;
+    if (!ReadRows(0, -1, true, columns, from, to) || !ReadRows(0, -1, true, cropped, from, to, true) ||
+        cropped != columns)
         std::abort();
     return 0;
 }

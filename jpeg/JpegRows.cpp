@@ -151,7 +151,8 @@ void TJpegRowReader::ThrowIfMessage() const
         throw EJpegRowsUnavailable(records_->text);
 }
 
-void TJpegRowReader::ReadRows(int32_t firstRow, int32_t endRow, bool readToEnd, const TJpegRowSink& sink)
+void TJpegRowReader::ReadRows(int32_t firstRow, int32_t endRow, bool readToEnd, const TJpegRowSink& sink,
+                              int32_t firstColumn, int32_t endColumn)
 {
     if (read_)
         throw EJpegRowsUnavailable("the rows have been read");
@@ -163,6 +164,22 @@ void TJpegRowReader::ReadRows(int32_t firstRow, int32_t endRow, bool readToEnd, 
 
     JpegGuard(cinfo, [cinfo] { jpeg_start_decompress(cinfo); });
     ThrowIfMessage();
+
+    // A crop's edge pixels come out of the upsampling without their outer
+    // neighbours; a block of columns on either side keeps them out of the
+    // columns asked for. The library widens the crop to whole blocks.
+    JDIMENSION cropFrom = 0;
+    const JDIMENSION width = cinfo->output_width;
+    const int64_t margin = int64_t(cinfo->max_h_samp_factor) * DCTSIZE;
+    const int64_t from = std::clamp<int64_t>(int64_t(firstColumn) - margin, 0, width);
+    const int64_t to = std::clamp<int64_t>(int64_t(endColumn) + margin, from, width);
+    if (to - from < int64_t(width) * 9 / 10 && to > from) {
+        JDIMENSION cropWidth = JDIMENSION(to - from);
+        cropFrom = JDIMENSION(from);
+        JpegGuard(cinfo,
+                  [cinfo, &cropFrom, &cropWidth] { jpeg_crop_scanline(cinfo, &cropFrom, &cropWidth); });
+        ThrowIfMessage();
+    }
 
     const size_t rowBytes = size_t(cinfo->output_width) * size_t(cinfo->output_components);
     std::vector<JSAMPLE> buffer(rowBytes * kRowsPerRead);
@@ -189,7 +206,7 @@ void TJpegRowReader::ReadRows(int32_t firstRow, int32_t endRow, bool readToEnd, 
                 throw EJpegRowsUnavailable("no rows");
             for (JDIMENSION k = 0; k < got; ++k)
                 if (y + k >= first && y + k < end)
-                    sink(int32_t(y + k), rows[k]);
+                    sink(int32_t(y + k), rows[k], int32_t(cropFrom));
         }
     };
     readRows(end);

@@ -26,9 +26,10 @@ public:
     using Exception::Exception;
 };
 
-// Receives picture row y (0 = top): Width() pixels of 3 bytes red, green,
-// blue, or of 1 grey byte when Grey().
-using TJpegRowSink = std::function<void(int32_t y, const uint8_t* pixels)>;
+// Receives picture row y (0 = top) from column firstColumn on, through at
+// least the columns asked for: pixels of 3 bytes red, green, blue, or of 1
+// grey byte when Grey().
+using TJpegRowSink = std::function<void(int32_t y, const uint8_t* pixels, int32_t firstColumn)>;
 
 class TJpegRowReader {
 public:
@@ -53,7 +54,11 @@ public:
     // end of the file, so that every message about it is raised here. Once
     // per reader. Raises what the sink raises, EJpegRowsUnavailable and the
     // stream's errors.
-    void ReadRows(int32_t firstRow, int32_t endRow, bool readToEnd, const TJpegRowSink& sink);
+    // Only columns [firstColumn, endColumn) are asked for: the library
+    // leaves out the colour work of whole blocks of columns well beside
+    // them (their pixels would not come out otherwise at the edges).
+    void ReadRows(int32_t firstRow, int32_t endRow, bool readToEnd, const TJpegRowSink& sink,
+                  int32_t firstColumn = 0, int32_t endColumn = INT32_MAX);
 
     struct TRecords;
 

@@ -377,10 +377,23 @@ TEST(CellSums, CellsAreThoseOfTheCellGridForEveryFrame)
             lower.AddRow(y, DecoderRow(c.width, y, c.pixel, c.grey).data(),
                          c.grey ? TCellSums::TLayout::Grey : TCellSums::TLayout::Rgb);
         upper.Add(lower);
+        // Rows that hold only the columns the frame reads.
+        TCellSums columns(c.width, c.height, c.frame);
+        const int32_t from = columns.FirstColumn();
+        const size_t pixelBytes = c.grey ? 1 : 3;
+        for (int32_t y = 0; y < c.height; ++y) {
+            const std::vector<uint8_t> row = DecoderRow(c.width, y, c.pixel, c.grey);
+            const std::vector<uint8_t> part(row.begin() + from * pixelBytes,
+                                            row.begin() + columns.EndColumn() * pixelBytes);
+            columns.AddRow(y, part.data(), c.grey ? TCellSums::TLayout::Grey : TCellSums::TLayout::Rgb, from);
+        }
         for (int32_t i = 0; i < c.frame.N; ++i)
-            for (int32_t j = 0; j < c.frame.N; ++j)
+            for (int32_t j = 0; j < c.frame.N; ++j) {
                 ASSERT_EQ(upper.Cell(j, i), grid.Cell(c.frame.X0 + j, c.frame.Y0 + i))
                     << c.name << ", cell " << j << "," << i;
+                ASSERT_EQ(columns.Cell(j, i), upper.Cell(j, i))
+                    << c.name << ", columns only, cell " << j << "," << i;
+            }
     }
 }
 

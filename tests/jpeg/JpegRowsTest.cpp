@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,7 @@ TBmpImage DecoderPicture(const TBytes& jpeg)
 }
 
 struct TReadRows {
+    int32_t firstColumn = 0;  // the first column the reader gave
     std::vector<int32_t> ys;
     std::vector<TBytes> rows;
 };
@@ -61,26 +64,39 @@ protected:
         return path;
     }
 
-    static TReadRows Read(const std::string& path, int32_t first, int32_t end, bool toEnd)
+    // The rows as full-width rows, holding the columns asked for.
+    static TReadRows Read(const std::string& path, int32_t first, int32_t end, bool toEnd,
+                          int32_t firstColumn = 0, int32_t endColumn = INT32_MAX)
     {
         TJpegRowReader reader(path, TJpegOutputSettings{});
         TReadRows read;
-        const size_t bytes = size_t(reader.Width()) * (reader.Grey() ? 1 : 3);
-        reader.ReadRows(first, end, toEnd, [&](int32_t y, const uint8_t* pixels) {
-            read.ys.push_back(y);
-            read.rows.emplace_back(pixels, pixels + bytes);
-        });
+        const size_t pixelBytes = reader.Grey() ? 1 : 3;
+        const int32_t from = std::max(firstColumn, 0);
+        const int32_t to = std::min(endColumn, reader.Width());
+        reader.ReadRows(
+            first, end, toEnd,
+            [&](int32_t y, const uint8_t* pixels, int32_t given) {
+                read.firstColumn = given;
+                read.ys.push_back(y);
+                TBytes row(size_t(reader.Width()) * pixelBytes);
+                if (to > from)
+                    std::copy(pixels + (from - given) * pixelBytes, pixels + (to - given) * pixelBytes,
+                              row.begin() + from * pixelBytes);
+                read.rows.push_back(std::move(row));
+            },
+            firstColumn, endColumn);
         return read;
     }
 
     static void ExpectRowsOf(const TBmpImage& bmp, const TReadRows& read, int32_t first, int32_t end,
-                             bool grey, const std::string& what)
+                             bool grey, const std::string& what, int32_t firstColumn = 0,
+                             int32_t endColumn = INT32_MAX)
     {
         ASSERT_EQ(read.ys.size(), size_t(end - first)) << what;
         for (size_t r = 0; r < read.ys.size(); ++r) {
             const int32_t y = first + int32_t(r);
             ASSERT_EQ(read.ys[r], y) << what;
-            for (int x = 0; x < bmp.width; ++x) {
+            for (int x = std::max(firstColumn, 0); x < std::min(endColumn, bmp.width); ++x) {
                 const uint8_t* p = read.rows[r].data() + (grey ? x : 3 * x);
                 const uint32_t bgr =
                     grey ? uint32_t(p[0]) | p[0] << 8 | p[0] << 16 : p[2] | p[1] << 8 | p[0] << 16;
@@ -122,6 +138,31 @@ TEST_F(JpegRowReaderTest, RowsAreTheDecodersBmpFromEveryFirstRow)
             ExpectRowsOf(bmp, Read(path, 0, first, false), 0, first, grey, what + ", the rows above");
             const int32_t end = std::min(h, first + 5);
             ExpectRowsOf(bmp, Read(path, first, end, true), first, end, grey, what + ", five rows");
+        }
+        // Some of the columns, at the picture's edges, beside them and in
+        // the middle, at block edges and between them; the library decodes
+        // fewer columns than the picture has where they lie well inside.
+        const int32_t w = bmp.width;
+        for (const auto& [from, to] : {std::pair{w / 3, 2 * w / 3},
+                                       {0, 5},
+                                       {w - 3, w},
+                                       {16, 32},
+                                       {17, 40},
+                                       {w / 2, w / 2 + 1},
+                                       {-20, 3},
+                                       {w - 1, w + 50}}) {
+            const std::string what =
+                std::string(f.name) + ", columns " + std::to_string(from) + " to " + std::to_string(to);
+            for (int32_t first : {0, 16, h / 2}) {
+                if (first >= h)
+                    continue;
+                const TReadRows read = Read(path, first, h, true, from, to);
+                ExpectRowsOf(bmp, read, first, h, grey, what, from, to);
+                if (from == w / 3 && w >= 96)  // a block of 16 left out at least
+                    EXPECT_GT(read.firstColumn, 0) << what;
+                ExpectRowsOf(bmp, Read(path, 0, first, false, from, to), 0, first, grey, what + ", above",
+                             from, to);
+            }
         }
     }
 }
@@ -197,7 +238,7 @@ TEST_F(JpegRowReaderTest, RefusesWhatTheDecodersBmpWouldNotHoldAsPixels)
         EXPECT_THROW(
             {
                 TJpegRowReader reader(path, TJpegOutputSettings{});
-                reader.ReadRows(0, reader.Height(), true, [](int32_t, const uint8_t*) {});
+                reader.ReadRows(0, reader.Height(), true, [](int32_t, const uint8_t*, int32_t) {});
             },
             EJpegRowsUnavailable)
             << f.name;
@@ -216,11 +257,11 @@ TEST_F(JpegRowReaderTest, WhatTheSinkRaisesComesOutAndTheReaderStaysSound)
     TJpegRowReader reader(path, TJpegOutputSettings{});
     struct TStop {};
     EXPECT_THROW(reader.ReadRows(0, 48, true,
-                                 [](int32_t y, const uint8_t*) {
+                                 [](int32_t y, const uint8_t*, int32_t) {
                                      if (y == 20)
                                          throw TStop{};
                                  }),
                  TStop);
     // Once per reader.
-    EXPECT_THROW(reader.ReadRows(0, 48, true, [](int32_t, const uint8_t*) {}), EJpegRowsUnavailable);
+    EXPECT_THROW(reader.ReadRows(0, 48, true, [](int32_t, const uint8_t*, int32_t) {}), EJpegRowsUnavailable);
 }
