@@ -44,11 +44,22 @@ std::string Found(const std::vector<std::string>& candidates)
     return {};
 }
 
+// The machine's load average over the last minute: other work on it
+// takes the cores a second thread would use.
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string oneMinute;
+    in >> oneMinute;
+    return oneMinute.empty() ? "?" : oneMinute;
+}
+
 struct TTool {
     std::string name;
     std::vector<std::string> args;  // args[0] is the program; empty when it is not installed
     std::string standardOutput;     // where its standard output goes
     std::vector<double> ms;
+    std::vector<double> cpuMs;  // processor time, user and system
     long maxRssKb = 0;
     bool failed = false;
 };
@@ -78,6 +89,8 @@ void RunOnce(TTool& tool, const std::string& peakFile)
         return;
     }
     tool.ms.push_back(ms);
+    tool.cpuMs.push_back(double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
     long peakKb = usage.ru_maxrss;
     if (!GnuTime().empty()) {
         std::ifstream in(peakFile);
@@ -104,11 +117,12 @@ void Print(const TTool& tool, const TTool* reference)
         std::printf("%-44s failed\n", tool.name.c_str());
         return;
     }
-    std::printf("%-44s %7.0f ms (%s)  %7.1f MiB", tool.name.c_str(), Median(tool.ms), Range(tool.ms).c_str(),
-                double(tool.maxRssKb) / 1024.0);
+    std::printf("%-36s %6.0f ms (%s), processor %4.0f ms, %6.1f MiB", tool.name.c_str(), Median(tool.ms),
+                Range(tool.ms).c_str(), Median(tool.cpuMs), double(tool.maxRssKb) / 1024.0);
     if (reference && reference != &tool && !reference->ms.empty())
-        std::printf("   %.2f x time, %.2f x memory of %s", Median(tool.ms) / Median(reference->ms),
-                    double(tool.maxRssKb) / double(reference->maxRssKb), reference->name.c_str());
+        std::printf("   %.2f x time, %.2f x processor, %.2f x memory",
+                    Median(tool.ms) / Median(reference->ms), Median(tool.cpuMs) / Median(reference->cpuMs),
+                    double(tool.maxRssKb) / double(reference->maxRssKb));
     std::printf("\n");
 }
 
@@ -153,22 +167,28 @@ int Compare(int argc, char** argv)
     // Round by round, so that every tool meets the machine in the same
     // states; one round first to warm the file cache and the programs.
     const std::string peak = dir.filePath("peak").toStdString();
+    const std::string loadBefore = LoadAverage();
     for (TTool& tool : tools)
         RunOnce(tool, peak);
-    for (TTool& tool : tools)
+    for (TTool& tool : tools) {
         tool.ms.clear();
+        tool.cpuMs.clear();
+    }
     for (int r = 0; r < repetitions; ++r)
         for (TTool& tool : tools)
             RunOnce(tool, peak);
 
     const TTool* jp2aTool = &tools[2];
+    std::printf("load average before: %s, after: %s; ratios against %s\n", loadBefore.c_str(),
+                LoadAverage().c_str(), jp2aTool->name.c_str());
     for (const TTool& tool : tools)
         Print(tool, jp2aTool->ms.empty() ? nullptr : jp2aTool);
     if (!jp2aTool->ms.empty() && !tools[0].ms.empty())
         std::printf(
-            "korina / jp2a: %.2f x wall time (target at most 0.75); korina peak %.1f MiB (target at most "
-            "32)\n",
-            Median(tools[0].ms) / Median(jp2aTool->ms), double(tools[0].maxRssKb) / 1024.0);
+            "korina / jp2a: %.2f x wall time (target at most 0.75), %.2f x with one thread, %.2f x "
+            "processor time with one thread; korina peak %.1f MiB (target at most 32)\n",
+            Median(tools[0].ms) / Median(jp2aTool->ms), Median(tools[1].ms) / Median(jp2aTool->ms),
+            Median(tools[1].cpuMs) / Median(jp2aTool->cpuMs), double(tools[0].maxRssKb) / 1024.0);
     return 0;
 }
 
@@ -207,14 +227,19 @@ int Batch(int argc, char** argv)
                  {korina, "export", "-q", "-j", "1", "--whole", "-n", "99", "-o",
                   dir.filePath(QStringLiteral("single.html")).toStdString(), names[0]}};
     const std::string peak = dir.filePath("peak").toStdString();
+    const std::string loadBefore = LoadAverage();
     RunOnce(single, peak);  // warms the file cache
     single.ms.clear();
+    single.cpuMs.clear();
     for (int r = 0; r < args.repetitions; ++r) {
         RunOnce(one, peak);
         RunOnce(two, peak);
         RunOnce(single, peak);
     }
-    std::printf("medians of %d runs, peak = the program's maximum resident size\n", args.repetitions);
+    std::printf(
+        "medians of %d runs, peak = the program's maximum resident size; load average before: %s, "
+        "after: %s\n",
+        args.repetitions, loadBefore.c_str(), LoadAverage().c_str());
     Print(one, nullptr);
     Print(two, &one);
     Print(single, nullptr);
