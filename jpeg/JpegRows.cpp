@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "jpeg/JpegGuard.h"
@@ -29,6 +30,41 @@ constexpr int kMaxScans = 500;
 
 // Rows asked of the library at once.
 constexpr int kRowsPerRead = 4;
+
+// The file read ahead in large pieces: the stream source asks for a few
+// kilobytes at a time, a system call each from the file itself.
+class TReadAhead : public TStream {
+public:
+    explicit TReadAhead(const std::string& fileName) : file_(fileName, fmOpenRead), buffer_(kPiece) {}
+
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        if (next_ == end_) {
+            next_ = 0;
+            end_ = std::max(0, file_.Read(buffer_.data(), kPiece));
+        }
+        const int32_t n = std::min(count, end_ - next_);
+        if (n > 0)
+            std::memcpy(buffer, buffer_.data() + next_, size_t(n));
+        next_ += std::max(n, 0);
+        return n;
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        if (origin == TSeekOrigin::soCurrent)
+            offset -= end_ - next_;  // from where the reader is, not the file
+        next_ = end_ = 0;
+        return file_.Seek(offset, origin);
+    }
+
+private:
+    static constexpr int32_t kPiece = 256 * 1024;
+    TFileStream file_;
+    std::vector<uint8_t> buffer_;
+    int32_t next_ = 0;
+    int32_t end_ = 0;
+};
 
 TJpegRowReader::TRecords* RecordsOf(j_common_ptr cinfo)
 {
@@ -78,7 +114,7 @@ uint64_t CoefficientBytes(j_decompress_ptr cinfo)
 }  // namespace
 
 TJpegRowReader::TJpegRowReader(const std::string& fileName, const TJpegOutputSettings& settings)
-    : stream_(std::make_unique<TFileStream>(fileName, fmOpenRead)), records_(std::make_unique<TRecords>())
+    : stream_(std::make_unique<TReadAhead>(fileName)), records_(std::make_unique<TRecords>())
 {
     TRecords* const r = records_.get();
     j_decompress_ptr const cinfo = &r->cinfo;

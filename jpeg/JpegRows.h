@@ -19,7 +19,7 @@
 #include "jpeg/IJGJpeg.h"
 #include "platform/Exceptions.h"
 
-class TFileStream;
+class TStream;
 
 class EJpegRowsUnavailable : public Exception {
 public:
@@ -66,7 +66,7 @@ private:
     void ThrowIfMessage() const;
     void Destroy() noexcept;
 
-    std::unique_ptr<TFileStream> stream_;
+    std::unique_ptr<TStream> stream_;
     std::unique_ptr<TRecords> records_;
     int32_t width_ = 0;
     int32_t height_ = 0;
