@@ -167,6 +167,18 @@ TEST_F(JpegRowReaderTest, RowsAreTheDecodersBmpFromEveryFirstRow)
     }
 }
 
+TEST_F(JpegRowReaderTest, AFileOfSeveralReadAheadPiecesGivesTheSameRows)
+{
+    // The reader reads the file in pieces of 256 KB: this one takes two.
+    const TBytes jpeg = MakeJpeg({.width = 900, .height = 700, .quality = 98});
+    ASSERT_GT(jpeg.size(), size_t(256) * 1024);
+    const TBmpImage bmp = DecoderPicture(jpeg);
+    const std::string path = Write(jpeg);
+    ExpectRowsOf(bmp, Read(path, 0, 700, true), 0, 700, false, "whole");
+    ExpectRowsOf(bmp, Read(path, 0, 525, false), 0, 525, false, "upper part");
+    ExpectRowsOf(bmp, Read(path, 525, 700, true), 525, 700, false, "lower part");
+}
+
 TEST_F(JpegRowReaderTest, GivesUpExactlyWhereTheDecoderHasSomethingToSay)
 {
     const TBytes good = MakeJpeg({.width = 120, .height = 96, .quality = 85});
