@@ -16,6 +16,7 @@
 #include "app/CanvasCells.h"
 #include "app/LoadCommand.h"
 #include "app/MainWindow.h"
+#include "app/StreamedCells.h"
 #include "export/CellAverage.h"
 #include "export/Composite.h"
 #include "export/HtmlExport.h"
@@ -60,12 +61,15 @@ const TBitmap& BitmapOf(const TPicture& picture)
 // The page of one picture, read as the window's export reads the view: at
 // one pixel a cell the bitmap's own pixels, at K pixels a cell side the
 // averages of the K x K blocks.
+TCellFrame FrameFor(const TExportSettings& settings, int32_t width, int32_t height)
+{
+    return settings.whole ? WholePictureFrame(width, height, settings.n, TForm1::MaxPixelsPerCell)
+                          : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
+}
+
 TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
 {
-    const TCellFrame frame =
-        settings.whole
-            ? WholePictureFrame(bitmap.Width(), bitmap.Height(), settings.n, TForm1::MaxPixelsPerCell)
-            : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
+    const TCellFrame frame = FrameFor(settings, bitmap.Width(), bitmap.Height());
     if (frame.K == 1)
         return BuildTextArtPage(
             [&bitmap, &settings](int32_t x, int32_t y) {
@@ -77,6 +81,21 @@ TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
     TCellGrid grid(rows.Rows(settings.background), frame);
     return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
                             settings.background, {}, settings.square);
+}
+
+// The page from cells that came straight from the decoder's rows.
+TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& settings)
+{
+    const TCellFrame& frame = cells.frame;
+    return BuildTextArtPage(
+        [&cells, &frame](int32_t x, int32_t y) { return cells.Cell(x - frame.X0, y - frame.Y0); }, frame.X0,
+        frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {}, settings.square);
+}
+
+// The decoder as the window sets it up.
+void SetUpLikeTheWindow(TIJGJpeg& decoder)
+{
+    decoder.SetDither(dithNone);
 }
 
 std::string Joined(const std::vector<std::string>& texts)
@@ -158,16 +177,29 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 }
 
 std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
-                                          std::vector<std::string>* warnings)
+                                          std::vector<std::string>* warnings, TConvertWay way)
 {
     // A decoder of its own for every picture: the component keeps all of a
     // decode's state in itself and in the decode's records, and reports on
     // the calling thread, so jobs on their own threads share nothing of it.
     std::vector<std::string> messages;
     try {
-        TPicture picture;
         TIJGJpeg decoder;
-        decoder.SetDither(dithNone);  // as the window's decoder
+        SetUpLikeTheWindow(decoder);
+        // A JPEG's cells come from its rows as they are decoded, when that
+        // gives today's page; the picture is held whole only otherwise.
+        if (way.streamRows &&
+            (IsJpegName(job.picture.toStdString()) || HasJpegExtension(job.picture.toStdString()))) {
+            const auto frameFor = [&settings](int32_t w, int32_t h) { return FrameFor(settings, w, h); };
+            if (const auto cells =
+                    StreamCells(job.picture.toStdString(), decoder.OutputSettings(), frameFor, way.split)) {
+                WritePageFile(job.page.toStdString(), BuildPage(*cells, settings));
+                if (warnings)
+                    warnings->clear();
+                return std::nullopt;
+            }
+        }
+        TPicture picture;
         TLoadPorts ports;
         ports.ShowMessage = [&messages](const std::string& text) { messages.push_back(text); };
         TLoadCommand load(picture, decoder, std::move(ports));
@@ -197,6 +229,7 @@ int RunExportBatch(const TExportSettings& settings)
 
     TConsole console(!settings.quiet && ::isatty(STDERR_FILENO));
     std::atomic<size_t> next{0};
+    std::atomic<int> inFlight{0};
     std::atomic<bool> anyFailed{false};
     std::mutex mutex;
     std::condition_variable changed;
@@ -209,8 +242,15 @@ int RunExportBatch(const TExportSettings& settings)
                 const std::lock_guard lock(mutex);
                 current = jobs[i].picture;
             }
+            // A job is spare when fewer pictures are at work or waiting than
+            // there are jobs: the picture may then take two threads, if a
+            // core is idle too.
+            const size_t waiting = jobs.size() - std::min(jobs.size(), next.load());
+            const bool spare = size_t(++inFlight) + waiting < size_t(settings.jobs);
             std::vector<std::string> warnings;
-            const std::optional<std::string> failure = ConvertPicture(jobs[i], settings, &warnings);
+            const std::optional<std::string> failure = ConvertPicture(
+                jobs[i], settings, &warnings, {spare ? TRowSplit::WhenACoreIsIdle : TRowSplit::None});
+            --inFlight;
             if (failure) {
                 anyFailed = true;
                 console.Failure(jobs[i].picture, *failure);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/StreamedCells.h"
 
 struct TPageJob {
     QString picture;
@@ -28,8 +29,12 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 // otherwise what the window would have shown for the failure: the
 // decoder's messages, or the error report's text. `warnings` receives
 // decoder messages that did not stop the decode.
+struct TConvertWay {
+    TRowSplit split = TRowSplit::None;  // whether a JPEG may take a second thread
+    bool streamRows = true;             // false: always through the whole picture, as the window loads it
+};
 std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
-                                          std::vector<std::string>* warnings = nullptr);
+                                          std::vector<std::string>* warnings = nullptr, TConvertWay way = {});
 
 // Runs the whole batch: 0 when every page was written, 1 when some picture
 // failed (one line on standard error each, the other pages still written),

@@ -1,6 +1,7 @@
 // Small measuring helpers shared by the plain benchmark programs.
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <time.h>
 #include <sys/resource.h>
@@ -80,16 +81,24 @@ inline bool ResetPeak()
 
 // Runs a program (args[0] is its path) and waits for it. Returns the
 // wall-clock milliseconds, or -1 when it could not start or did not end
-// with status 0; `usage`, when given, receives its resource use.
-inline double RunProgram(std::vector<std::string> args, rusage* usage = nullptr)
+// with status 0; `usage`, when given, receives its resource use. With
+// `standardOutput` its standard output goes to that file.
+inline double RunProgram(std::vector<std::string> args, rusage* usage = nullptr,
+                         const char* standardOutput = nullptr)
 {
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (standardOutput)
+        posix_spawn_file_actions_addopen(&actions, 1, standardOutput, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return -1;
     int status = 0;
     rusage used{};

@@ -79,6 +79,32 @@ void SumPixelsOver(const uint8_t* row, int64_t from, int64_t to, const uint32_t*
     sum[2] += r;
 }
 
+// The same for pixels of red, green, blue (the decoder's order) or grey.
+void SumRgbPixels(const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear, uint64_t* sum)
+{
+    uint64_t b = 0, g = 0, r = 0;
+    const uint8_t* p = row + from * 3;
+    const uint8_t* const end = row + to * 3;
+    for (; p != end; p += 3) {
+        r += linear[p[0]];
+        g += linear[p[1]];
+        b += linear[p[2]];
+    }
+    sum[0] += b;
+    sum[1] += g;
+    sum[2] += r;
+}
+
+void SumGreyPixels(const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear, uint64_t* sum)
+{
+    uint64_t v = 0;
+    for (const uint8_t* p = row + from; p != row + to; ++p)
+        v += linear[*p];
+    sum[0] += v;
+    sum[1] += v;
+    sum[2] += v;
+}
+
 void SumPixels(const TPixelRows& rows, const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear,
                uint64_t* sum)
 {
@@ -117,6 +143,18 @@ void CheckK(int32_t k)
 int64_t FloorHalf(int64_t v)
 {
     return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+
+void CheckFrame(const TCellFrame& frame)
+{
+    if (frame.N < 1 || frame.N > TTextArtPage::MaxPageLines - 1)
+        throw Exception("セル数 " + std::to_string(frame.N) + " は範囲外です (1 から " +
+                        std::to_string(TTextArtPage::MaxPageLines - 1) + " まで)");
+    CheckK(frame.K);
+    // The frame's far edges must be coordinates, as for every frame.
+    const int32_t side = CheckedMul(frame.N, frame.K);
+    CheckedAdd(frame.X0, side);
+    CheckedAdd(frame.Y0, side);
 }
 
 const uint8_t* StridedRow(const void* source, int32_t y)
@@ -166,14 +204,7 @@ TColor AverageBlock(const TPixelRows& rows, int32_t x, int32_t y, int32_t k)
 TCellGrid::TCellGrid(const TPixelRows& rows, const TCellFrame& frame) : rows_(rows), frame_(frame)
 {
     CheckRows(rows);
-    if (frame.N < 1 || frame.N > TTextArtPage::MaxPageLines - 1)
-        throw Exception("セル数 " + std::to_string(frame.N) + " は範囲外です (1 から " +
-                        std::to_string(TTextArtPage::MaxPageLines - 1) + " まで)");
-    CheckK(frame.K);
-    // The frame's far edges must be coordinates, as for every frame.
-    const int32_t side = CheckedMul(frame.N, frame.K);
-    CheckedAdd(frame.X0, side);
-    CheckedAdd(frame.Y0, side);
+    CheckFrame(frame);
     cells_.resize(size_t(frame.N));
     sums_.resize(size_t(frame.N) * 3);
 }
@@ -234,4 +265,68 @@ void TCellGrid::AverageCellRow(int32_t i)
     for (int32_t j = 0; j < n; ++j)
         cells_[size_t(j)] = FromSums(&sums_[size_t(j) * 3], frame_.K);
     cachedRow_ = i;
+}
+
+TCellSums::TCellSums(int32_t width, int32_t height, const TCellFrame& frame) : width_(width), frame_(frame)
+{
+    if (width < 0 || height < 0)
+        throw Exception("画像の大きさが正しくありません");
+    CheckFrame(frame);
+    const int64_t side = int64_t(frame.N) * frame.K;
+    firstRow_ = int32_t(std::clamp<int64_t>(frame.Y0, 0, height));
+    endRow_ = int32_t(std::clamp<int64_t>(int64_t(frame.Y0) + side, firstRow_, height));
+    // Cell j covers columns [X0 + j*K, X0 + (j+1)*K).
+    const auto cellOf = [&](int64_t x) { return std::clamp<int64_t>((x - frame.X0) / frame.K, 0, frame.N); };
+    firstCell_ = int32_t(frame.X0 >= 0 ? 0 : cellOf(0));
+    endCell_ = int32_t(std::max<int64_t>(firstCell_, cellOf(int64_t(width) + frame.K - 1)));
+    sums_.assign(size_t(frame.N) * size_t(frame.N) * 3, 0);
+}
+
+int32_t TCellSums::FirstColumn() const
+{
+    return int32_t(std::clamp<int64_t>(frame_.X0, 0, width_));
+}
+
+int32_t TCellSums::EndColumn() const
+{
+    return int32_t(
+        std::clamp<int64_t>(int64_t(frame_.X0) + int64_t(frame_.N) * frame_.K, FirstColumn(), width_));
+}
+
+void TCellSums::AddRow(int32_t y, const uint8_t* pixels, TLayout layout, int32_t firstColumn)
+{
+    if (y < firstRow_ || y >= endRow_)
+        return;
+    if (firstColumn < 0 || (firstColumn > FirstColumn() && FirstColumn() < EndColumn()))
+        throw Exception("画素の並びが正しくありません");
+    const int64_t k = frame_.K;
+    const int64_t i = (int64_t(y) - frame_.Y0) / k;
+    uint64_t* const rowSums = &sums_[size_t(i) * size_t(frame_.N) * 3];
+    const uint32_t* linear = LinearTable();
+    for (int64_t j = firstCell_; j < endCell_; ++j) {
+        const int64_t left = frame_.X0 + j * k;
+        const int64_t from = std::max<int64_t>(left, 0);
+        const int64_t to = std::min<int64_t>(left + k, width_);
+        if (from >= to)
+            continue;
+        if (layout == TLayout::Rgb)
+            SumRgbPixels(pixels, from - firstColumn, to - firstColumn, linear, rowSums + j * 3);
+        else
+            SumGreyPixels(pixels, from - firstColumn, to - firstColumn, linear, rowSums + j * 3);
+    }
+}
+
+void TCellSums::Add(const TCellSums& other)
+{
+    if (other.frame_ != frame_ || other.width_ != width_ || other.sums_.size() != sums_.size())
+        throw Exception("画素の並びが正しくありません");
+    for (size_t s = 0; s < sums_.size(); ++s)
+        sums_[s] += other.sums_[s];
+}
+
+TColor TCellSums::Cell(int32_t j, int32_t i) const
+{
+    if (j < 0 || i < 0 || j >= frame_.N || i >= frame_.N)
+        throw Exception("枠の外のマスです");
+    return FromSums(&sums_[(size_t(i) * size_t(frame_.N) + size_t(j)) * 3], frame_.K);
 }

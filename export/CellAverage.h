@@ -93,3 +93,46 @@ private:
     std::vector<TColor> cells_;
     std::vector<uint64_t> sums_;  // linear blue, green, red per cell
 };
+
+// The cells of a frame summed from the picture's rows as a decoder hands
+// them over, so that the picture never has to exist whole. Rows come in
+// any order, each at most once; sums over parts of the rows, made apart
+// (on two threads), add up. The cells are those a TCellGrid over the same
+// picture gives, pixels off the picture black, so the page is the same
+// byte for byte.
+class TCellSums {
+public:
+    // The pixels of a row as the decoder gives them: red, green, blue; or
+    // one grey byte.
+    enum class TLayout { Rgb, Grey };
+
+    // For a width x height picture. Raises for a frame as TCellGrid does.
+    TCellSums(int32_t width, int32_t height, const TCellFrame& frame);
+
+    // The picture rows the frame reads: [FirstRow(), EndRow()), empty when
+    // the frame lies beside the picture.
+    int32_t FirstRow() const { return firstRow_; }
+    int32_t EndRow() const { return endRow_; }
+
+    // Adds picture row y, whose pixels start with column firstColumn and
+    // hold every column the frame reads; a row the frame does not read is
+    // left out.
+    void AddRow(int32_t y, const uint8_t* pixels, TLayout layout, int32_t firstColumn = 0);
+    // The picture columns the frame reads: [FirstColumn(), EndColumn()).
+    int32_t FirstColumn() const;
+    int32_t EndColumn() const;
+    // Adds the sums of other rows of the same picture and frame.
+    void Add(const TCellSums& other);
+
+    // Cell (j, i) of the frame, 0 <= j, i < N.
+    TColor Cell(int32_t j, int32_t i) const;
+
+private:
+    int32_t width_;
+    TCellFrame frame_;
+    int32_t firstRow_ = 0;
+    int32_t endRow_ = 0;
+    int32_t firstCell_ = 0;  // the cells that reach into the picture: [firstCell_, endCell_)
+    int32_t endCell_ = 0;
+    std::vector<uint64_t> sums_;  // linear blue, green, red per cell, row by row
+};

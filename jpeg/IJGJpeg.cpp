@@ -72,6 +72,24 @@ uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
 
 }  // namespace
 
+void ApplyOutputSettings(j_decompress_ptr cinfo, const TJpegOutputSettings& settings)
+{
+    if (settings.grayscale) {
+        cinfo->out_color_space = JCS_GRAYSCALE;
+        cinfo->quantize_colors = TRUE;
+    }
+    if (settings.color256) {
+        cinfo->desired_number_of_colors = 256;
+        if (settings.dct >= std::size(kDctMethods))
+            throw EIJGJpegError(IJGJpegMessages::BadDct);
+        cinfo->dct_method = kDctMethods[settings.dct];
+        if (settings.dither >= std::size(kDitherModes))
+            throw EIJGJpegError(IJGJpegMessages::BadDither);
+        cinfo->dither_mode = kDitherModes[settings.dither];
+        cinfo->quantize_colors = TRUE;
+    }
+}
+
 // Everything one decode needs, alive for the whole Decode call. The
 // decompression object's client_data points here.
 struct TIJGJpeg::TDecodeRecords : TJpegCallState {
@@ -222,20 +240,7 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
         JpegGuard(cinfo, [&] { jpeg_stream_src(cinfo, records.input); });
         JpegGuard(cinfo, [&] { jpeg_read_header(cinfo, TRUE); });
 
-        if (grayscale_) {
-            cinfo->out_color_space = JCS_GRAYSCALE;
-            cinfo->quantize_colors = TRUE;
-        }
-        if (color256_) {
-            cinfo->desired_number_of_colors = 256;
-            if (dct_ >= std::size(kDctMethods))
-                throw EIJGJpegError(IJGJpegMessages::BadDct);
-            cinfo->dct_method = kDctMethods[dct_];
-            if (dither_ >= std::size(kDitherModes))
-                throw EIJGJpegError(IJGJpegMessages::BadDither);
-            cinfo->dither_mode = kDitherModes[dither_];
-            cinfo->quantize_colors = TRUE;
-        }
+        ApplyOutputSettings(cinfo, OutputSettings());
 
         // The progress record is attached in any case: its monitor keeps
         // the scan limit. Without ProgressReport it reports nothing.

@@ -37,6 +37,21 @@ public:
     using Exception::Exception;
 };
 
+// The settings that shape the library's output (colour space, colour
+// reduction, IDCT and dither): every decode of ours applies them through
+// ApplyOutputSettings, so that two ways of decoding one file give the same
+// pixels.
+struct TJpegOutputSettings {
+    bool grayscale = false;
+    bool color256 = false;
+    TDctMode dct = dctInt;
+    TDitherMode dither = dithFS;
+};
+
+// Applies them to a decompression object after jpeg_read_header. Raises
+// EIJGJpegError for an IDCT or dither value out of range.
+void ApplyOutputSettings(jpeg_decompress_struct* cinfo, const TJpegOutputSettings& settings);
+
 namespace IJGJpegMessages {
 inline constexpr const char* StreamsNotReady = "入出力ストリームの準備が出来ていません。";
 inline constexpr const char* BadDct = "INTERNAL_ERROR";
@@ -73,6 +88,7 @@ public:
     void SetDct(TDctMode value) { dct_ = value; }
     TDitherMode Dither() const { return dither_; }
     void SetDither(TDitherMode value) { dither_ = value; }
+    TJpegOutputSettings OutputSettings() const { return {grayscale_, color256_, dct_, dither_}; }
     // Not owned; becomes none when that bar is destroyed.
     TProgressBar* ProgressBar() const { return progressBar_; }
     void SetProgressBar(TProgressBar* value);

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${KORINA_BENCH_BUILT:-}" ]; then
-  scripts/install-deps.sh
+  # The tools the export command is compared with, for the benchmark only;
+  # GNU time reports each program's own peak memory.
+  scripts/install-deps.sh jp2a caca-utils time
   scripts/build.sh tests
 fi
 # The window benchmarks want a display server, as on a desktop: without one,
@@ -49,3 +51,9 @@ build/bench/app_bench --benchmark_min_time=0.5
 echo
 echo "== pictures upright"
 build/bench/jpeg_bench
+echo
+echo "== korina export against the tools people use, one 24-megapixel photograph"
+build/bench/export_command_bench compare 6000 4000 9
+echo
+echo "== a batch of 64 photographs of 12 megapixels, one job against two"
+build/bench/export_command_bench batch 64 4240 2832 3

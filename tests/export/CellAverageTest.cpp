@@ -306,3 +306,127 @@ TEST(WholePictureFrame, ALargestKGivesASmallerFrameStillCentred)
     }
     EXPECT_THROW(WholePictureFrame(100, 100, 32, 0), Exception);
 }
+
+namespace {
+
+// The picture's rows as a decoder hands them over: red, green, blue, or
+// one grey byte.
+std::vector<uint8_t> DecoderRow(int32_t width, int32_t y, const TPixelFn& pixel, bool grey)
+{
+    std::vector<uint8_t> row;
+    for (int32_t x = 0; x < width; ++x) {
+        const TColor c = pixel(x, y);
+        if (grey) {
+            row.push_back(c.Red());
+        } else {
+            row.push_back(c.Red());
+            row.push_back(c.Green());
+            row.push_back(c.Blue());
+        }
+    }
+    return row;
+}
+
+TColor GreyBusy(int x, int y)
+{
+    const uint8_t v = uint8_t(x * 37 + y * 11 + (x ^ y));
+    return TColor::FromRgb(v, v, v);
+}
+
+}  // namespace
+
+TEST(CellSums, CellsAreThoseOfTheCellGridForEveryFrame)
+{
+    // Every 8-bit value in a row, so that K 1 shows each comes back exactly.
+    const auto allValues = [](int x, int y) {
+        return TColor::FromRgb(uint8_t(x + 16 * y), uint8_t(255 - x - 16 * y), uint8_t(x * 16 + y));
+    };
+    const struct {
+        const char* name;
+        int32_t width, height;
+        TPixelFn pixel;
+        bool grey;
+        TCellFrame frame;
+    } cases[] = {
+        {"K 1, every value", 16, 16, allValues, false, {0, 0, 16, 1}},
+        {"K 1 inside", 37, 29, Busy, false, {3, 5, 20, 1}},
+        {"K 2 inside, odd size", 37, 29, Busy, false, {1, 2, 13, 2}},
+        {"K 3 half outside left and top", 37, 29, Busy, false, {-14, -9, 12, 3}},
+        {"K 3 half outside right and bottom", 37, 29, Busy, false, {25, 20, 9, 3}},
+        {"K 3 around the whole picture", 37, 29, Busy, false, {-5, -7, 17, 3}},
+        {"K 60 of a small picture", 37, 29, Busy, false, {-3, -4, 2, 60}},
+        {"K 60, one cell row", 130, 61, Busy, false, {0, 1, 2, 60}},
+        {"beside the picture", 37, 29, Busy, false, {40, 0, 5, 2}},
+        {"below the picture", 37, 29, Busy, false, {0, 29, 5, 2}},
+        {"far off the coordinates' ends", 37, 29, Busy, false, {INT32_MIN, INT32_MAX - 99, 99, 1}},
+        {"grey, K 2 half outside", 41, 33, GreyBusy, true, {-5, 20, 11, 2}},
+        {"grey, K 1", 41, 33, GreyBusy, true, {2, 3, 32, 1}},
+    };
+    for (const auto& c : cases) {
+        const TPicture picture(c.width, c.height, c.pixel);
+        TCellGrid grid(picture.Rows(), c.frame);
+        // The rows in two parts added up, as two threads give them; each
+        // part in its own order.
+        TCellSums upper(c.width, c.height, c.frame);
+        TCellSums lower(c.width, c.height, c.frame);
+        const int32_t split = c.height / 3;
+        for (int32_t y = 0; y < split; ++y)
+            upper.AddRow(y, DecoderRow(c.width, y, c.pixel, c.grey).data(),
+                         c.grey ? TCellSums::TLayout::Grey : TCellSums::TLayout::Rgb);
+        for (int32_t y = c.height - 1; y >= split; --y)
+            lower.AddRow(y, DecoderRow(c.width, y, c.pixel, c.grey).data(),
+                         c.grey ? TCellSums::TLayout::Grey : TCellSums::TLayout::Rgb);
+        upper.Add(lower);
+        // Rows that hold only the columns the frame reads.
+        TCellSums columns(c.width, c.height, c.frame);
+        const int32_t from = columns.FirstColumn();
+        const size_t pixelBytes = c.grey ? 1 : 3;
+        for (int32_t y = 0; y < c.height; ++y) {
+            const std::vector<uint8_t> row = DecoderRow(c.width, y, c.pixel, c.grey);
+            const std::vector<uint8_t> part(row.begin() + from * pixelBytes,
+                                            row.begin() + columns.EndColumn() * pixelBytes);
+            columns.AddRow(y, part.data(), c.grey ? TCellSums::TLayout::Grey : TCellSums::TLayout::Rgb, from);
+        }
+        for (int32_t i = 0; i < c.frame.N; ++i)
+            for (int32_t j = 0; j < c.frame.N; ++j) {
+                ASSERT_EQ(upper.Cell(j, i), grid.Cell(c.frame.X0 + j, c.frame.Y0 + i))
+                    << c.name << ", cell " << j << "," << i;
+                ASSERT_EQ(columns.Cell(j, i), upper.Cell(j, i))
+                    << c.name << ", columns only, cell " << j << "," << i;
+            }
+    }
+}
+
+TEST(CellSums, ReadsOnlyTheRowsTheFrameCovers)
+{
+    const struct {
+        TCellFrame frame;
+        int32_t first, end;
+    } cases[] = {
+        {{0, 0, 10, 3}, 0, 30},      {{0, -7, 10, 3}, 0, 23}, {{0, 95, 10, 3}, 95, 100},
+        {{0, 100, 10, 3}, 100, 100}, {{0, -40, 10, 3}, 0, 0}, {{-500, 10, 32, 1}, 10, 42},
+    };
+    for (const auto& c : cases) {
+        const TCellSums sums(50, 100, c.frame);
+        EXPECT_EQ(sums.FirstRow(), c.first) << c.frame.Y0;
+        EXPECT_EQ(sums.EndRow(), c.end) << c.frame.Y0;
+    }
+    // A row it does not read changes nothing.
+    TCellSums sums(4, 4, {0, 2, 2, 1});
+    const std::vector<uint8_t> white(12, 255);
+    sums.AddRow(0, white.data(), TCellSums::TLayout::Rgb);
+    sums.AddRow(7, white.data(), TCellSums::TLayout::Rgb);
+    EXPECT_EQ(sums.Cell(0, 0), clBlack);
+}
+
+TEST(CellSums, RejectsWhatTheCellGridRejects)
+{
+    EXPECT_THROW(TCellSums(10, 10, {0, 0, 0, 1}), Exception);
+    EXPECT_THROW(TCellSums(10, 10, {0, 0, 100, 1}), Exception);
+    EXPECT_THROW(TCellSums(10, 10, {0, 0, 10, 0}), Exception);
+    EXPECT_THROW(TCellSums(10, 10, {INT32_MAX - 5, 0, 10, 1}), EIntOverflow);
+    EXPECT_THROW(TCellSums(-1, 10, {0, 0, 10, 1}), Exception);
+    const TCellSums sums(10, 10, {0, 0, 10, 1});
+    EXPECT_THROW(sums.Cell(10, 0), Exception);
+    EXPECT_THROW(TCellSums(10, 10, {0, 0, 10, 1}).Add(TCellSums(10, 10, {1, 0, 10, 1})), Exception);
+}

@@ -90,6 +90,8 @@ TBytes MakeJpeg(const TJpegOptions& o)
             for (int i = 0; i < c.num_components; ++i)
                 c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
         }
+        if (o.chroma422)
+            c.comp_info[0].v_samp_factor = 1;
         JpegGuard(&c, [&] { jpeg_start_compress(&c, TRUE); });
         for (const auto& segment : o.markers)
             JpegGuard(&c, [&] {

@@ -51,6 +51,7 @@ struct TJpegOptions {
     int restartInterval = 0;  // MCUs between restart markers; 0 for none
     int quality = 90;
     bool fullChroma = false;  // every component sampled 1 x 1 (no 4:2:0)
+    bool chroma422 = false;   // colour halved across only (4:2:2)
     bool jfif = true;         // write the JFIF header (Rgb and Grey only)
     int densityUnit = 0;      // 0 aspect ratio only, 1 dots per inch, 2 dots per cm
     int xDensity = 1;

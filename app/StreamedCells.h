@@ -1,0 +1,48 @@
+// The command line's short way to a JPEG's cells: the decoder's rows go
+// straight into the cell sums as they come, so the picture is never held
+// whole, and a photograph that is the only one at work is decoded in two
+// parts at once. The cells are those the window's export reads from the
+// decoded and upright picture; where this way cannot promise that (a
+// damaged file, output that is no 24-bit or grey BMP, a frame beyond the
+// coordinates) it gives nothing and the caller takes the load command's
+// way, which reports the file as the window does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/CellAverage.h"
+#include "jpeg/IJGJpeg.h"
+
+struct TStreamedCells {
+    TCellFrame frame;           // in the upright picture
+    std::vector<TColor> cells;  // frame.N x frame.N, row by row, upright
+    int32_t pictureWidth = 0;   // the upright picture's size
+    int32_t pictureHeight = 0;
+
+    TColor Cell(int32_t j, int32_t i) const { return cells[size_t(i) * size_t(frame.N) + size_t(j)]; }
+};
+
+// The frame for an upright picture of the given size.
+using TFrameFor = std::function<TCellFrame(int32_t width, int32_t height)>;
+
+// Whether a file of one scan is decoded in two parts by two threads, each
+// with a decoder of its own on the same file.
+enum class TRowSplit {
+    None,
+    WhenACoreIsIdle,  // a split costs a third more processor time in all
+    Always,
+};
+
+// The cells of the file's frame, or nothing (see above).
+std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJpegOutputSettings& settings,
+                                          const TFrameFor& frameFor, TRowSplit split);
+
+// The frame mapped onto the picture as the file stores it: the blocks of
+// an upright frame are blocks of the stored picture, the cells only lie
+// turned. Nothing when the mapped frame leaves the coordinates.
+std::optional<TCellFrame> StoredFrame(const TCellFrame& upright, int32_t storedWidth, int32_t storedHeight,
+                                      int orientation);

@@ -1,0 +1,261 @@
+#include "jpeg/JpegRows.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "jpeg/JpegGuard.h"
+#include "jpeg/StreamSource.h"
+#include "platform/BmpFormat.h"
+#include "platform/MemoryGuard.h"
+#include "platform/Streams.h"
+
+// Everything the library object needs beside it for the reader's life. The
+// object's client_data points here.
+struct TJpegRowReader::TRecords : TJpegCallState {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    jpeg_progress_mgr progress{};
+    bool created = false;
+    bool message = false;  // the library has said something
+    char text[JMSG_LENGTH_MAX] = {};
+};
+
+namespace {
+
+// The decoder's bound on the scans of one file: a few bytes a scan can keep
+// a decode busy for minutes.
+constexpr int kMaxScans = 500;
+
+// Rows asked of the library at once.
+constexpr int kRowsPerRead = 4;
+
+// The file read ahead in large pieces: the stream source asks for a few
+// kilobytes at a time, a system call each from the file itself.
+class TReadAhead : public TStream {
+public:
+    explicit TReadAhead(const std::string& fileName) : file_(fileName, fmOpenRead), buffer_(kPiece) {}
+
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        if (next_ == end_) {
+            next_ = 0;
+            end_ = std::max(0, file_.Read(buffer_.data(), kPiece));
+        }
+        const int32_t n = std::min(count, end_ - next_);
+        if (n > 0)
+            std::memcpy(buffer, buffer_.data() + next_, size_t(n));
+        next_ += std::max(n, 0);
+        return n;
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        if (origin == TSeekOrigin::soCurrent)
+            offset -= end_ - next_;  // from where the reader is, not the file
+        next_ = end_ = 0;
+        return file_.Seek(offset, origin);
+    }
+
+private:
+    static constexpr int32_t kPiece = 256 * 1024;
+    TFileStream file_;
+    std::vector<uint8_t> buffer_;
+    int32_t next_ = 0;
+    int32_t end_ = 0;
+};
+
+TJpegRowReader::TRecords* RecordsOf(j_common_ptr cinfo)
+{
+    return static_cast<TJpegRowReader::TRecords*>(JpegCallState(cinfo));
+}
+
+// Keeps the first message; the reader raises it after the library call.
+// Plain C work only: nothing here may throw.
+void OutputMessage(j_common_ptr cinfo)
+{
+    TJpegRowReader::TRecords* records = RecordsOf(cinfo);
+    if (!records->message) {
+        (*cinfo->err->format_message)(cinfo, records->text);
+        records->message = true;
+    }
+}
+
+void ErrorExit(j_common_ptr cinfo)
+{
+    OutputMessage(cinfo);
+    // Plain characters: the exception's text is made inside the raise, as
+    // nothing with a destructor may live in this frame across its jump.
+    const char* const text = RecordsOf(cinfo)->text;
+    JpegRaise<EJpegRowsUnavailable>(cinfo, text);
+}
+
+void ProgressMonitor(j_common_ptr cinfo)
+{
+    if (j_decompress_ptr decompressor = Decompressor(cinfo);
+        decompressor && decompressor->input_scan_number > kMaxScans)
+        JpegRaise<EJpegRowsUnavailable>(cinfo, "too many scans");
+}
+
+// The coefficients a file of more than one scan keeps until its last scan.
+uint64_t CoefficientBytes(j_decompress_ptr cinfo)
+{
+    uint64_t bytes = 0;
+    for (int i = 0; i < cinfo->num_components; ++i) {
+        const jpeg_component_info& c = cinfo->comp_info[i];
+        const uint64_t h = uint64_t(c.h_samp_factor), v = uint64_t(c.v_samp_factor);
+        bytes += (c.width_in_blocks + h - 1) / h * h * ((c.height_in_blocks + v - 1) / v * v) * DCTSIZE2 *
+                 sizeof(JCOEF);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TJpegRowReader::TJpegRowReader(const std::string& fileName, const TJpegOutputSettings& settings)
+    : stream_(std::make_unique<TReadAhead>(fileName)), records_(std::make_unique<TRecords>())
+{
+    TRecords* const r = records_.get();
+    j_decompress_ptr const cinfo = &r->cinfo;
+    try {
+        jpeg_std_error(&r->err);
+        r->err.error_exit = ErrorExit;
+        r->err.output_message = OutputMessage;
+        cinfo->err = &r->err;
+        AttachJpegCallState(cinfo, r);
+        JpegGuard(cinfo, [cinfo] { jpeg_create_decompress(cinfo); });
+        r->created = true;
+        cinfo->mem->max_memory_to_use = LONG_MAX;  // no backing store, as in the decoder
+        r->progress.progress_monitor = ProgressMonitor;
+        cinfo->progress = &r->progress;
+
+        TStream* const stream = stream_.get();
+        JpegGuard(cinfo, [cinfo, stream] { jpeg_stream_src(cinfo, stream); });
+        JpegGuard(cinfo, [cinfo] { jpeg_read_header(cinfo, TRUE); });
+        ThrowIfMessage();
+
+        ApplyOutputSettings(cinfo, settings);
+        if (cinfo->quantize_colors ||
+            (cinfo->out_color_space != JCS_RGB && cinfo->out_color_space != JCS_GRAYSCALE))
+            throw EJpegRowsUnavailable("output other than 24-bit or grey pixels");
+        JpegGuard(cinfo, [cinfo] { jpeg_calc_output_dimensions(cinfo); });
+        width_ = int32_t(cinfo->output_width);
+        height_ = int32_t(cinfo->output_height);
+        grey_ = cinfo->out_color_space == JCS_GRAYSCALE;
+
+        // The decoder's BMP has a 32-bit size field and refuses what does
+        // not fit in it.
+        const uint64_t bmpBytes = BmpFormat::kFileHeaderSize + BmpFormat::kInfoHeaderSize +
+                                  (grey_ ? 1024 : 0) +
+                                  BmpFormat::RowStride(uint64_t(width_), grey_ ? 8 : 24) * uint64_t(height_);
+        if (bmpBytes > 0xFFFFFFFFu)
+            throw EJpegRowsUnavailable("too large for the decoder's BMP");
+
+        splittable_ = !cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components;
+        // Sizes come from the file; only a file of several scans makes the
+        // library hold a picture's worth of memory.
+        if (!splittable_)
+            EnsureMemoryFor(CoefficientBytes(cinfo));
+    } catch (...) {
+        Destroy();
+        throw;
+    }
+}
+
+TJpegRowReader::~TJpegRowReader()
+{
+    Destroy();
+}
+
+void TJpegRowReader::Destroy() noexcept
+{
+    if (!records_ || !records_->created)
+        return;
+    j_decompress_ptr const cinfo = &records_->cinfo;
+    try {
+        JpegGuard(cinfo, [cinfo] { jpeg_destroy_decompress(cinfo); });
+    } catch (...) {
+        // Freeing raises nothing the caller could act on.
+    }
+    records_->created = false;
+}
+
+void TJpegRowReader::ThrowIfMessage() const
+{
+    if (records_->message)
+        throw EJpegRowsUnavailable(records_->text);
+}
+
+void TJpegRowReader::ReadRows(int32_t firstRow, int32_t endRow, bool readToEnd, const TJpegRowSink& sink,
+                              int32_t firstColumn, int32_t endColumn)
+{
+    if (read_)
+        throw EJpegRowsUnavailable("the rows have been read");
+    read_ = true;
+    j_decompress_ptr const cinfo = &records_->cinfo;
+    const JDIMENSION height = cinfo->output_height;
+    const JDIMENSION first = JDIMENSION(std::clamp<int64_t>(firstRow, 0, height));
+    const JDIMENSION end = JDIMENSION(std::clamp<int64_t>(endRow, first, height));
+
+    JpegGuard(cinfo, [cinfo] { jpeg_start_decompress(cinfo); });
+    ThrowIfMessage();
+
+    // A crop's edge pixels come out of the upsampling without their outer
+    // neighbours; a block of columns on either side keeps them out of the
+    // columns asked for. The library widens the crop to whole blocks.
+    JDIMENSION cropFrom = 0;
+    const JDIMENSION width = cinfo->output_width;
+    const int64_t margin = int64_t(cinfo->max_h_samp_factor) * DCTSIZE;
+    const int64_t from = std::clamp<int64_t>(int64_t(firstColumn) - margin, 0, width);
+    const int64_t to = std::clamp<int64_t>(int64_t(endColumn) + margin, from, width);
+    if (to - from < int64_t(width) * 9 / 10 && to > from) {
+        JDIMENSION cropWidth = JDIMENSION(to - from);
+        cropFrom = JDIMENSION(from);
+        JpegGuard(cinfo,
+                  [cinfo, &cropFrom, &cropWidth] { jpeg_crop_scanline(cinfo, &cropFrom, &cropWidth); });
+        ThrowIfMessage();
+    }
+
+    const size_t rowBytes = size_t(cinfo->output_width) * size_t(cinfo->output_components);
+    std::vector<JSAMPLE> buffer(rowBytes * kRowsPerRead);
+    JSAMPROW rows[kRowsPerRead];
+    for (int k = 0; k < kRowsPerRead; ++k)
+        rows[k] = buffer.data() + rowBytes * size_t(k);
+
+    // The library passes over rows without their colour work, but a skip
+    // to the very end reads nothing at all: the last row is always decoded,
+    // so that every byte of the data goes through the library.
+    const JDIMENSION skipTo = std::min(first, height - 1);
+    if (skipTo > 0) {
+        JpegGuard(cinfo, [cinfo, skipTo] { jpeg_skip_scanlines(cinfo, skipTo); });
+        ThrowIfMessage();
+    }
+    const auto readRows = [&](JDIMENSION until) {
+        while (cinfo->output_scanline < until) {
+            const JDIMENSION y = cinfo->output_scanline;
+            JDIMENSION got = 0;
+            JSAMPROW* const into = rows;
+            JpegGuard(cinfo, [cinfo, into, &got] { got = jpeg_read_scanlines(cinfo, into, kRowsPerRead); });
+            ThrowIfMessage();
+            if (got == 0)
+                throw EJpegRowsUnavailable("no rows");
+            for (JDIMENSION k = 0; k < got; ++k)
+                if (y + k >= first && y + k < end)
+                    sink(int32_t(y + k), rows[k], int32_t(cropFrom));
+        }
+    };
+    readRows(end);
+    if (!readToEnd) {
+        JpegGuard(cinfo, [cinfo] { jpeg_abort_decompress(cinfo); });
+        return;
+    }
+    if (cinfo->output_scanline + 1 < height) {
+        const JDIMENSION rest = height - 1 - cinfo->output_scanline;
+        JpegGuard(cinfo, [cinfo, rest] { jpeg_skip_scanlines(cinfo, rest); });
+        ThrowIfMessage();
+    }
+    readRows(height);
+    JpegGuard(cinfo, [cinfo] { jpeg_finish_decompress(cinfo); });
+    ThrowIfMessage();
+}

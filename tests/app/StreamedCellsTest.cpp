@@ -1,0 +1,160 @@
+// The command line's way through a JPEG's rows: the same page, byte for
+// byte, and the same failure text as through the whole decoded picture
+// (which the window's own pages are compared with in ExportCommandTest),
+// for every orientation, frame and split between threads.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <climits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ExifFixtures.h"
+#include "JpegFixtures.h"
+#include "app/ExportBatch.h"
+#include "app/StreamedCells.h"
+
+namespace {
+
+using JpegFixtures::MakeJpeg;
+using JpegFixtures::TBytes;
+using JpegFixtures::TColorModel;
+
+std::string ReadWhole(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+struct TOutcome {
+    std::optional<std::string> failure;
+    std::string page;
+};
+
+class StreamedCellsTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const TBytes& bytes)
+    {
+        const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
+        JpegFixtures::WriteFile(path, bytes);
+        return path;
+    }
+
+    TOutcome Convert(const std::string& picture, const TExportSettings& settings, TConvertWay way)
+    {
+        const QString page = dir_.filePath(QStringLiteral("page.html"));
+        QFile::remove(page);
+        TOutcome outcome;
+        outcome.failure = ConvertPicture({QString::fromStdString(picture), page}, settings, nullptr, way);
+        outcome.page = ReadWhole(page);
+        return outcome;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+TExportSettings Settings(int32_t n, int32_t x0, int32_t y0, int32_t k, bool whole = false)
+{
+    TExportSettings s;
+    s.n = n;
+    s.x0 = x0;
+    s.y0 = y0;
+    s.perCell = k;
+    s.whole = whole;
+    return s;
+}
+
+// Tall enough that two threads split it.
+const JpegFixtures::TJpegOptions kPhoto = {.width = 301, .height = 277, .quality = 88};
+
+}  // namespace
+
+TEST_F(StreamedCellsTest, PagesAreThoseOfTheWholePictureForEveryOrientationAndFrame)
+{
+    struct TFile {
+        std::string name;
+        TBytes bytes;
+        bool streams;  // the short way takes it (else it hands over)
+    };
+    std::vector<TFile> files = {
+        {"photo 4:2:0", MakeJpeg(kPhoto), true},
+        {"4:2:2", MakeJpeg({.width = 290, .height = 300, .chroma422 = true}), true},
+        {"4:4:4", MakeJpeg({.width = 280, .height = 260, .fullChroma = true}), true},
+        {"grey", MakeJpeg({.width = 260, .height = 300, .color = TColorModel::Grey}), true},
+        {"restart markers", MakeJpeg({.width = 300, .height = 270, .restartInterval = 5}), true},
+        {"progressive", MakeJpeg({.width = 150, .height = 290, .progressive = true}), true},
+        {"cut", JpegFixtures::CutOff(MakeJpeg(kPhoto), 9000), false},
+        {"CMYK", MakeJpeg({.width = 40, .height = 30, .color = TColorModel::Cmyk}), false},
+    };
+    for (uint16_t o = 1; o <= 8; ++o)
+        files.push_back({"orientation " + std::to_string(o),
+                         ExifFixtures::JpegWithApp1(ExifFixtures::ExifBlock({.orientation = o}), kPhoto),
+                         true});
+
+    const struct {
+        const char* name;
+        TExportSettings settings;
+    } frames[] = {
+        {"the start values", Settings(32, 48, 24, 1)},
+        {"--whole -n 32", Settings(32, 0, 0, 1, true)},
+        {"--whole -n 99", Settings(99, 0, 0, 1, true)},
+        {"-n 99 --at 0,0", Settings(99, 0, 0, 1)},
+        {"-k 3 inside", Settings(32, 10, 5, 3)},
+        {"-k 3 half outside left and top", Settings(99, -40, -30, 3)},
+        {"-k 2 half outside right and bottom", Settings(40, 250, 230, 2)},
+        {"beside the picture", Settings(32, 1000, 1000, 1)},
+        {"-k 60 past every edge", Settings(32, -700, -500, 60)},
+        {"at the coordinates' end", Settings(32, INT32_MIN, INT32_MAX - 40, 1)},
+    };
+    for (const TFile& file : files) {
+        const std::string path = Write("picture.jpg", file.bytes);
+        for (const auto& frame : frames) {
+            const std::string what = file.name + ", " + frame.name;
+            const TOutcome whole = Convert(path, frame.settings, {TRowSplit::None, false});
+            for (TRowSplit split : {TRowSplit::None, TRowSplit::Always}) {
+                const TOutcome streamed = Convert(path, frame.settings, {split, true});
+                EXPECT_EQ(streamed.failure, whole.failure) << what << ", split " << int(split);
+                EXPECT_TRUE(streamed.page == whole.page) << what << ", split " << int(split);
+            }
+            EXPECT_EQ(whole.failure.has_value(), !file.streams) << what;
+            // The pages above came the short way unless it had to hand over.
+            const bool offCoordinates = frame.settings.x0 == INT32_MIN;
+            const auto cells = StreamCells(
+                path, TJpegOutputSettings{.dither = dithNone},
+                [&](int32_t, int32_t) {
+                    return TCellFrame{frame.settings.x0, frame.settings.y0, frame.settings.n,
+                                      frame.settings.perCell};
+                },
+                TRowSplit::Always);
+            if (!frame.settings.whole &&
+                !(offCoordinates && file.name.find("orientation") != std::string::npos))
+                EXPECT_EQ(cells.has_value(), file.streams) << what;
+        }
+    }
+}
+
+TEST(StoredFrame, BlocksOfTheUprightFrameAreBlocksOfTheStoredPicture)
+{
+    // A 10 x 6 stored picture; the upright frame of 2 cells of 3 pixels
+    // from (1, 2) of the upright picture.
+    const TCellFrame upright{1, 2, 2, 3};
+    const struct {
+        int orientation;
+        TCellFrame stored;
+    } cases[] = {
+        {1, {1, 2, 2, 3}},                      // as stored
+        {2, {3, 2, 2, 3}},                      // mirrored: x -> 9 - x, the frame's 1..6 to 3..8
+        {3, {3, -2, 2, 3}},                     // half round: y -> 5 - y, 2..7 to -2..3
+        {4, {1, -2, 2, 3}}, {5, {2, 1, 2, 3}},  // transposed: (x, y) -> (y, x)
+        {6, {2, -1, 2, 3}},                     // upright (x, y) is stored (y, 5 - x)
+        {7, {2, -1, 2, 3}},                     // stored (9 - y, 5 - x)
+        {8, {2, 1, 2, 3}},                      // stored (9 - y, x)
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StoredFrame(upright, 10, 6, c.orientation), c.stored) << c.orientation;
+    EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, 2), std::nullopt);
+    EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, 1), (TCellFrame{INT32_MIN, 0, 32, 1}));
+}
