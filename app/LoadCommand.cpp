@@ -50,10 +50,16 @@ public:
         // The decode stops with EOutOfMemory when there is no room for it.
         upright_ = NewBgr24Image(OrientedSize(storedSize_, orientation_).width(),
                                  OrientedSize(storedSize_, orientation_).height());
+        // The decoding thread writes through an image of its own over the
+        // same pixels, so that the two threads never touch one image's
+        // bookkeeping at once.
+        ownView_ = QImage(upright_.bits(), upright_.width(), upright_.height(), upright_.bytesPerLine(),
+                          upright_.format());
         rows_.assign(size_t(height), nullptr);
         try {
             worker_ = std::thread([this] { Work(); });
         } catch (const std::system_error&) {
+            ownView_ = QImage();
             upright_ = QImage();  // no thread to be had: turned after the read
         }
     }
@@ -78,59 +84,79 @@ public:
         if (!worker_.joinable())
             return;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             ended_ = true;
+            arrived_.notify_one();
+            // The bands still waiting are turned here too: a worker that the
+            // system keeps waiting (a busy machine) must not keep the window
+            // waiting on it.
+            if (stored_ == storedSize_.height())
+                while (TurnNextBand(lock, ownView_)) {}
         }
-        arrived_.notify_one();
         worker_.join();
     }
 
     // The upright picture when every row has been turned, else a null image.
     QImage Take()
     {
-        if (worker_.joinable() || turned_ != storedSize_.height())
+        if (worker_.joinable() || failed_ || turned_ != storedSize_.height())
             return {};
+        ownView_ = QImage();
         return std::move(upright_);
     }
 
 private:
     static constexpr int kBandRows = 64;
 
+    // Turns the next band of stored rows not yet taken, outside the lock;
+    // false when there is none now.
+    bool TurnNextBand(std::unique_lock<std::mutex>& lock, QImage& upright) noexcept
+    {
+        if (next_ >= stored_)
+            return false;
+        const int first = next_;
+        const int end = std::min(stored_, first + kBandRows);
+        next_ = end;
+        lock.unlock();
+        bool turned = true;
+        try {
+            OrientStoredRows(rows_.data(), storedSize_, 3, upright, orientation_, first, end);
+        } catch (...) {
+            turned = false;
+        }
+        lock.lock();
+        turned_ += end - first;
+        failed_ = failed_ || !turned;
+        return true;
+    }
+
     void Work() noexcept
     {
-        int done = 0;
-        try {
-            for (;;) {
-                int ready = 0;
-                {
-                    std::unique_lock lock(mutex_);
-                    arrived_.wait(lock, [&] { return stored_ > done || ended_; });
-                    // A decode that ended before its last row gives no picture.
-                    if (ended_ && stored_ < storedSize_.height())
-                        break;
-                    ready = std::min(stored_, done + kBandRows);
-                }
-                if (ready == done)
-                    break;
-                OrientStoredRows(rows_.data(), storedSize_, 3, upright_, orientation_, done, ready);
-                done = ready;
-            }
-        } catch (...) {
-            done = -1;  // no picture
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            arrived_.wait(lock, [this] { return next_ < stored_ || ended_; });
+            // A decode that ended before its last row gives no picture.
+            if (ended_ && stored_ < storedSize_.height())
+                return;
+            if (!TurnNextBand(lock, upright_))
+                return;  // ended, every band taken
         }
-        turned_ = done;
     }
 
     const int orientation_;
     QSize storedSize_;
-    QImage upright_;                    // the worker's alone while it runs
-    std::vector<const uint8_t*> rows_;  // the decoder's rows; the worker reads those below stored_
+    QImage upright_;                    // the worker's view of the upright pixels
+    QImage ownView_;                    // the decoding thread's
+    std::vector<const uint8_t*> rows_;  // the decoder's rows; those below stored_ are read
     std::thread worker_;
+    // Guards what follows.
     std::mutex mutex_;
     std::condition_variable arrived_;
-    int stored_ = 0;      // rows the worker may turn (guarded)
-    bool ended_ = false;  // no rows will come (guarded)
-    int turned_ = 0;      // set by the worker as it ends
+    int stored_ = 0;       // rows that may be turned
+    int next_ = 0;         // the first row of the next band to take
+    int turned_ = 0;       // rows turned
+    bool failed_ = false;  // a band could not be turned
+    bool ended_ = false;   // no rows will come
 };
 
 bool IsJpegName(const std::string& fileName)
