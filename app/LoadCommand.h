@@ -14,6 +14,7 @@
 
 class TIJGJpeg;
 class TPicture;
+class TUprightRows;
 
 // The open dialog as the load command asks it.
 using IOpenDialog = IFileNameDialog;
@@ -80,4 +81,6 @@ private:
     TLoadPorts ports_;
     bool finished_ = false;  // Finish has run for the decode in progress
     int orientation_ = 1;    // the Exif orientation of the file being decoded
+    // The picture turned upright while it is decoded, for that decode only.
+    TUprightRows* upright_ = nullptr;
 };

@@ -105,9 +105,17 @@ private:
 // Lives across the writes, which may jump back to the guard.
 static_assert(std::is_trivially_destructible_v<TWrittenRows>);
 
+// Tells the observer, if any, of the row just filled.
+void RowStored(j_decompress_ptr cinfo, bmp_stream_writer* writer, const JSAMPLE* row)
+{
+    if (writer->row_stored)
+        (*writer->row_stored)(cinfo, writer, writer->next_row - 1, row);
+}
+
 void put_rows_24(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
 {
-    JSAMPROW out = NextStoreRow(cinfo, writer);
+    JSAMPROW const row = NextStoreRow(cinfo, writer);
+    JSAMPROW out = row;
     const JSAMPLE* in = writer->row_buffer[0];
     JDIMENSION x = 0;
     // Red, green, blue to blue, green, red, four pixels (twelve bytes, three
@@ -135,6 +143,7 @@ void put_rows_24(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
         out += 3;
     }
     std::memset(out, 0, size_t(writer->pad_bytes));
+    RowStored(cinfo, writer, row);
 }
 
 void put_rows_8(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
@@ -142,6 +151,7 @@ void put_rows_8(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
     JSAMPROW out = NextStoreRow(cinfo, writer);
     std::memcpy(out, writer->row_buffer[0], cinfo->output_width);
     std::memset(out + cinfo->output_width, 0, size_t(writer->pad_bytes));
+    RowStored(cinfo, writer, out);
 }
 
 void FillColorTable(j_decompress_ptr cinfo, uint8_t* table)

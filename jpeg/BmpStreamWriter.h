@@ -31,6 +31,13 @@ struct bmp_stream_writer {
     int32_t pad_bytes;             // file_row_bytes - row_bytes
     JDIMENSION next_row;           // the image_store row the next put_rows fills
     TStream* output_stream;        // set by the caller; not owned
+
+    // Told of each row as put_rows stores it, top row first: its number and
+    // its bytes in the store, in the file's row format. None by default. The
+    // row stays where it is, unchanged, until finish_output starts or the
+    // object is destroyed. Set by the caller; must not raise.
+    void (*row_stored)(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION row,
+                       const JSAMPLE* data);
 };
 
 // Creates the writer after jpeg_read_header and after every output parameter

@@ -207,6 +207,61 @@ void Turn(const QImage& stored, QImage& upright, const TSourceMap& m, int firstR
     }
 }
 
+// Where stored pixel (x, y) lies upright, as u = ux*x + uy*y + u0 and
+// v = vx*x + vy*y + v0.
+struct TDestinationMap {
+    int ux, uy, u0, vx, vy, v0;
+};
+
+TDestinationMap DestinationMap(int orientation, int w, int h)
+{
+    switch (orientation) {
+        case 2:
+            return {-1, 0, w - 1, 0, 1, 0};
+        case 3:
+            return {-1, 0, w - 1, 0, -1, h - 1};
+        case 4:
+            return {1, 0, 0, 0, -1, h - 1};
+        case 5:
+            return {0, 1, 0, 1, 0, 0};
+        case 6:
+            return {0, -1, h - 1, 1, 0, 0};
+        case 7:
+            return {0, -1, h - 1, -1, 0, w - 1};
+        case 8:
+            return {0, 1, 0, -1, 0, w - 1};
+        default:
+            return {1, 0, 0, 0, 1, 0};
+    }
+}
+
+// Copies stored rows [firstRow, endRow) to their upright places, in tiles
+// of 64 x 64 so that the upright rows a quarter turn writes across stay in
+// the cache.
+template <int Bpp>
+void TurnStored(const uchar* const* rows, int width, QImage& upright, const TDestinationMap& m, int firstRow,
+                int endRow)
+{
+    constexpr int kTile = 64;
+    uchar* const base = upright.bits();
+    const qsizetype rowBytes = upright.bytesPerLine();
+    const qsizetype stepX = qsizetype(m.ux) * Bpp + qsizetype(m.vx) * rowBytes;
+    for (int y0 = firstRow; y0 < endRow; y0 += kTile) {
+        const int y1 = std::min(endRow, y0 + kTile);
+        for (int x0 = 0; x0 < width; x0 += kTile) {
+            const int x1 = std::min(width, x0 + kTile);
+            for (int y = y0; y < y1; ++y) {
+                const qsizetype u = qsizetype(m.ux) * x0 + qsizetype(m.uy) * y + m.u0;
+                const qsizetype v = qsizetype(m.vx) * x0 + qsizetype(m.vy) * y + m.v0;
+                const uchar* from = rows[y] + qsizetype(x0) * Bpp;
+                uchar* to = base + v * rowBytes + u * Bpp;
+                for (int x = x0; x < x1; ++x, from += Bpp, to += stepX)
+                    std::memcpy(to, from, Bpp);
+            }
+        }
+    }
+}
+
 bool TurnsItself(const QImage& image)
 {
     const int depth = image.depth();
@@ -256,6 +311,32 @@ void OrientRows(const QImage& stored, QImage& upright, int orientation, int firs
             return Turn<4>(stored, upright, map, firstRow, endRow);
         default:
             return Turn<8>(stored, upright, map, firstRow, endRow);
+    }
+}
+
+void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPixel, QImage& upright,
+                      int orientation, int firstRow, int endRow)
+{
+    orientation = Valid(orientation);
+    if (upright.size() != OrientedSize(storedSize, orientation) || upright.depth() != 8 * bytesPerPixel ||
+        !TurnsItself(upright))
+        throw Exception("向きを直す画像の形式が合いません");
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, storedSize.height());
+    if (firstRow >= endRow)
+        return;
+    const TDestinationMap map = DestinationMap(orientation, storedSize.width(), storedSize.height());
+    switch (bytesPerPixel) {
+        case 1:
+            return TurnStored<1>(rows, storedSize.width(), upright, map, firstRow, endRow);
+        case 2:
+            return TurnStored<2>(rows, storedSize.width(), upright, map, firstRow, endRow);
+        case 3:
+            return TurnStored<3>(rows, storedSize.width(), upright, map, firstRow, endRow);
+        case 4:
+            return TurnStored<4>(rows, storedSize.width(), upright, map, firstRow, endRow);
+        default:
+            return TurnStored<8>(rows, storedSize.width(), upright, map, firstRow, endRow);
     }
 }
 

@@ -50,6 +50,16 @@ QImage OrientImage(QImage stored, int orientation);
 QImage NewOrientedImage(const QImage& stored, int orientation);
 void OrientRows(const QImage& stored, QImage& upright, int orientation, int firstRow, int endRow);
 
+// The same for a picture that arrives row by row while it is being made,
+// each row wherever its maker keeps it: fills the pixels of the upright
+// picture (made by NewOrientedImage or of the same size and depth) that
+// come from stored rows [firstRow, endRow). rows[y] is stored row y of a
+// picture of `storedSize` whose pixels are `bytesPerPixel` bytes (1, 2, 3,
+// 4 or 8) as in the upright picture; only the rows of the range are read.
+// Parts in any order make the same picture as OrientRows over all rows.
+void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPixel, QImage& upright,
+                      int orientation, int firstRow, int endRow);
+
 // Where stored pixel p lies in the upright picture, and back.
 QPoint StoredToOriented(QPoint p, QSize stored, int orientation);
 QPoint OrientedToStored(QPoint p, QSize stored, int orientation);

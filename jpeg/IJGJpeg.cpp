@@ -99,6 +99,7 @@ struct TIJGJpeg::TDecodeRecords : TJpegCallState {
     TIJGJpeg* progressHook = nullptr;  // receives progress, with ProgressReport
     TStream* input = nullptr;          // the streams this decode owns
     TStream* output = nullptr;
+    IRowObserver* rowObserver = nullptr;  // told of the rows, from RowsStart until RowsEnd
 };
 
 // The callbacks libjpeg calls. Each one does its C++ work through
@@ -152,6 +153,12 @@ struct TIJGJpegHooks {
         const int32_t position = (p->pub.completed_passes + p->extra_passes_done) * 100 + percent;
         if (TIJGJpeg* hook = Records(cinfo)->progressHook)
             JpegCallOrJumpBack(cinfo, [hook, total, position] { hook->ProgressHook(total * 100, position); });
+    }
+
+    static void RowStored(j_decompress_ptr cinfo, bmp_stream_writer*, JDIMENSION row, const JSAMPLE* data)
+    {
+        if (IRowObserver* observer = Records(Common(cinfo))->rowObserver)
+            observer->RowStored(int32_t(row), data);
     }
 };
 
@@ -263,6 +270,12 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
 
         JpegGuard(cinfo, [&] { jpeg_start_decompress(cinfo); });
         JpegGuard(cinfo, [&] { writer->start_output(cinfo, writer); });
+        if (RowObserver) {
+            RowObserver->RowsStart(int32_t(cinfo->output_width), int32_t(cinfo->output_height),
+                                   8 * cinfo->output_components);
+            records.rowObserver = RowObserver;
+            writer->row_stored = TIJGJpegHooks::RowStored;
+        }
         JpegGuard(cinfo, [&] {
             while (cinfo->output_scanline < cinfo->output_height && !abort_) {
                 const JDIMENSION rows =
@@ -273,6 +286,8 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
 
         // The library's last pass counts as done while the file is written.
         records.progress.pub.completed_passes = records.progress.pub.total_passes;
+        // Writing the file gives the rows' memory back.
+        EndRows(records);
         JpegGuard(cinfo, [&] { writer->finish_output(cinfo, writer); });
         JpegGuard(cinfo, [&] { jpeg_finish_decompress(cinfo); });
 
@@ -292,6 +307,7 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
 void TIJGJpeg::CleanUp(TDecodeRecords& records)
 {
     j_decompress_ptr cinfo = cinfo_.get();
+    EndRows(records);  // a decode that stopped early frees the rows here
     JpegGuard(cinfo, [&] { jpeg_destroy_decompress(cinfo); });  // nothing if never created
     std::memset(cinfo, 0, sizeof(jpeg_decompress_struct));
     decodeState_ = TDecodeState::Idle;
@@ -310,6 +326,12 @@ void TIJGJpeg::CleanUp(TDecodeRecords& records)
 
     if (progressBar_)
         progressBar_->SetPosition(0);
+}
+
+void TIJGJpeg::EndRows(TDecodeRecords& records) noexcept
+{
+    if (IRowObserver* observer = std::exchange(records.rowObserver, nullptr))
+        observer->RowsEnd();
 }
 
 void TIJGJpeg::MessageHook(const std::string& text)

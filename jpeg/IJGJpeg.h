@@ -60,6 +60,26 @@ inline constexpr const char* Aborted = "処理を中断します。";
 inline constexpr const char* Busy = "IJGJPEGコンポはデコード中です。";
 }  // namespace IJGJpegMessages
 
+// Someone who reads the decoded picture while the decode goes on, row by
+// row as the decoder stores it (TIJGJpeg::RowObserver). Everything comes on
+// the decoding thread, in this order.
+class IRowObserver {
+public:
+    // Before the first row: the picture's size and its rows' form as the
+    // BMP keeps them (24 bits per pixel: blue, green, red; 8: grey or
+    // colour indices). What it raises ends the decode, without RowsEnd.
+    virtual void RowsStart(int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
+    // Row y (0 is the top row) lies decoded at `row`, where it stays
+    // unchanged until RowsEnd.
+    virtual void RowStored(int32_t y, const uint8_t* row) noexcept = 0;
+    // Before the rows are written out and freed, however the decode ends:
+    // from its return on none of them may be read.
+    virtual void RowsEnd() noexcept = 0;
+
+protected:
+    ~IRowObserver() = default;
+};
+
 class TIJGJpeg : public TComponent {
 public:
     explicit TIJGJpeg(TComponent* owner = nullptr);
@@ -71,6 +91,9 @@ public:
     // decode ends and sets both to none.
     TStream* InputStream = nullptr;
     TStream* OutputStream = nullptr;
+    // Not owned; none by default. Told of the decoded rows of every Decode
+    // while it is set.
+    IRowObserver* RowObserver = nullptr;
 
     bool Progressive() const { return progressive_; }  // stored only
     void SetProgressive(bool value) { progressive_ = value; }
@@ -113,6 +136,7 @@ private:
     struct TDecodeRecords;
 
     void RunSteps(TDecodeRecords& records);
+    static void EndRows(TDecodeRecords& records) noexcept;
     void CleanUp(TDecodeRecords& records);
 
     // The report channel: synchronous, on the decoding thread, in order.

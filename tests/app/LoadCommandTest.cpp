@@ -16,6 +16,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/MemoryGuard.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -282,9 +283,9 @@ struct TPixels {
     uint32_t At(int x, int y) const { return colors[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-TPixels DjpegPixels(const TBytes& jpeg)
+TPixels BmpPixels(const TBytes& bmpFile)
 {
-    const JpegFixtures::TBmpImage bmp = JpegFixtures::ParseBmp(JpegFixtures::Djpeg(jpeg));
+    const JpegFixtures::TBmpImage bmp = JpegFixtures::ParseBmp(bmpFile);
     TPixels pixels{bmp.width, bmp.height, {}};
     for (int y = 0; y < bmp.height; ++y)
         for (int x = 0; x < bmp.width; ++x) {
@@ -293,6 +294,11 @@ TPixels DjpegPixels(const TBytes& jpeg)
                 TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)).Value());
         }
     return pixels;
+}
+
+TPixels DjpegPixels(const TBytes& jpeg)
+{
+    return BmpPixels(JpegFixtures::Djpeg(jpeg));
 }
 
 // The picture as a viewer shows a photo with the Exif orientation: where
@@ -452,6 +458,118 @@ TEST_F(LoadCommandTest, ATurnWithoutMemoryRaisesAndKeepsThePictureShown)
     MemoryGuard::SetAvailableOverride(std::nullopt);
     EXPECT_TRUE(command.Load(path));
     EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(jpeg), 6)));
+}
+
+// A photograph over a megapixel, the size that is turned during its decode,
+// of odd sizes; every sample at full resolution.
+TBytes LargePhoto(int orientation, bool progressive = false)
+{
+    return ExifFixtures::JpegWithApp1(
+        ExifFixtures::ExifBlock({.orientation = uint16_t(orientation)}),
+        {.width = 1251, .height = 803, .progressive = progressive, .quality = 90, .fullChroma = true});
+}
+
+class LoadWhileDecodingTest : public LoadCommandTest {
+protected:
+    void SetUp() override
+    {
+        LoadCommandTest::SetUp();
+        // The decoder's BMP as it is when the load command reads it.
+        decoder.OnFinish = [this](TComponent*) {
+            auto* stream = dynamic_cast<TMemoryStream*>(decoder.OutputStream);
+            ASSERT_NE(stream, nullptr);
+            bmp.assign(stream->Memory(), stream->Memory() + stream->Size());
+            command.Finish();
+        };
+    }
+
+    TBytes bmp;
+};
+
+// The turn of a photograph is made while it is decoded: once the decode is
+// done, the read asks for no memory beyond the decoder's BMP, which it
+// would for a turn after the read. The decoder's BMP stays the file's
+// picture as stored, byte for byte.
+TEST_F(LoadWhileDecodingTest, APhotographIsTurnedDuringItsDecodeAndTheDecodersBmpStaysAsStored)
+{
+    ASSERT_TRUE(command.Load(Write("stored.jpg", LargePhoto(1))));
+    const TBytes storedBmp = bmp;
+    const TPixels stored = BmpPixels(storedBmp);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << orientation);
+        const std::string path = Write("turned.jpg", LargePhoto(orientation));
+        ShowOldPicture();
+        bmp.clear();
+        bool observed = false;
+        progressReports = 0;
+        duringDecode = [&] { observed = decoder.RowObserver != nullptr; };
+        beforeRead = [] { MemoryGuard::SetAvailableOverride(16); };
+        ASSERT_TRUE(command.Load(path));
+        MemoryGuard::SetAvailableOverride(std::nullopt);
+        EXPECT_TRUE(bmp == storedBmp);
+        EXPECT_TRUE(Shows(picture, Upright(stored, orientation)));
+        // Only where pixels move: the mirror top-down is the BMP's rows as they lie.
+        EXPECT_EQ(observed, orientation != 1 && orientation != 4);
+        EXPECT_EQ(decoder.RowObserver, nullptr);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+// However a turned photograph's decode ends, its worker is done and the
+// picture shown before stays unless a whole upright picture replaces it.
+TEST_F(LoadWhileDecodingTest, EveryEndOfATurnedDecodeKeepsOrReplacesThePictureWhole)
+{
+    const TBytes photo = LargePhoto(6);
+    const std::string other = Write("other.jpg", LargePhoto(8));
+
+    {
+        SCOPED_TRACE("cut off: the decode stops at the library's message");
+        const TGraphic* before = ShowOldPicture();
+        EXPECT_FALSE(command.Load(Write("cut.jpg", JpegFixtures::CutOff(photo, photo.size() / 2))));
+        EXPECT_EQ(picture.Graphic(), before);
+        EXPECT_FALSE(messages.empty());
+        EXPECT_TRUE(bmp.empty());
+    }
+    {
+        SCOPED_TRACE("cut off, the decode going on past the messages");
+        messages.clear();
+        decoder.SetErrorStop(false);
+        ShowOldPicture();
+        EXPECT_TRUE(command.Load(Write("cut.jpg", JpegFixtures::CutOff(photo, photo.size() / 2))));
+        decoder.SetErrorStop(true);
+        EXPECT_FALSE(messages.empty());
+        // The turn of the decoder's own rows, the grey ones after the cut too.
+        EXPECT_TRUE(Shows(picture, Upright(BmpPixels(bmp), 6)));
+    }
+    {
+        SCOPED_TRACE("no memory for the upright picture");
+        messages.clear();
+        const TGraphic* before = ShowOldPicture();
+        // The decode has had its memory when a multi-scan file reports its
+        // first progress, before its rows come.
+        progressReports = 0;
+        duringDecode = [] { MemoryGuard::SetAvailableOverride(16); };
+        EXPECT_THROW(command.Load(Write("progressive.jpg", LargePhoto(6, true))), EOutOfMemory);
+        duringDecode = nullptr;
+        MemoryGuard::SetAvailableOverride(std::nullopt);
+        EXPECT_EQ(picture.Graphic(), before);
+        EXPECT_FALSE(decoder.Decoding());
+        EXPECT_EQ(decoder.OutputStream, nullptr);
+        EXPECT_TRUE(messages.empty());
+    }
+    {
+        SCOPED_TRACE("a second load asked for during the decode");
+        bool refused = false;
+        progressReports = 0;
+        duringDecode = [&] { refused = !command.Load(other); };
+        EXPECT_TRUE(command.Load(Write("turned.jpg", photo)));
+        duringDecode = nullptr;
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(photo), 6)));
+    }
+    EXPECT_EQ(decoder.RowObserver, nullptr);
+    EXPECT_TRUE(command.Load(other));
+    EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(LargePhoto(8)), 8)));
 }
 
 // What a command line gets: the ports' defaults, no message processing.

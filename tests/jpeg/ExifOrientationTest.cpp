@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
@@ -373,6 +374,45 @@ TEST(ExifOrientation, TurnsLargePicturesInParts)
             EXPECT_EQ(upright, expected) << "in parts, orientation " << o << ", format " << format;
         }
     }
+}
+
+// Rows that arrive one band at a time, each in a block of its own (as a
+// decoder's store keeps them), make the same picture as the whole turn;
+// rows outside the band at hand are not there to be read.
+TEST(ExifOrientation, TurnsRowsAsTheyArriveInBandsOfAnyOrder)
+{
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_BGR888, QImage::Format_Grayscale8,
+                                  QImage::Format_RGB16, QImage::Format_RGBX64}) {
+        const QImage stored = Noise(150, 97, format);
+        const int bytesPerPixel = stored.depth() / 8;
+        const qsizetype rowBytes = qsizetype(stored.width()) * bytesPerPixel;
+        std::vector<std::vector<uchar>> blocks;
+        for (int y = stored.height() - 1; y >= 0; --y)
+            blocks.emplace_back(stored.constScanLine(y), stored.constScanLine(y) + rowBytes);
+        for (int o = 1; o <= 8; ++o) {
+            SCOPED_TRACE(::testing::Message() << "orientation " << o << ", format " << format);
+            QImage upright = NewOrientedImage(stored, o);
+            const int h = stored.height();
+            const int bands[][2] = {{64, 65}, {h - 7, h + 50}, {0, 3},  {65, h - 7},
+                                    {3, 64},  {-5, 0},         {40, 40}};
+            for (const auto& band : bands) {
+                std::vector<const uchar*> rows(size_t(h), nullptr);
+                for (int y = std::max(band[0], 0); y < std::min(band[1], h); ++y)
+                    rows[size_t(y)] = blocks[size_t(h - 1 - y)].data();
+                OrientStoredRows(rows.data(), stored.size(), bytesPerPixel, upright, o, band[0], band[1]);
+            }
+            EXPECT_EQ(upright, TurnedByHand(stored, o));
+        }
+    }
+    // A picture of another size or pixel size is refused.
+    const QImage stored = Noise(10, 12, QImage::Format_RGB32);
+    std::vector<const uchar*> rows;
+    for (int y = 0; y < stored.height(); ++y)
+        rows.push_back(stored.constScanLine(y));
+    QImage wrongSize(10, 10, QImage::Format_RGB32);
+    EXPECT_THROW(OrientStoredRows(rows.data(), stored.size(), 4, wrongSize, 6, 0, 12), Exception);
+    QImage wrongDepth = NewOrientedImage(stored, 6);
+    EXPECT_THROW(OrientStoredRows(rows.data(), stored.size(), 3, wrongDepth, 6, 0, 12), Exception);
 }
 
 // Pixels of less than a byte go through Qt's turns; the pixel mapping holds.

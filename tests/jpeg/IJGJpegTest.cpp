@@ -5,10 +5,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <stdexcept>
 #include <tuple>
+#include <vector>
 
 #include "DecodeHarness.h"
 #include "JpegFixtures.h"
@@ -781,6 +783,180 @@ TEST(IJGJpeg, StopsAfter500Scans)
         }
         if (!c.progressReport) {
             EXPECT_TRUE(run.callbacks.empty());
+        }
+        ExpectStreamsFreed(run);
+    }
+}
+
+namespace {
+
+// Keeps what the decoder tells an observer of its rows, and checks at the
+// end that each row told of is still where it was, unchanged.
+class TRowRecorder : public IRowObserver {
+public:
+    explicit TRowRecorder(const TDecodeRun& run) : run_(run) {}
+
+    void RowsStart(int32_t width, int32_t height, int32_t bitsPerPixel) override
+    {
+        ++starts;
+        this->width = width;
+        this->height = height;
+        bits = bitsPerPixel;
+        if (failStart)
+            throw EOutOfMemory();
+    }
+    void RowStored(int32_t y, const uint8_t* row) noexcept override
+    {
+        order.push_back(y);
+        where.push_back(row);
+        rows.emplace_back(row, row + size_t(width) * size_t(bits / 8));
+    }
+    void RowsEnd() noexcept override
+    {
+        ++ends;
+        writesAtEnd = run_.out->writes;
+        finishesAtEnd = run_.finishes;
+        for (size_t i = 0; i < rows.size(); ++i)
+            unchangedAtEnd = unchangedAtEnd && std::equal(rows[i].begin(), rows[i].end(), where[i]);
+    }
+
+    bool failStart = false;
+    int starts = 0;
+    int ends = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bits = 0;
+    std::vector<int32_t> order;
+    std::vector<const uint8_t*> where;
+    std::vector<TBytes> rows;
+    int writesAtEnd = -1;
+    int finishesAtEnd = -1;
+    bool unchangedAtEnd = true;
+
+private:
+    const TDecodeRun& run_;
+};
+
+}  // namespace
+
+// An observer sees every row of the BMP, top row first, in the BMP's own
+// row format, and the rows stay put until it is told they go, before the
+// file is written; the BMP is byte for byte the one without an observer.
+TEST(IJGJpeg, AnObserverSeesEveryRowOfTheBmpAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        TBytes input;
+        bool grayscale;
+        bool color256;
+        int32_t bits;
+    };
+    const Case cases[] = {
+        {"baseline", BigBaseline(), false, false, 24},
+        {"progressive", Progressive(), false, false, 24},
+        {"grey file", MakeJpeg({.width = 37, .height = 22, .color = TColorModel::Grey}), false, false, 8},
+        {"Grayscale", BigBaseline(), true, false, 8},
+        {"Color256", BigBaseline(), false, true, 8},
+        {"odd width", MakeJpeg({.width = 37, .height = 1, .fullChroma = true}), false, false, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBytes plainBmp;
+        {
+            TIJGJpeg jpeg;
+            jpeg.SetGrayscale(c.grayscale);
+            jpeg.SetColor256(c.color256);
+            TDecodeRun run(jpeg);
+            run.Decode(c.input);
+            plainBmp = run.bmp;
+        }
+        TIJGJpeg jpeg;
+        jpeg.SetGrayscale(c.grayscale);
+        jpeg.SetColor256(c.color256);
+        TDecodeRun run(jpeg);
+        TRowRecorder recorder(run);
+        jpeg.RowObserver = &recorder;
+        run.Decode(c.input);
+        ASSERT_EQ(run.finishes, 1);
+        EXPECT_TRUE(run.bmp == plainBmp);
+
+        const TBmpImage bmp = ParseBmp(run.bmp);
+        EXPECT_EQ(recorder.starts, 1);
+        EXPECT_EQ(recorder.width, bmp.width);
+        EXPECT_EQ(recorder.height, bmp.height);
+        EXPECT_EQ(recorder.bits, c.bits);
+        EXPECT_EQ(bmp.bitCount, c.bits);
+        ASSERT_EQ(recorder.order.size(), size_t(bmp.height));
+        for (int32_t y = 0; y < bmp.height; ++y) {
+            ASSERT_EQ(recorder.order[size_t(y)], y);
+            const TBytes& fileRow = bmp.rows[size_t(bmp.height - 1 - y)];
+            ASSERT_TRUE(
+                std::equal(recorder.rows[size_t(y)].begin(), recorder.rows[size_t(y)].end(), fileRow.begin()))
+                << "row " << y;
+        }
+        EXPECT_EQ(recorder.ends, 1);
+        EXPECT_EQ(recorder.writesAtEnd, 0);
+        EXPECT_EQ(recorder.finishesAtEnd, 0);
+        EXPECT_TRUE(recorder.unchangedAtEnd);
+        EXPECT_EQ(jpeg.RowObserver, &recorder);  // kept for the next decode
+    }
+}
+
+// However the decode ends, an observer that started is told once that the
+// rows go, before they go; one whose start failed is not.
+TEST(IJGJpeg, EveryWayOutOfADecodeEndsTheRowsOnce)
+{
+    enum TWhich { InputFails, CutOffData, StartFails, FinishFails, OutputFails, SecondDecode };
+    for (const TWhich which : {InputFails, CutOffData, StartFails, FinishFails, OutputFails, SecondDecode}) {
+        SCOPED_TRACE(which);
+        TReportCapture reports;
+        TIJGJpeg jpeg;
+        TDecodeRun run(jpeg);
+        TRowRecorder recorder(run);
+        jpeg.RowObserver = &recorder;
+        switch (which) {
+            case InputFails:
+                run.arrange = [](TLoggedStream& input, TLoggedStream&) {
+                    input.beforeRead = [](int call) {
+                        if (call == 3)
+                            throw EReadError();
+                    };
+                };
+                EXPECT_THROW(run.Decode(BigBaseline()), EReadError);
+                EXPECT_GT(recorder.order.size(), 0u);
+                break;
+            case CutOffData:
+                EXPECT_NO_THROW(run.Decode(CutOff(BigBaseline(), BigBaseline().size() / 2)));
+                EXPECT_FALSE(run.errors.empty());
+                EXPECT_GT(recorder.order.size(), 0u);
+                break;
+            case StartFails:
+                recorder.failStart = true;
+                EXPECT_THROW(run.Decode(BigBaseline()), EOutOfMemory);
+                break;
+            case FinishFails:
+                run.alsoOnFinish = [] { throw EWriteError(); };
+                EXPECT_THROW(run.Decode(BigBaseline()), EWriteError);
+                break;
+            case OutputFails:
+                run.arrange = [](TLoggedStream&, TLoggedStream& output) {
+                    output.beforeWrite = [](int) { throw EWriteError(); };
+                };
+                EXPECT_THROW(run.Decode(BigBaseline()), EWriteError);
+                break;
+            case SecondDecode:
+                // Refused inside a handler; the first decode goes on.
+                run.alsoOnCallback = [&jpeg](int32_t, int32_t) { jpeg.Decode(); };
+                EXPECT_NO_THROW(run.Decode(BigBaseline()));
+                EXPECT_EQ(run.finishes, 1);
+                EXPECT_FALSE(reports.texts.empty());
+                break;
+        }
+        EXPECT_EQ(recorder.starts, 1);
+        EXPECT_EQ(recorder.ends, which == StartFails ? 0 : 1);
+        EXPECT_TRUE(recorder.unchangedAtEnd);
+        if (which == StartFails) {
+            EXPECT_TRUE(recorder.order.empty());
         }
         ExpectStreamsFreed(run);
     }
