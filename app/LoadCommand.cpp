@@ -1,7 +1,6 @@
 #include "app/LoadCommand.h"
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -159,23 +158,6 @@ private:
     bool failed_ = false;  // a band could not be turned
     bool ended_ = false;   // no rows will come
 };
-
-bool IsJpegName(const std::string& fileName)
-{
-    return fileName.find(".JPG") != std::string::npos || fileName.find(".jpg") != std::string::npos;
-}
-
-bool HasJpegExtension(const std::string& fileName)
-{
-    const size_t slash = fileName.rfind('/');
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return false;
-    std::string ext = fileName.substr(dot + 1);
-    for (char& c : ext)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif";
-}
 
 TLoadCommand::TLoadCommand(TPicture& picture, TIJGJpeg& decoder, TLoadPorts ports)
     : picture_(picture), decoder_(decoder), ports_(std::move(ports))

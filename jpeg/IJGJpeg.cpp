@@ -21,10 +21,6 @@
 
 namespace {
 
-// The dither order runs opposite to the library's numbering: a table, not a cast.
-constexpr J_DCT_METHOD kDctMethods[] = {JDCT_ISLOW, JDCT_IFAST, JDCT_FLOAT};
-constexpr J_DITHER_MODE kDitherModes[] = {JDITHER_FS, JDITHER_ORDERED, JDITHER_NONE};
-
 // Every scan of a multi-scan JPEG goes over the whole picture again, so a
 // few bytes per scan can keep a decode busy for minutes. Ordinary
 // progressive files have about ten; libjpeg-turbo's own TurboJPEG interface
@@ -71,24 +67,6 @@ uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
 }
 
 }  // namespace
-
-void ApplyOutputSettings(j_decompress_ptr cinfo, const TJpegOutputSettings& settings)
-{
-    if (settings.grayscale) {
-        cinfo->out_color_space = JCS_GRAYSCALE;
-        cinfo->quantize_colors = TRUE;
-    }
-    if (settings.color256) {
-        cinfo->desired_number_of_colors = 256;
-        if (settings.dct >= std::size(kDctMethods))
-            throw EIJGJpegError(IJGJpegMessages::BadDct);
-        cinfo->dct_method = kDctMethods[settings.dct];
-        if (settings.dither >= std::size(kDitherModes))
-            throw EIJGJpegError(IJGJpegMessages::BadDither);
-        cinfo->dither_mode = kDitherModes[settings.dither];
-        cinfo->quantize_colors = TRUE;
-    }
-}
 
 // Everything one decode needs, alive for the whole Decode call. The
 // decompression object's client_data points here.

@@ -27,28 +27,6 @@ std::string TApplication::TitleFromExecutable(const std::string& path)
     return (base.left(1) + base.mid(1).toLower()).toStdString();
 }
 
-std::string TApplication::MessageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::bad_alloc&) {
-        return Messages::OutOfMemory;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "不明な例外";
-    }
-}
-
-std::string TApplication::ReportText(const std::string& message)
-{
-    if (message.empty() || message.back() == '.')
-        return message;
-    return message + ".";
-}
-
 void TApplication::HandleException()
 {
     HandleException(std::current_exception());

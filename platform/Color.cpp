@@ -1,6 +1,5 @@
 #include "platform/Color.h"
 
-#include <QColor>
 #include <array>
 #include <optional>
 
@@ -52,15 +51,4 @@ TColor ResolveColor(TColor c)
     if (index < kSystemColors.size() && kSystemColors[index])
         return *kSystemColors[index];
     return clBlack;
-}
-
-QColor ToQColor(TColor c)
-{
-    const TColor r = ResolveColor(c);
-    return QColor(r.Red(), r.Green(), r.Blue());
-}
-
-TColor FromQColor(const QColor& c)
-{
-    return TColor::FromRgb(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
 }

@@ -1,0 +1,24 @@
+#include <cctype>
+#include <string>
+
+#include "app/LoadCommand.h"
+
+// The name tests on their own: the command line asks them without the
+// load command.
+
+bool IsJpegName(const std::string& fileName)
+{
+    return fileName.find(".JPG") != std::string::npos || fileName.find(".jpg") != std::string::npos;
+}
+
+bool HasJpegExtension(const std::string& fileName)
+{
+    const size_t slash = fileName.rfind('/');
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string ext = fileName.substr(dot + 1);
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif";
+}

@@ -1,0 +1,16 @@
+#include <QColor>
+
+#include "platform/Color.h"
+
+// Apart from the colours themselves: only the widgets need Qt's colours.
+
+QColor ToQColor(TColor c)
+{
+    const TColor r = ResolveColor(c);
+    return QColor(r.Red(), r.Green(), r.Blue());
+}
+
+TColor FromQColor(const QColor& c)
+{
+    return TColor::FromRgb(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+}
