@@ -13,18 +13,14 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/CanvasCells.h"
 #include "app/LoadCommand.h"
 #include "app/MainWindow.h"
 #include "app/StreamedCells.h"
 #include "export/CellAverage.h"
-#include "export/Composite.h"
 #include "export/HtmlExport.h"
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/Graphics.h"
 
 namespace {
 
@@ -49,40 +45,6 @@ QString InFolder(const QString& folder, const QString& picture)
                                              : folder + QLatin1Char('/') + PageName(picture);
 }
 
-// The picture's bitmap, as the window's export reads it from the view.
-const TBitmap& BitmapOf(const TPicture& picture)
-{
-    const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic());
-    if (!bitmap)
-        throw EInvalidGraphicOperation::NoBitmap();
-    return *bitmap;
-}
-
-// The page of one picture, read as the window's export reads the view: at
-// one pixel a cell the bitmap's own pixels, at K pixels a cell side the
-// averages of the K x K blocks.
-TCellFrame FrameFor(const TExportSettings& settings, int32_t width, int32_t height)
-{
-    return settings.whole ? WholePictureFrame(width, height, settings.n, TForm1::MaxPixelsPerCell)
-                          : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
-}
-
-TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
-{
-    const TCellFrame frame = FrameFor(settings, bitmap.Width(), bitmap.Height());
-    if (frame.K == 1)
-        return BuildTextArtPage(
-            [&bitmap, &settings](int32_t x, int32_t y) {
-                return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
-            },
-            frame.X0, frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {},
-            settings.square);
-    const TBitmapRows rows(bitmap);
-    TCellGrid grid(rows.Rows(settings.background), frame);
-    return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
-                            settings.background, {}, settings.square);
-}
-
 // The page from cells that came straight from the decoder's rows.
 TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& settings)
 {
@@ -92,19 +54,30 @@ TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& setti
         frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {}, settings.square);
 }
 
-// The decoder as the window sets it up.
-void SetUpLikeTheWindow(TIJGJpeg& decoder)
+}  // namespace
+
+TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height)
 {
-    decoder.SetDither(dithNone);
+    return settings.whole ? WholePictureFrame(width, height, settings.n, TForm1::MaxPixelsPerCell)
+                          : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
 }
 
-std::string Joined(const std::vector<std::string>& texts)
+TJpegOutputSettings WindowOutputSettings()
+{
+    TJpegOutputSettings settings;
+    settings.dither = dithNone;  // as the window sets its decoder up
+    return settings;
+}
+
+std::string JoinedMessages(const std::vector<std::string>& texts)
 {
     std::string line;
     for (const std::string& text : texts)
         line += (line.empty() ? "" : " / ") + text;
     return line;
 }
+
+namespace {
 
 // One line of standard error at a time; the progress line, when it is
 // shown, is cleared first and drawn again by the next update.
@@ -179,41 +152,24 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
                                           std::vector<std::string>* warnings, TConvertWay way)
 {
-    // A decoder of its own for every picture: the component keeps all of a
-    // decode's state in itself and in the decode's records, and reports on
-    // the calling thread, so jobs on their own threads share nothing of it.
-    std::vector<std::string> messages;
-    try {
-        TIJGJpeg decoder;
-        SetUpLikeTheWindow(decoder);
-        // A JPEG's cells come from its rows as they are decoded, when that
-        // gives today's page; the picture is held whole only otherwise.
-        if (way.streamRows &&
-            (IsJpegName(job.picture.toStdString()) || HasJpegExtension(job.picture.toStdString()))) {
-            const auto frameFor = [&settings](int32_t w, int32_t h) { return FrameFor(settings, w, h); };
+    // A JPEG's cells come from its rows as they are decoded, when that
+    // gives today's page; the picture is held whole only otherwise.
+    if (way.streamRows &&
+        (IsJpegName(job.picture.toStdString()) || HasJpegExtension(job.picture.toStdString()))) {
+        const auto frameFor = [&settings](int32_t w, int32_t h) { return ExportFrame(settings, w, h); };
+        try {
             if (const auto cells =
-                    StreamCells(job.picture.toStdString(), decoder.OutputSettings(), frameFor, way.split)) {
+                    StreamCells(job.picture.toStdString(), WindowOutputSettings(), frameFor, way.split)) {
                 WritePageFile(job.page.toStdString(), BuildPage(*cells, settings));
                 if (warnings)
                     warnings->clear();
                 return std::nullopt;
             }
+        } catch (...) {
+            return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
         }
-        TPicture picture;
-        TLoadPorts ports;
-        ports.ShowMessage = [&messages](const std::string& text) { messages.push_back(text); };
-        TLoadCommand load(picture, decoder, std::move(ports));
-        load.BindDecoderEvents();
-        if (!load.Load(job.picture.toStdString()))
-            return messages.empty() ? std::string("not loaded") : Joined(messages);
-
-        WritePageFile(job.page.toStdString(), BuildPage(BitmapOf(picture), settings));
-    } catch (...) {
-        return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
     }
-    if (warnings)
-        *warnings = std::move(messages);
-    return std::nullopt;
+    return ConvertWholePicture(job, settings, warnings);
 }
 
 int RunExportBatch(const TExportSettings& settings)
@@ -255,7 +211,7 @@ int RunExportBatch(const TExportSettings& settings)
                 anyFailed = true;
                 console.Failure(jobs[i].picture, *failure);
             } else if (!warnings.empty()) {
-                console.Failure(jobs[i].picture, Joined(warnings));
+                console.Failure(jobs[i].picture, JoinedMessages(warnings));
             }
             const std::lock_guard lock(mutex);
             ++done;

@@ -29,6 +29,23 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 // otherwise what the window would have shown for the failure: the
 // decoder's messages, or the error report's text. `warnings` receives
 // decoder messages that did not stop the decode.
+// The frame of a picture of the given (upright) size under the settings.
+TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height);
+
+// The decoder's output settings as the window sets its decoder up.
+TJpegOutputSettings WindowOutputSettings();
+
+// Messages on one line, as a failure is reported.
+std::string JoinedMessages(const std::vector<std::string>& texts);
+
+// The way of a picture through its whole decoded bitmap, exactly as the
+// window loads it (every kind, and a JPEG the streaming way refuses). It
+// needs Qt's image and widget libraries: the korina executable takes it
+// from the window library, loaded the first time a picture needs it, and
+// gives the library's absence as the picture's failure.
+std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExportSettings& settings,
+                                               std::vector<std::string>* warnings);
+
 struct TConvertWay {
     TRowSplit split = TRowSplit::None;  // whether a JPEG may take a second thread
     bool streamRows = true;             // false: always through the whole picture, as the window loads it

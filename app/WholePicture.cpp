@@ -1,0 +1,78 @@
+#include <exception>
+#include <utility>
+
+#include "app/CanvasCells.h"
+#include "app/ExportBatch.h"
+#include "app/LoadCommand.h"
+#include "export/CellAverage.h"
+#include "export/Composite.h"
+#include "export/HtmlExport.h"
+#include "export/TextArtPage.h"
+#include "jpeg/IJGJpeg.h"
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/Graphics.h"
+
+namespace {
+
+// The picture's bitmap, as the window's export reads it from the view.
+const TBitmap& BitmapOf(const TPicture& picture)
+{
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture.Graphic());
+    if (!bitmap)
+        throw EInvalidGraphicOperation::NoBitmap();
+    return *bitmap;
+}
+
+// The page of one picture, read as the window's export reads the view: at
+// one pixel a cell the bitmap's own pixels, at K pixels a cell side the
+// averages of the K x K blocks.
+TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
+{
+    const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
+    if (frame.K == 1)
+        return BuildTextArtPage(
+            [&bitmap, &settings](int32_t x, int32_t y) {
+                return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
+            },
+            frame.X0, frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {},
+            settings.square);
+    const TBitmapRows rows(bitmap);
+    TCellGrid grid(rows.Rows(settings.background), frame);
+    return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
+                            settings.background, {}, settings.square);
+}
+
+}  // namespace
+
+std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExportSettings& settings,
+                                               std::vector<std::string>* warnings)
+{
+    // A decoder of its own for every picture: the component keeps all of a
+    // decode's state in itself and in the decode's records, and reports on
+    // the calling thread, so jobs on their own threads share nothing of it.
+    std::vector<std::string> messages;
+    try {
+        const TJpegOutputSettings output = WindowOutputSettings();
+        TIJGJpeg decoder;
+        decoder.SetGrayscale(output.grayscale);
+        decoder.SetColor256(output.color256);
+        decoder.SetDct(output.dct);
+        decoder.SetDither(output.dither);
+
+        TPicture picture;
+        TLoadPorts ports;
+        ports.ShowMessage = [&messages](const std::string& text) { messages.push_back(text); };
+        TLoadCommand load(picture, decoder, std::move(ports));
+        load.BindDecoderEvents();
+        if (!load.Load(job.picture.toStdString()))
+            return messages.empty() ? std::string("not loaded") : JoinedMessages(messages);
+
+        WritePageFile(job.page.toStdString(), BuildPage(BitmapOf(picture), settings));
+    } catch (...) {
+        return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
+    }
+    if (warnings)
+        *warnings = std::move(messages);
+    return std::nullopt;
+}

@@ -1,0 +1,37 @@
+#include "app/WindowLibrary.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <exception>
+
+#include "app/ExportBatch.h"
+#include "app/Program.h"
+#include "platform/Application.h"
+
+extern "C" int KorinaRunWindow(int argc, char** argv)
+{
+    try {
+        TQtApplication app(argc, argv);
+        TProgram program(app, argv[0]);
+        program.OpenFromArguments(QCoreApplication::arguments());
+        return app.exec();
+    } catch (...) {
+        const std::string text = TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
+        std::fprintf(stderr, "korina: %s\n", text.c_str());
+        return 1;
+    }
+}
+
+extern "C" int KorinaConvertWholePicture(const TPageJob* job, const TExportSettings* settings,
+                                         std::vector<std::string>* warnings, std::string* failure)
+{
+    try {
+        const std::optional<std::string> result = ConvertWholePicture(*job, *settings, warnings);
+        if (!result)
+            return 0;
+        *failure = *result;
+    } catch (...) {
+        *failure = TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
+    }
+    return 1;
+}

@@ -1,0 +1,33 @@
+// The window library: everything that needs Qt's GUI libraries (the window
+// and the whole-picture way of the command line), built as a shared
+// library that the korina executable loads only when it needs it. A
+// command-line export of JPEGs thus starts with Qt's core library alone.
+//
+// Its entry points are plain C functions; nothing thrown crosses them, and
+// results come back as values.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TPageJob;
+struct TExportSettings;
+
+extern "C" {
+
+// Runs the window as `korina [PICTURE]` does; the exit status.
+int KorinaRunWindow(int argc, char** argv);
+using TRunWindowEntry = int (*)(int argc, char** argv);
+
+// ConvertWholePicture for one picture: 0 when the page was written (with
+// `warnings` set), 1 with `failure` set otherwise.
+int KorinaConvertWholePicture(const TPageJob* job, const TExportSettings* settings,
+                              std::vector<std::string>* warnings, std::string* failure);
+using TConvertWholePictureEntry = int (*)(const TPageJob* job, const TExportSettings* settings,
+                                          std::vector<std::string>* warnings, std::string* failure);
+}
+
+// The executable's side: runs the window from the library, or says why the
+// library could not be loaded and gives 1.
+int RunWindowFromLibrary(int argc, char** argv);
