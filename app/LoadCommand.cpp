@@ -300,7 +300,7 @@ bool TakeUpright(TBitmap& bitmap, QImage upright, int orientation)
     if (upright.isNull() || stored.format() != upright.format() ||
         OrientedSize(stored.size(), orientation) != upright.size())
         return false;
-    const bool transposed = orientation >= 5 && orientation <= 8;
+    const bool transposed = OrientationTransposes(orientation);
     upright.setDotsPerMeterX(transposed ? stored.dotsPerMeterY() : stored.dotsPerMeterX());
     upright.setDotsPerMeterY(transposed ? stored.dotsPerMeterX() : stored.dotsPerMeterY());
     bitmap.SetImage(std::move(upright));

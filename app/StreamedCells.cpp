@@ -105,24 +105,12 @@ void SumFrameRows(const std::string& fileName, const TJpegOutputSettings& settin
 }
 
 // Where upright point (x, y) lies in the stored picture, as
-// OrientedToStored has it, in 64 bits: the turn is a signed permutation of
-// the axes plus an offset, read off three points.
-struct TStoredMap {
-    QPoint origin, alongX, alongY;
-
-    TStoredMap(QSize stored, int orientation)
-    {
-        origin = OrientedToStored(QPoint(0, 0), stored, orientation);
-        alongX = OrientedToStored(QPoint(1, 0), stored, orientation) - origin;
-        alongY = OrientedToStored(QPoint(0, 1), stored, orientation) - origin;
-    }
-
-    void Map(int64_t x, int64_t y, int64_t& sx, int64_t& sy) const
-    {
-        sx = origin.x() + x * alongX.x() + y * alongY.x();
-        sy = origin.y() + x * alongX.y() + y * alongY.y();
-    }
-};
+// OrientedToStored has it, in 64 bits.
+void MapToStored(const TOrientationMap& m, int64_t x, int64_t y, int64_t& sx, int64_t& sy)
+{
+    sx = m.origin.x() + x * m.alongX.x() + y * m.alongY.x();
+    sy = m.origin.y() + x * m.alongX.y() + y * m.alongY.y();
+}
 
 }  // namespace
 
@@ -131,11 +119,11 @@ std::optional<TCellFrame> StoredFrame(const TCellFrame& upright, int32_t storedW
 {
     if (orientation < 2 || orientation > 8)
         return upright;
-    const TStoredMap map(QSize(storedWidth, storedHeight), orientation);
+    const TOrientationMap map = OrientedToStoredMap(QSize(storedWidth, storedHeight), orientation);
     const int64_t last = int64_t(upright.N) * upright.K - 1;
     int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    map.Map(upright.X0, upright.Y0, x1, y1);
-    map.Map(upright.X0 + last, upright.Y0 + last, x2, y2);
+    MapToStored(map, upright.X0, upright.Y0, x1, y1);
+    MapToStored(map, upright.X0 + last, upright.Y0 + last, x2, y2);
     const int64_t x0 = std::min(x1, x2);
     const int64_t y0 = std::min(y1, y2);
     if (x0 < INT32_MIN || y0 < INT32_MIN || x0 + last >= INT32_MAX || y0 + last >= INT32_MAX)

@@ -91,16 +91,6 @@ int OrientationOf(const TExifBlock& block)
     return value >= 1 && value <= 8 ? int(value) : 1;
 }
 
-bool Transposes(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
-
-int Valid(int orientation)
-{
-    return orientation >= 1 && orientation <= 8 ? orientation : 1;
-}
-
 }  // namespace
 
 int ReadExifOrientation(const uint8_t* data, size_t size)
@@ -145,7 +135,7 @@ int ReadExifOrientation(TStream& stream)
 
 QSize OrientedSize(QSize stored, int orientation)
 {
-    return Transposes(Valid(orientation)) ? stored.transposed() : stored;
+    return OrientationTransposes(orientation) ? stored.transposed() : stored;
 }
 
 QPoint StoredToOriented(QPoint p, QSize stored, int orientation)
@@ -154,7 +144,7 @@ QPoint StoredToOriented(QPoint p, QSize stored, int orientation)
     const int h = stored.height();
     const int x = p.x();
     const int y = p.y();
-    switch (Valid(orientation)) {
+    switch (ValidOrientation(orientation)) {
         case 2:
             return {w - 1 - x, y};
         case 3:
@@ -180,7 +170,7 @@ QPoint OrientedToStored(QPoint p, QSize stored, int orientation)
     const int h = stored.height();
     const int u = p.x();
     const int v = p.y();
-    switch (Valid(orientation)) {
+    switch (ValidOrientation(orientation)) {
         case 2:
             return {w - 1 - u, v};
         case 3:
@@ -198,4 +188,26 @@ QPoint OrientedToStored(QPoint p, QSize stored, int orientation)
         default:
             return p;
     }
+}
+
+namespace {
+
+// Read off three points of a mapping.
+template <typename TMapping>
+TOrientationMap MapOf(TMapping mapping)
+{
+    const QPoint origin = mapping(QPoint(0, 0));
+    return {origin, mapping(QPoint(1, 0)) - origin, mapping(QPoint(0, 1)) - origin};
+}
+
+}  // namespace
+
+TOrientationMap StoredToOrientedMap(QSize stored, int orientation)
+{
+    return MapOf([&](QPoint p) { return StoredToOriented(p, stored, orientation); });
+}
+
+TOrientationMap OrientedToStoredMap(QSize stored, int orientation)
+{
+    return MapOf([&](QPoint p) { return OrientedToStored(p, stored, orientation); });
 }

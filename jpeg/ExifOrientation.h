@@ -32,6 +32,18 @@ int ReadExifOrientation(const uint8_t* data, size_t size);
 // kExifOrientationBytes), which it is left at again. Stream errors pass.
 int ReadExifOrientation(TStream& stream);
 
+// An orientation outside 1..8 counts as 1.
+inline int ValidOrientation(int orientation)
+{
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+// Whether the turn swaps width and height (5 to 8).
+inline bool OrientationTransposes(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
 // The size of the picture turned upright.
 QSize OrientedSize(QSize stored, int orientation);
 
@@ -63,3 +75,12 @@ void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPi
 // Where stored pixel p lies in the upright picture, and back.
 QPoint StoredToOriented(QPoint p, QSize stored, int orientation);
 QPoint OrientedToStored(QPoint p, QSize stored, int orientation);
+
+// The same mappings as what they are, a signed permutation of the axes plus
+// an offset: point p goes to origin + p.x() * alongX + p.y() * alongY. For
+// loops that step through a picture instead of mapping every point.
+struct TOrientationMap {
+    QPoint origin, alongX, alongY;
+};
+TOrientationMap StoredToOrientedMap(QSize stored, int orientation);
+TOrientationMap OrientedToStoredMap(QSize stored, int orientation);

@@ -15,66 +15,24 @@
 
 namespace {
 
-bool Transposes(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
-
-int Valid(int orientation)
-{
-    return orientation >= 1 && orientation <= 8 ? orientation : 1;
-}
-
-}  // namespace
-
-namespace {
-
-// Where the stored pixel of upright pixel (u, v) lies, as x = xu*u + xv*v + x0
-// and y = yu*u + yv*v + y0.
-struct TSourceMap {
-    int xu, xv, x0, yu, yv, y0;
-};
-
-TSourceMap SourceMap(int orientation, int w, int h)
-{
-    switch (orientation) {
-        case 2:
-            return {-1, 0, w - 1, 0, 1, 0};
-        case 3:
-            return {-1, 0, w - 1, 0, -1, h - 1};
-        case 4:
-            return {1, 0, 0, 0, -1, h - 1};
-        case 5:
-            return {0, 1, 0, 1, 0, 0};
-        case 6:
-            return {0, 1, 0, -1, 0, h - 1};
-        case 7:
-            return {0, -1, w - 1, -1, 0, h - 1};
-        case 8:
-            return {0, -1, w - 1, 1, 0, 0};
-        default:
-            return {1, 0, 0, 0, 1, 0};
-    }
-}
-
-// Copies upright rows [firstRow, endRow) from their stored places, in tiles
-// of 64 x 64 so that the stored rows a quarter turn reads across stay in
-// the cache.
+// Copies upright rows [firstRow, endRow) from their stored places (m maps
+// upright points to stored ones), in tiles of 64 x 64 so that the stored
+// rows a quarter turn reads across stay in the cache.
 template <int Bpp>
-void Turn(const QImage& stored, QImage& upright, const TSourceMap& m, int firstRow, int endRow)
+void Turn(const QImage& stored, QImage& upright, const TOrientationMap& m, int firstRow, int endRow)
 {
     constexpr int kTile = 64;
     const uchar* const base = stored.constBits();
     const qsizetype rowBytes = stored.bytesPerLine();
-    const qsizetype stepU = qsizetype(m.xu) * Bpp + qsizetype(m.yu) * rowBytes;
+    const qsizetype stepU = qsizetype(m.alongX.x()) * Bpp + qsizetype(m.alongX.y()) * rowBytes;
     const int width = upright.width();
     for (int v0 = firstRow; v0 < endRow; v0 += kTile) {
         const int v1 = std::min(endRow, v0 + kTile);
         for (int u0 = 0; u0 < width; u0 += kTile) {
             const int u1 = std::min(width, u0 + kTile);
             for (int v = v0; v < v1; ++v) {
-                const qsizetype x = qsizetype(m.xu) * u0 + qsizetype(m.xv) * v + m.x0;
-                const qsizetype y = qsizetype(m.yu) * u0 + qsizetype(m.yv) * v + m.y0;
+                const qsizetype x = qsizetype(m.alongX.x()) * u0 + qsizetype(m.alongY.x()) * v + m.origin.x();
+                const qsizetype y = qsizetype(m.alongX.y()) * u0 + qsizetype(m.alongY.y()) * v + m.origin.y();
                 const uchar* from = base + y * rowBytes + x * Bpp;
                 uchar* to = upright.scanLine(v) + qsizetype(u0) * Bpp;
                 for (int u = u0; u < u1; ++u, from += stepU, to += Bpp)
@@ -84,52 +42,24 @@ void Turn(const QImage& stored, QImage& upright, const TSourceMap& m, int firstR
     }
 }
 
-// Where stored pixel (x, y) lies upright, as u = ux*x + uy*y + u0 and
-// v = vx*x + vy*y + v0.
-struct TDestinationMap {
-    int ux, uy, u0, vx, vy, v0;
-};
-
-TDestinationMap DestinationMap(int orientation, int w, int h)
-{
-    switch (orientation) {
-        case 2:
-            return {-1, 0, w - 1, 0, 1, 0};
-        case 3:
-            return {-1, 0, w - 1, 0, -1, h - 1};
-        case 4:
-            return {1, 0, 0, 0, -1, h - 1};
-        case 5:
-            return {0, 1, 0, 1, 0, 0};
-        case 6:
-            return {0, -1, h - 1, 1, 0, 0};
-        case 7:
-            return {0, -1, h - 1, -1, 0, w - 1};
-        case 8:
-            return {0, 1, 0, -1, 0, w - 1};
-        default:
-            return {1, 0, 0, 0, 1, 0};
-    }
-}
-
-// Copies stored rows [firstRow, endRow) to their upright places, in tiles
-// of 64 x 64 so that the upright rows a quarter turn writes across stay in
-// the cache.
+// Copies stored rows [firstRow, endRow) to their upright places (m maps
+// stored points to upright ones), in tiles of 64 x 64 so that the upright
+// rows a quarter turn writes across stay in the cache.
 template <int Bpp>
-void TurnStored(const uchar* const* rows, int width, QImage& upright, const TDestinationMap& m, int firstRow,
+void TurnStored(const uchar* const* rows, int width, QImage& upright, const TOrientationMap& m, int firstRow,
                 int endRow)
 {
     constexpr int kTile = 64;
     uchar* const base = upright.bits();
     const qsizetype rowBytes = upright.bytesPerLine();
-    const qsizetype stepX = qsizetype(m.ux) * Bpp + qsizetype(m.vx) * rowBytes;
+    const qsizetype stepX = qsizetype(m.alongX.x()) * Bpp + qsizetype(m.alongX.y()) * rowBytes;
     for (int y0 = firstRow; y0 < endRow; y0 += kTile) {
         const int y1 = std::min(endRow, y0 + kTile);
         for (int x0 = 0; x0 < width; x0 += kTile) {
             const int x1 = std::min(width, x0 + kTile);
             for (int y = y0; y < y1; ++y) {
-                const qsizetype u = qsizetype(m.ux) * x0 + qsizetype(m.uy) * y + m.u0;
-                const qsizetype v = qsizetype(m.vx) * x0 + qsizetype(m.vy) * y + m.v0;
+                const qsizetype u = qsizetype(m.alongX.x()) * x0 + qsizetype(m.alongY.x()) * y + m.origin.x();
+                const qsizetype v = qsizetype(m.alongX.y()) * x0 + qsizetype(m.alongY.y()) * y + m.origin.y();
                 const uchar* from = rows[y] + qsizetype(x0) * Bpp;
                 uchar* to = base + v * rowBytes + u * Bpp;
                 for (int x = x0; x < x1; ++x, from += Bpp, to += stepX)
@@ -159,16 +89,16 @@ QImage NewOrientedImage(const QImage& stored, int orientation)
     if (!stored.isNull() && upright.isNull())
         throw EOutOfMemory();
     upright.setColorTable(stored.colorTable());
-    upright.setDotsPerMeterX(Transposes(Valid(orientation)) ? stored.dotsPerMeterY()
-                                                            : stored.dotsPerMeterX());
-    upright.setDotsPerMeterY(Transposes(Valid(orientation)) ? stored.dotsPerMeterX()
-                                                            : stored.dotsPerMeterY());
+    upright.setDotsPerMeterX(OrientationTransposes(orientation) ? stored.dotsPerMeterY()
+                                                                : stored.dotsPerMeterX());
+    upright.setDotsPerMeterY(OrientationTransposes(orientation) ? stored.dotsPerMeterX()
+                                                                : stored.dotsPerMeterY());
     return upright;
 }
 
 void OrientRows(const QImage& stored, QImage& upright, int orientation, int firstRow, int endRow)
 {
-    orientation = Valid(orientation);
+    orientation = ValidOrientation(orientation);
     if (upright.size() != OrientedSize(stored.size(), orientation) || upright.depth() != stored.depth() ||
         !TurnsItself(stored))
         throw Exception("向きを直す画像の形式が合いません");
@@ -176,7 +106,7 @@ void OrientRows(const QImage& stored, QImage& upright, int orientation, int firs
     endRow = std::min(endRow, upright.height());
     if (firstRow >= endRow)
         return;
-    const TSourceMap map = SourceMap(orientation, stored.width(), stored.height());
+    const TOrientationMap map = OrientedToStoredMap(stored.size(), orientation);
     switch (stored.depth()) {
         case 8:
             return Turn<1>(stored, upright, map, firstRow, endRow);
@@ -194,7 +124,7 @@ void OrientRows(const QImage& stored, QImage& upright, int orientation, int firs
 void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPixel, QImage& upright,
                       int orientation, int firstRow, int endRow)
 {
-    orientation = Valid(orientation);
+    orientation = ValidOrientation(orientation);
     if (upright.size() != OrientedSize(storedSize, orientation) || upright.depth() != 8 * bytesPerPixel ||
         !TurnsItself(upright))
         throw Exception("向きを直す画像の形式が合いません");
@@ -202,7 +132,7 @@ void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPi
     endRow = std::min(endRow, storedSize.height());
     if (firstRow >= endRow)
         return;
-    const TDestinationMap map = DestinationMap(orientation, storedSize.width(), storedSize.height());
+    const TOrientationMap map = StoredToOrientedMap(storedSize, orientation);
     switch (bytesPerPixel) {
         case 1:
             return TurnStored<1>(rows, storedSize.width(), upright, map, firstRow, endRow);
@@ -219,7 +149,7 @@ void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPi
 
 QImage OrientImage(QImage stored, int orientation)
 {
-    orientation = Valid(orientation);
+    orientation = ValidOrientation(orientation);
     if (orientation == 1 || stored.isNull())
         return stored;
     // A mirror of a picture that nobody else holds needs no second one.
