@@ -65,7 +65,7 @@ TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t h
 TJpegOutputSettings WindowOutputSettings()
 {
     TJpegOutputSettings settings;
-    settings.dither = dithNone;  // as the window sets its decoder up
+    settings.dither = dithNone;
     return settings;
 }
 

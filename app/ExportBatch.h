@@ -25,14 +25,12 @@ struct TPageJob {
 std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pictures,
                                                            const QString& output);
 
-// Loads one picture and writes its page. Empty when the page was written;
-// otherwise what the window would have shown for the failure: the
-// decoder's messages, or the error report's text. `warnings` receives
-// decoder messages that did not stop the decode.
 // The frame of a picture of the given (upright) size under the settings.
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height);
 
-// The decoder's output settings as the window sets its decoder up.
+// The output settings of the window's decoder. The window sets its decoder
+// up with them and the command line decodes with them, so that both give
+// a file the same pixels.
 TJpegOutputSettings WindowOutputSettings();
 
 // Messages on one line, as a failure is reported.
@@ -50,6 +48,10 @@ struct TConvertWay {
     TRowSplit split = TRowSplit::None;  // whether a JPEG may take a second thread
     bool streamRows = true;             // false: always through the whole picture, as the window loads it
 };
+// Loads one picture and writes its page. Empty when the page was written;
+// otherwise what the window would have shown for the failure: the
+// decoder's messages, or the error report's text. `warnings` receives
+// decoder messages that did not stop the decode.
 std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
                                           std::vector<std::string>* warnings = nullptr, TConvertWay way = {});
 

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "app/CanvasCells.h"
+#include "app/ExportBatch.h"
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
 #include "app/PreviewWindow.h"
@@ -169,7 +170,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     // The decoder drives the progress bar once that exists (below).
     IJGJpeg1 = new TIJGJpeg(this);
-    IJGJpeg1->SetDither(dithNone);
+    IJGJpeg1->SetOutputSettings(WindowOutputSettings());
 
     ProgressBar1 = new TProgressBar(this);
     ProgressBar1->SetMin(0);

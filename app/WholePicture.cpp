@@ -53,12 +53,8 @@ std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExpor
     // the calling thread, so jobs on their own threads share nothing of it.
     std::vector<std::string> messages;
     try {
-        const TJpegOutputSettings output = WindowOutputSettings();
         TIJGJpeg decoder;
-        decoder.SetGrayscale(output.grayscale);
-        decoder.SetColor256(output.color256);
-        decoder.SetDct(output.dct);
-        decoder.SetDither(output.dither);
+        decoder.SetOutputSettings(WindowOutputSettings());
 
         TPicture picture;
         TLoadPorts ports;

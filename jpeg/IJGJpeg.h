@@ -112,6 +112,13 @@ public:
     TDitherMode Dither() const { return dither_; }
     void SetDither(TDitherMode value) { dither_ = value; }
     TJpegOutputSettings OutputSettings() const { return {grayscale_, color256_, dct_, dither_}; }
+    void SetOutputSettings(const TJpegOutputSettings& settings)
+    {
+        SetGrayscale(settings.grayscale);
+        SetColor256(settings.color256);
+        SetDct(settings.dct);
+        SetDither(settings.dither);
+    }
     // Not owned; becomes none when that bar is destroyed.
     TProgressBar* ProgressBar() const { return progressBar_; }
     void SetProgressBar(TProgressBar* value);
