@@ -15,6 +15,7 @@
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
 #include "PictureFixtures.h"
+#include "ProgramRun.h"
 #include "WindowTest.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
@@ -45,32 +46,10 @@ const TBytes& Logo()
     return bmp;
 }
 
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // The program as a script would start it on a machine without a display.
 TRun RunKorina(const QStringList& arguments, const QString& folder)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(KORINA_EXECUTABLE), arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    TRun run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return RunProgram(QStringLiteral(KORINA_EXECUTABLE), arguments, folder, WithoutDisplay());
 }
 
 std::string ReadWhole(const QString& path)

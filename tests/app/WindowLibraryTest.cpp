@@ -12,39 +12,9 @@
 
 #include "BmpFixtures.h"
 #include "JpegFixtures.h"
+#include "ProgramRun.h"
 
 namespace {
-
-struct TRun {
-    int status = -1;
-    std::string err;
-};
-
-TRun RunProgram(const QString& program, const QStringList& arguments, const QString& folder,
-                const QProcessEnvironment& environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    TRun run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-QProcessEnvironment WithoutDisplay()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LD_DEBUG"})
-        environment.remove(QString::fromLatin1(name));
-    return environment;
-}
 
 // The libraries the dynamic loader opened for a run, from its own report.
 TRun RunReportingLibraries(const QString& program, const QStringList& arguments, const QString& folder)
