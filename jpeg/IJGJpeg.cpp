@@ -21,12 +21,6 @@
 
 namespace {
 
-// Every scan of a multi-scan JPEG goes over the whole picture again, so a
-// few bytes per scan can keep a decode busy for minutes. Ordinary
-// progressive files have about ten; libjpeg-turbo's own TurboJPEG interface
-// stops at the same number.
-constexpr int kMaxScans = 500;
-
 uint64_t RoundUp(uint64_t value, uint64_t multiple)
 {
     return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
@@ -117,8 +111,8 @@ struct TIJGJpegHooks {
     static void ProgressMonitor(j_common_ptr cinfo)
     {
         if (j_decompress_ptr decompressor = Decompressor(cinfo);
-            decompressor && decompressor->input_scan_number > kMaxScans)
-            ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, kMaxScans);
+            decompressor && decompressor->input_scan_number > kMaxJpegScans)
+            ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, kMaxJpegScans);
         TProgressRecord* p = ProgressRecordOf(cinfo);
         const int32_t total = p->pub.total_passes + p->extra_passes_total;
         const int32_t percent =

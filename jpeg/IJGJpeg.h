@@ -37,6 +37,13 @@ public:
     using Exception::Exception;
 };
 
+// The most scans a file may have, for every decode of ours. Every scan of a
+// multi-scan JPEG goes over the whole picture again, so a few bytes per
+// scan can keep a decode busy for minutes. Ordinary progressive files have
+// about ten; libjpeg-turbo's own TurboJPEG interface stops at the same
+// number.
+inline constexpr int kMaxJpegScans = 500;
+
 // The settings that shape the library's output (colour space, colour
 // reduction, IDCT and dither): every decode of ours applies them through
 // ApplyOutputSettings, so that two ways of decoding one file give the same

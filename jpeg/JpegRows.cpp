@@ -24,10 +24,6 @@ struct TJpegRowReader::TRecords : TJpegCallState {
 
 namespace {
 
-// The decoder's bound on the scans of one file: a few bytes a scan can keep
-// a decode busy for minutes.
-constexpr int kMaxScans = 500;
-
 // Rows asked of the library at once.
 constexpr int kRowsPerRead = 4;
 
@@ -94,7 +90,7 @@ void ErrorExit(j_common_ptr cinfo)
 void ProgressMonitor(j_common_ptr cinfo)
 {
     if (j_decompress_ptr decompressor = Decompressor(cinfo);
-        decompressor && decompressor->input_scan_number > kMaxScans)
+        decompressor && decompressor->input_scan_number > kMaxJpegScans)
         JpegRaise<EJpegRowsUnavailable>(cinfo, "too many scans");
 }
 
