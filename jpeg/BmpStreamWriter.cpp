@@ -281,3 +281,10 @@ uint64_t bmp_stream_writer_file_size(j_decompress_ptr cinfo, const bmp_stream_wr
 {
     return HeaderSize(cinfo) + uint64_t(writer->file_row_bytes) * cinfo->output_height;
 }
+
+uint64_t bmp_stream_file_size(j_decompress_ptr cinfo)
+{
+    return HeaderSize(cinfo) +
+           RowStride(uint64_t(cinfo->output_width), 8 * uint32_t(cinfo->output_components)) *
+               cinfo->output_height;
+}

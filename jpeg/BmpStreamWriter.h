@@ -51,3 +51,8 @@ bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo);
 // The size of the file image the writer writes: headers, colour table and
 // rows. Known as soon as the writer exists.
 uint64_t bmp_stream_writer_file_size(j_decompress_ptr cinfo, const bmp_stream_writer* writer);
+
+// The same from the library's output dimensions alone (after
+// jpeg_calc_output_dimensions), for a decode that writes no file but must
+// refuse what the writer refuses.
+uint64_t bmp_stream_file_size(j_decompress_ptr cinfo);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "jpeg/BmpStreamWriter.h"
 #include "jpeg/JpegGuard.h"
 #include "jpeg/StreamSource.h"
-#include "platform/BmpFormat.h"
 #include "platform/MemoryGuard.h"
 #include "platform/Streams.h"
 
@@ -142,10 +142,7 @@ TJpegRowReader::TJpegRowReader(const std::string& fileName, const TJpegOutputSet
 
         // The decoder's BMP has a 32-bit size field and refuses what does
         // not fit in it.
-        const uint64_t bmpBytes = BmpFormat::kFileHeaderSize + BmpFormat::kInfoHeaderSize +
-                                  (grey_ ? 1024 : 0) +
-                                  BmpFormat::RowStride(uint64_t(width_), grey_ ? 8 : 24) * uint64_t(height_);
-        if (bmpBytes > 0xFFFFFFFFu)
+        if (bmp_stream_file_size(cinfo) > 0xFFFFFFFFu)
             throw EJpegRowsUnavailable("too large for the decoder's BMP");
 
         splittable_ = !cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components;
