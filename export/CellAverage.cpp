@@ -44,21 +44,23 @@ TColor FromSums(const uint64_t* sum, int32_t k)
                            EncodeSrgb(double(sum[0]) / whole));
 }
 
-// Adds the linear values of pixels [from, to) of one row to sum.
-template <int Bpp>
+// Adds the linear values of pixels [from, to) of one row to sum (blue,
+// green, red). The pixels are blue, green, red as a bitmap keeps them, or
+// red, green, blue (the decoder's order) when Rgb.
+template <int Bpp, bool Rgb = false>
 void SumPixels(const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear, uint64_t* sum)
 {
-    uint64_t b = 0, g = 0, r = 0;
+    uint64_t first = 0, g = 0, third = 0;
     const uint8_t* p = row + from * Bpp;
     const uint8_t* const end = row + to * Bpp;
     for (; p != end; p += Bpp) {
-        b += linear[p[0]];
+        first += linear[p[0]];
         g += linear[p[1]];
-        r += linear[p[2]];
+        third += linear[p[2]];
     }
-    sum[0] += b;
+    sum[0] += Rgb ? third : first;
     sum[1] += g;
-    sum[2] += r;
+    sum[2] += Rgb ? first : third;
 }
 
 // The same for pixels with their opacity, each composited over the
@@ -79,22 +81,7 @@ void SumPixelsOver(const uint8_t* row, int64_t from, int64_t to, const uint32_t*
     sum[2] += r;
 }
 
-// The same for pixels of red, green, blue (the decoder's order) or grey.
-void SumRgbPixels(const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear, uint64_t* sum)
-{
-    uint64_t b = 0, g = 0, r = 0;
-    const uint8_t* p = row + from * 3;
-    const uint8_t* const end = row + to * 3;
-    for (; p != end; p += 3) {
-        r += linear[p[0]];
-        g += linear[p[1]];
-        b += linear[p[2]];
-    }
-    sum[0] += b;
-    sum[1] += g;
-    sum[2] += r;
-}
-
+// The same for grey pixels.
 void SumGreyPixels(const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear, uint64_t* sum)
 {
     uint64_t v = 0;
@@ -310,7 +297,7 @@ void TCellSums::AddRow(int32_t y, const uint8_t* pixels, TLayout layout, int32_t
         if (from >= to)
             continue;
         if (layout == TLayout::Rgb)
-            SumRgbPixels(pixels, from - firstColumn, to - firstColumn, linear, rowSums + j * 3);
+            SumPixels<3, true>(pixels, from - firstColumn, to - firstColumn, linear, rowSums + j * 3);
         else
             SumGreyPixels(pixels, from - firstColumn, to - firstColumn, linear, rowSums + j * 3);
     }
