@@ -32,8 +32,8 @@ bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TP
                     ISaveDialog& saveDialog);
 
 // Writes header, lines and footer to the file (name in UTF-8), replacing it
-// atomically; in a folder that cannot take a temporary file, an existing
-// writable file is written in place.
+// atomically; in a folder that refuses new files, an existing writable file
+// is written in place (WritePageInPlace, export/PageFile.h).
 // Raises EFCreateError or EWriteError (with the file name) on failure; the
-// previous file is then untouched, except after a failed write in place.
+// previous file is then as it was.
 void WritePageFile(const std::string& fileName, const TTextArtPage& page);

@@ -7,15 +7,21 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
+#include <sched.h>
 #include <string>
 #include <sys/fsuid.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
 
 #include "export/HtmlExport.h"
+#include "export/PageFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/ProgressBar.h"
@@ -408,4 +414,184 @@ TEST_F(HtmlExport, FolderWithoutWritePermissionTakesTheExistingPageInPlace)
     }
     EXPECT_EQ(Contents(page), smallBytes);
     EXPECT_NE(Inode(page), inode);
+}
+
+TEST(PageFileTest, FoldersThatRefuseNewFilesAreTheUnwritableAndTheImmutable)
+{
+    const struct {
+        int error;
+        bool refuses;
+    } cases[] = {
+        {EACCES, true},  // no write permission on the folder
+        {EPERM, true},   // an immutable folder
+        {ENOENT, false}, {ENOTDIR, false}, {EISDIR, false}, {ENOSPC, false}, {EROFS, false}, {0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FolderRefusesNewFiles(c.error), c.refuses) << c.error;
+}
+
+TEST_F(HtmlExport, AWriteInPlaceThatFailsPutsTheOldPageBackByteForByte)
+{
+    const TTextArtPage small = SmallPage();
+    const TTextArtPage large =
+        BuildTextArtPage([](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), 7); }, 0,
+                         0, 99, G, "", clWhite);
+    const auto bytesOf = [](const TTextArtPage& page) {
+        std::string bytes = page.Header;
+        for (const std::string& line : page.Lines)
+            bytes += line;
+        return bytes + page.Footer;
+    };
+    std::string longer(400000, 'x');  // longer than either page: its tail must come back too
+    for (size_t i = 0; i < longer.size(); i += 97)
+        longer[i] = char('a' + i % 26);
+    const std::string shorter = "previous page";
+    const std::string name = Path("page.htm");
+
+    enum class TFault { None, WriteError, NothingWritten, ReserveFails };
+    const struct {
+        const TTextArtPage* page;
+        const std::string* old;
+        TFault fault;
+        int failingWrite;  // 1: the header; the page's writes are 1 + lines + 1
+        const char* what;
+    } cases[] = {
+        {&small, &shorter, TFault::None, 0, "no fault: the page"},
+        {&small, &longer, TFault::None, 0, "no fault: a longer old file is cut to the page"},
+        {&large, &shorter, TFault::WriteError, 1, "the header"},
+        {&large, &shorter, TFault::WriteError, 50, "a line in the middle"},
+        {&large, &longer, TFault::WriteError, 50, "a line in the middle, over a longer file"},
+        {&large, &longer, TFault::WriteError, 102, "the footer"},
+        {&small, &longer, TFault::NothingWritten, 2, "a write that makes no progress"},
+        {&large, &shorter, TFault::ReserveFails, 0, "no room for the new page"},
+    };
+    for (const auto& c : cases) {
+        Put(name, *c.old);
+        const int64_t inode = Inode(name);
+        int writes = 0;
+        TInPlaceCalls calls = SystemInPlaceCalls();
+        const auto write = calls.write;
+        calls.write = [&](int fd, const void* data, size_t size, off_t offset) -> ssize_t {
+            if (++writes == c.failingWrite) {
+                if (c.fault == TFault::NothingWritten)
+                    return 0;
+                // Part of the bytes reach the file before the error, as on a disk
+                // that fills up during a write.
+                static_cast<void>(write(fd, data, size / 2, offset));
+                errno = EIO;
+                return -1;
+            }
+            // Short writes everywhere else: each must be carried on.
+            return write(fd, data, std::max<size_t>(1, size / 2), offset);
+        };
+        if (c.fault == TFault::ReserveFails)
+            calls.reserve = [](int, off_t, off_t) { return ENOSPC; };
+        try {
+            WritePageInPlace(name, *c.page, calls);
+            EXPECT_EQ(c.fault, TFault::None) << c.what << ": no error";
+            EXPECT_EQ(Contents(name), bytesOf(*c.page)) << c.what;
+        } catch (const EWriteError& e) {
+            EXPECT_NE(c.fault, TFault::None) << c.what;
+            EXPECT_EQ(e.Message(), FormatMessage(Messages::FileWriteError, name)) << c.what;
+            EXPECT_TRUE(Contents(name) == *c.old) << c.what << ": the old page is not back";
+        }
+        EXPECT_EQ(Inode(name), inode) << c.what;
+        EXPECT_EQ(Entries(), QStringList{"page.htm"}) << c.what;
+    }
+}
+
+TEST_F(HtmlExport, AWriteInPlaceOnAFullFileSystemFailsBeforeTheOldPageChanges)
+{
+    // A small file system of its own, mounted in a child process with a
+    // mount namespace of its own, so that nothing outside sees it.
+    const std::string mountPoint = Path("small");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("small"));
+    const TTextArtPage large =
+        BuildTextArtPage([](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), 7); }, 0,
+                         0, 99, G, "", clWhite);
+    enum : int { Kept = 0, Lost = 1, Written = 2, NoMount = 3, NoFixture = 4 };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(NoMount);
+        const std::string page = mountPoint + "/page.htm";
+        const std::string old = "previous page, which must survive";
+        const int fd = ::open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, old.data(), old.size()) != ssize_t(old.size()) || ::close(fd) != 0)
+            ::_exit(NoFixture);
+        // The rest of the file system is filled.
+        const int filler = ::open((mountPoint + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string block(4096, 'f');
+        while (::write(filler, block.data(), block.size()) > 0) {}
+        ::close(filler);
+        int outcome = Lost;
+        try {
+            WritePageInPlace(page, large);
+            outcome = Written;
+        } catch (const EWriteError&) {
+            std::string now(old.size() + 1, '\0');
+            const int in = ::open(page.c_str(), O_RDONLY);
+            const ssize_t n = ::read(in, now.data(), now.size());
+            outcome = n == ssize_t(old.size()) && now.compare(0, old.size(), old) == 0 ? Kept : Lost;
+        } catch (...) {
+        }
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NoMount)
+        GTEST_SKIP() << "no permission to mount a small file system here";
+    EXPECT_EQ(WEXITSTATUS(status), Kept) << "1: the old page was changed, 2: the page fit after all";
+}
+
+TEST_F(HtmlExport, ImmutableFolderTakesTheExistingPageInPlace)
+{
+    // An immutable folder refuses new files (EPERM) to root as well; its
+    // files stay writable.
+    const QString lockedPath = dir.filePath(QStringLiteral("immutable"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("immutable")));
+    const std::string locked = lockedPath.toStdString();
+    const std::string page = locked + "/page.htm";
+    Put(page, std::string(100000, 'x'));
+    const int folder = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    int flags = 0;
+    if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags) != 0)) {
+        ::close(folder);
+        GTEST_SKIP() << "this file system or this process cannot make a folder immutable";
+    }
+    struct Mutable {
+        int fd;
+        ~Mutable()
+        {
+            int flags = 0;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            ::close(fd);
+        }
+    } unlock{folder};
+    const int probe = ::open((locked + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_LT(probe, 0);
+    ASSERT_EQ(errno, EPERM);
+
+    const TTextArtPage small = SmallPage();
+    const int64_t inode = Inode(page);
+    WritePageFile(page, small);
+    EXPECT_EQ(Contents(page), small.Header + small.Lines[0] + small.Lines[1] + small.Lines[2] + small.Footer);
+    EXPECT_EQ(Inode(page), inode);
+    try {
+        WritePageFile(locked + "/new.htm", small);
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), FormatMessage(Messages::FCreateError, locked + "/new.htm"));
+    }
+    EXPECT_EQ(QDir(lockedPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"page.htm"});
 }
