@@ -110,6 +110,9 @@ struct TOptions {
                             QStringLiteral("N")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress display.")};
+    QCommandLineOption strict{QStringLiteral("strict"),
+                              QStringLiteral("A frame that lies wholly outside a picture fails that picture "
+                                             "(no page) instead of a warning beside an all-black page.")};
 };
 
 std::string HelpText(QCommandLineParser& parser)
@@ -127,7 +130,17 @@ std::string HelpText(QCommandLineParser& parser)
 
 bool IsCommandLineRun(int argc, const char* const* argv)
 {
-    return argc >= 2 && IsOption(argv[1], {"export", "-h", "--help", "-v", "--version"});
+    if (argc >= 2 && IsOption(argv[1], {"export", "-h", "--help", "-v", "--version"}))
+        return true;
+    // Any other option is refused here, before a window opens: the window
+    // takes none. A picture whose name begins with "-" follows "--".
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (argv[i][0] == '-' && argv[i][1] != '\0')
+            return true;
+    }
+    return false;
 }
 
 TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
@@ -144,7 +157,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
-                       o.jobs, o.quiet});
+                       o.jobs, o.quiet, o.strict});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -169,7 +182,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         return result;
     }
     if (arguments.size() < 2 || arguments[1] != QStringLiteral("export"))
-        return UsageError("Unknown command.");
+        return UsageError("The window takes no options; the export's follow 'export'.");
 
     TExportSettings& s = result.settings;
     s.jobs = cores > 0 ? cores : 1;
@@ -235,6 +248,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         s.jobs = *jobs;
     }
     s.quiet = parser.isSet(o.quiet);
+    s.strict = parser.isSet(o.strict);
 
     result.action = TCommandLine::TAction::Export;
     return result;
@@ -251,6 +265,12 @@ int RunCommandLine(const QStringList& arguments)
             std::printf("%s\n", command.text.c_str());
             return 0;
         case TCommandLine::TAction::UsageError:
+            // A mistake in the window's command line: one line, nothing opened.
+            if (arguments.size() < 2 || arguments[1] != QStringLiteral("export")) {
+                std::fprintf(stderr, "korina: %s Try 'korina --help' for more information.\n",
+                             command.text.c_str());
+                return 2;
+            }
             std::fprintf(stderr, "korina export: %s\n%s\n", command.text.c_str(), UsageHint);
             return 2;
         case TCommandLine::TAction::Export:

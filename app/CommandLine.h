@@ -24,6 +24,7 @@ struct TExportSettings {
     std::string title;               // code page 932 bytes
     TColor background = clWhite;
     bool square = false;  // the page's style makes its cells square in browsers
+    bool strict = false;  // a frame outside the picture fails it instead of a warning
     int jobs = 1;         // pictures converted at once
     bool quiet = false;   // no progress display
 };

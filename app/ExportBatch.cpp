@@ -15,6 +15,7 @@
 
 #include "app/LoadCommand.h"
 #include "app/MainWindow.h"
+#include "app/PictureKind.h"
 #include "app/StreamedCells.h"
 #include "export/CellAverage.h"
 #include "export/HtmlExport.h"
@@ -60,6 +61,20 @@ TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t h
 {
     return settings.whole ? WholePictureFrame(width, height, settings.n, TForm1::MaxPixelsPerCell)
                           : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
+}
+
+std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t width, int32_t height)
+{
+    const int64_t side = int64_t(frame.N) * frame.K;
+    if (int64_t(frame.X0) < width && int64_t(frame.X0) + side > 0 && int64_t(frame.Y0) < height &&
+        int64_t(frame.Y0) + side > 0)
+        return std::nullopt;
+    const std::string cell =
+        frame.K == 1 ? "1 pixel" : std::to_string(frame.K) + " × " + std::to_string(frame.K) + " pixels";
+    return "the frame " + std::to_string(frame.X0) + "," + std::to_string(frame.Y0) + " of " +
+           std::to_string(frame.N) + " × " + std::to_string(frame.N) + " cells of " + cell +
+           " lies outside the " + std::to_string(width) + " × " + std::to_string(height) +
+           " picture; every cell is black";
 }
 
 TJpegOutputSettings WindowOutputSettings()
@@ -153,16 +168,28 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
                                           std::vector<std::string>* warnings, TConvertWay way)
 {
     // A JPEG's cells come from its rows as they are decoded, when that
-    // gives today's page; the picture is held whole only otherwise.
-    if (way.streamRows &&
-        (IsJpegName(job.picture.toStdString()) || HasJpegExtension(job.picture.toStdString()))) {
-        const auto frameFor = [&settings](int32_t w, int32_t h) { return ExportFrame(settings, w, h); };
+    // gives today's page; the picture is held whole only otherwise. The
+    // file's bytes say whether it is a JPEG, not its name.
+    if (way.streamRows && PictureKindOfFile(job.picture.toStdString()) == "jpg") {
+        int32_t width = 0;
+        int32_t height = 0;
+        const auto frameFor = [&settings, &width, &height](int32_t w, int32_t h) {
+            width = w;
+            height = h;
+            return ExportFrame(settings, w, h);
+        };
         try {
             if (const auto cells =
                     StreamCells(job.picture.toStdString(), WindowOutputSettings(), frameFor, way.split)) {
+                const auto outside = FrameOutsideWarning(cells->frame, width, height);
+                if (outside && settings.strict)
+                    return *outside;
                 WritePageFile(job.page.toStdString(), BuildPage(*cells, settings));
-                if (warnings)
+                if (warnings) {
                     warnings->clear();
+                    if (outside)
+                        warnings->push_back(*outside);
+                }
                 return std::nullopt;
             }
         } catch (...) {

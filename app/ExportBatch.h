@@ -28,6 +28,11 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 // The frame of a picture of the given (upright) size under the settings.
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height);
 
+// The warning for a frame of which no cell touches the picture of the given
+// size (every cell of its page is then black), naming the frame and the
+// picture; nothing when a cell touches it.
+std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t width, int32_t height);
+
 // The output settings of the window's decoder. The window sets its decoder
 // up with them and the command line decodes with them, so that both give
 // a file the same pixels.
@@ -48,10 +53,12 @@ struct TConvertWay {
     TRowSplit split = TRowSplit::None;  // whether a JPEG may take a second thread
     bool streamRows = true;             // false: always through the whole picture, as the window loads it
 };
-// Loads one picture and writes its page. Empty when the page was written;
-// otherwise what the window would have shown for the failure: the
-// decoder's messages, or the error report's text. `warnings` receives
-// decoder messages that did not stop the decode.
+// Loads one picture, as the kind its first bytes say (PictureKindOfFile),
+// and writes its page. Empty when the page was written; otherwise what the
+// window would have shown for the failure: the decoder's messages, or the
+// error report's text. `warnings` receives decoder messages that did not
+// stop the decode, and the frame's FrameOutsideWarning; with `strict` that
+// warning is a failure instead, and no page is written.
 std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
                                           std::vector<std::string>* warnings = nullptr, TConvertWay way = {});
 

@@ -177,7 +177,7 @@ void TLoadCommand::Run(IOpenDialog& openDialog)
     Load(fileName);
 }
 
-bool TLoadCommand::Load(const std::string& fileName)
+bool TLoadCommand::Load(const std::string& fileName, const std::optional<std::string>& kind)
 {
     // A call from a handler that runs during a decode must not touch the
     // running decode's streams.
@@ -185,8 +185,11 @@ bool TLoadCommand::Load(const std::string& fileName)
         return false;
     // The same pixels whichever spelling the name has: one decoder, the
     // window's settings.
-    if (!IsJpegName(fileName) && !HasJpegExtension(fileName)) {
-        picture_.LoadFromFile(fileName);
+    if (kind ? *kind != "jpg" : !IsJpegName(fileName) && !HasJpegExtension(fileName)) {
+        if (kind)
+            picture_.LoadFromFileAs(fileName, *kind);
+        else
+            picture_.LoadFromFile(fileName);
         return true;
     }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Dialog.h"
@@ -62,7 +63,10 @@ public:
     // gives false; a file that cannot be opened or read, or a memory
     // shortage, raises the platform's error. Either way the picture keeps
     // what it held. Refuses (false) while a decode runs, without touching it.
-    bool Load(const std::string& fileName);
+    // A `kind` (an extension, as the command line reads it from the file's
+    // first bytes: PictureKindOfFile) replaces the name's: "jpg" the
+    // decoder, any other the picture's loader for that extension.
+    bool Load(const std::string& fileName, const std::optional<std::string>& kind = std::nullopt);
 
     // The decoder's events.
     void Progress();

@@ -4,6 +4,7 @@
 #include "app/CanvasCells.h"
 #include "app/ExportBatch.h"
 #include "app/LoadCommand.h"
+#include "app/PictureKind.h"
 #include "export/CellAverage.h"
 #include "export/Composite.h"
 #include "export/HtmlExport.h"
@@ -61,10 +62,18 @@ std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExpor
         ports.ShowMessage = [&messages](const std::string& text) { messages.push_back(text); };
         TLoadCommand load(picture, decoder, std::move(ports));
         load.BindDecoderEvents();
-        if (!load.Load(job.picture.toStdString()))
+        // The kind the file's bytes say, whatever its name says.
+        if (!load.Load(job.picture.toStdString(), PictureKindOfFile(job.picture.toStdString())))
             return messages.empty() ? std::string("not loaded") : JoinedMessages(messages);
 
-        WritePageFile(job.page.toStdString(), BuildPage(BitmapOf(picture), settings));
+        const TBitmap& bitmap = BitmapOf(picture);
+        const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
+        if (const auto outside = FrameOutsideWarning(frame, bitmap.Width(), bitmap.Height())) {
+            messages.push_back(*outside);
+            if (settings.strict)
+                return JoinedMessages(messages);
+        }
+        WritePageFile(job.page.toStdString(), BuildPage(bitmap, settings));
     } catch (...) {
         return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
     }

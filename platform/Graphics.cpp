@@ -213,7 +213,11 @@ void TPicture::LoadFromFile(const std::string& fileName)
 {
     const QString name = QString::fromStdString(fileName).section(QLatin1Char('/'), -1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const std::string ext = dot < 0 ? std::string() : name.mid(dot + 1).toLower().toStdString();
+    LoadFromFileAs(fileName, dot < 0 ? std::string() : name.mid(dot + 1).toLower().toStdString());
+}
+
+void TPicture::LoadFromFileAs(const std::string& fileName, const std::string& ext)
+{
     std::unique_ptr<TGraphic> graphic;
     if (ext == "bmp")
         graphic = std::make_unique<TBitmap>();

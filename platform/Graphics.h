@@ -108,6 +108,9 @@ public:
     // it cannot) and replaces the graphic only after a complete read; on
     // any failure the picture keeps its graphic.
     void LoadFromFile(const std::string& fileName);
+    // The same for a kind given as such an extension (lower case), whatever
+    // the name says.
+    void LoadFromFileAs(const std::string& fileName, const std::string& ext);
 
     // Called after the graphic was replaced or its content changed.
     std::function<void()> OnChange;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 #include <variant>
 
 #include "app/CommandLine.h"
 #include "app/ExportBatch.h"
+#include "app/PictureKind.h"
 
 namespace {
 
@@ -71,6 +74,7 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
         {{"--jobs", "3"}, [](auto& s) { return s.jobs == 3; }, "--jobs 3"},
         {{"-q"}, [](auto& s) { return s.quiet; }, "-q"},
         {{"--quiet"}, [](auto& s) { return s.quiet; }, "--quiet"},
+        {{"--strict"}, [](auto& s) { return s.strict; }, "--strict"},
         {{"-n", "50", "-n", "60"}, [](auto& s) { return s.n == 60; }, "the last of a repeated option"},
     };
     for (const auto& c : cases) {
@@ -112,6 +116,7 @@ TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
         {{"-k", "2047", "a.jpg"}, "'2047'"},
         {{"--whole=yes", "a.jpg"}, "Unexpected value after '--whole'"},
         {{"--square=1", "a.jpg"}, "Unexpected value after '--square'"},
+        {{"--strict=yes", "a.jpg"}, "Unexpected value after '--strict'"},
         {{"--glyph", "●●", "a.jpg"}, "--glyph: more than one full-width character"},
         {{"--glyph", "●A", "a.jpg"}, "--glyph"},  // three bytes in code page 932
         {{"--glyph", "ABC", "a.jpg"}, "--glyph"},
@@ -172,6 +177,13 @@ TEST(CommandLineTest, OnlyExportHelpAndVersionLeaveTheWindow)
         {{"korina", "-v"}, true},
         {{"korina", "Export"}, false},
         {{"korina", "photo.jpg", "export"}, false},
+        // Any other option is the command line's to refuse, before a window.
+        {{"korina", "--bogus"}, true},
+        {{"korina", "-x"}, true},
+        {{"korina", "photo.jpg", "--bogus"}, true},
+        {{"korina", "--", "-pic.jpg"}, false},
+        {{"korina", "--", "--bogus"}, false},
+        {{"korina", "-"}, false},  // a file named "-"
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsCommandLineRun(int(c.argv.size()), c.argv.data()), c.commandLine) << c.argv.back();
@@ -235,6 +247,125 @@ TEST(PlanPagesTest, TwoPicturesForOnePageOrAFileForSeveralAreUsageErrors)
         const auto* error = std::get_if<std::string>(&plan);
         ASSERT_NE(error, nullptr) << c.pictures.join(' ').toStdString();
         EXPECT_NE(error->find(c.message), std::string::npos) << *error;
+    }
+}
+
+// The bytes of a literal, zero bytes included.
+template <size_t N>
+std::string B(const char (&bytes)[N])
+{
+    return std::string(bytes, N - 1);
+}
+
+TEST(PictureKindTest, TheFirstBytesNameTheKind)
+{
+    const struct {
+        std::string bytes;
+        const char* kind;
+    } cases[] = {
+        {B("\xFF\xD8\xFF\xE0\0\x10JFIF"), "jpg"},
+        {B("\xFF\xD8\xFF"), "jpg"},
+        {B("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR"), "png"},
+        {B("GIF87a"), "gif"},
+        {B("GIF89a\x01\0"), "gif"},
+        {B("RIFF\x24\0\0\0WEBPVP8L"), "webp"},
+        {B("II*\0\x08\0\0\0"), "tiff"},
+        {B("MM\0*\0\0\0\x08"), "tiff"},
+        {B("II+\0\x08\0\0\0"), "tiff"},  // BigTIFF
+        {B("BM\x36\0\0\0"), "bmp"},
+        // Too few bytes, or almost a signature.
+        {B(""), ""},
+        {B("\xFF"), ""},
+        {B("\xFF\xD8"), ""},
+        {B("\x89PNG\r\n\x1A"), ""},
+        {B("GIF8"), ""},
+        {B("GIF88a"), ""},
+        {B("RIFF\x24\0\0\0WEB"), ""},
+        {B("RIFF\x24\0\0\0WAVE"), ""},
+        {B("II*"), ""},
+        {B("IM*\0"), ""},
+        {B("B"), ""},
+        {B("bm"), ""},
+        {B("\0\0\x01\0"), ""},  // an icon
+        {B("<html>"), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PictureKindOfBytes(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
+                  c.kind)
+            << c.bytes.size() << " bytes: " << c.bytes;
+}
+
+TEST(PictureKindTest, AFileWithoutASignatureIsTheKindOfItsExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("uploads.jpg.d"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+    const auto put = [&dir](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put("uploads.jpg.d/logo", "\x89PNG\r\n\x1A\n");
+    put("photo.dat", "\xFF\xD8\xFF\xDB");
+    put("empty.jpg", "");
+    put("short.JPEG", "\xFF");
+    put("notes.txt", "hi");
+    put("uploads.jpg.d/notes.TXT", "hi");
+    put("plain", "hi");
+    const struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {
+        {"uploads.jpg.d/logo", "png"},
+        {"photo.dat", "jpg"},
+        {"empty.jpg", "jpg"},
+        {"short.JPEG", "jpg"},
+        {"notes.txt", "txt"},
+        {"uploads.jpg.d/notes.TXT", "txt"},  // the folder's name counts for nothing
+        {"plain", ""},
+        {"missing.jfif", "jpg"},  // unreadable: the loader says so
+        {"missing.png", "png"},
+        {"folder.jpg", "jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PictureKindOfFile(dir.filePath(c.name).toStdString()), c.kind) << c.name;
+}
+
+TEST(FrameOutsideTest, AWarningOnlyWhenNoCellTouchesThePicture)
+{
+    const int32_t min = std::numeric_limits<int32_t>::min();
+    const int32_t max = std::numeric_limits<int32_t>::max();
+    const struct {
+        TCellFrame frame;
+        int32_t width, height;
+        const char* warning;  // empty: none
+    } cases[] = {
+        {{48, 24, 32, 1}, 120, 90, ""},
+        {{48, 24, 32, 1},
+         21,
+         13,
+         "the frame 48,24 of 32 × 32 cells of 1 pixel lies outside the 21 × 13 picture; "
+         "every cell is black"},
+        {{-31, -31, 32, 1}, 1, 1, ""},  // the last cell on the first pixel
+        {{-32, 0, 32, 1}, 10, 10, "the frame -32,0 of 32 × 32 cells of 1 pixel lies outside"},
+        {{0, -32, 32, 1}, 10, 10, "lies outside"},
+        {{9, 9, 32, 1}, 10, 10, ""},
+        {{10, 0, 32, 1}, 10, 10, "lies outside"},
+        {{0, 10, 32, 1}, 10, 10, "lies outside"},
+        {{-127, 0, 32, 4}, 10, 10, ""},
+        {{-128, 0, 32, 4}, 10, 10, "the frame -128,0 of 32 × 32 cells of 4 × 4 pixels lies outside"},
+        {{max, max, 99, 2046}, 65500, 65500, "the frame 2147483647,2147483647 of 99 × 99"},
+        {{min, min, 99, 2046}, 65500, 65500, "lies outside"},
+    };
+    for (const auto& c : cases) {
+        const auto warning = FrameOutsideWarning(c.frame, c.width, c.height);
+        const std::string what = std::to_string(c.frame.X0) + "," + std::to_string(c.frame.Y0);
+        if (*c.warning == '\0') {
+            EXPECT_FALSE(warning) << what << ": " << *warning;
+        } else {
+            ASSERT_TRUE(warning) << what;
+            EXPECT_NE(warning->find(c.warning), std::string::npos) << *warning;
+        }
     }
 }
 

@@ -83,6 +83,15 @@ protected:
         Write("app.ico", bmpfix::IconFile());
         Write("notes.txt", {'h', 'i'});
         QDir(dir.path()).mkdir(QStringLiteral("folder.jpg"));
+        // Names that say another kind than the bytes, or none.
+        const QImage pattern = picfix::Pattern(64, 40);
+        QDir(dir.path()).mkdir(QStringLiteral("uploads.jpg.d"));
+        Write("uploads.jpg.d/logo.png", picfix::Encode(pattern, "png"));
+        Write("uploads.jpg.d/notes.txt", {'h', 'i'});
+        Write("quad-tile.jpg.tiff", picfix::Encode(pattern, "tiff"));
+        Write("photo.dat", Photo());
+        Write("garbage.dat", {'G', 'I', 'F', '8'});
+        Write("-pic.jpg", Photo());
     }
     void Write(const char* name, const TBytes& bytes)
     {
@@ -97,6 +106,11 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
 {
     const std::string hint = UsageHint;
     const std::string cannotOpen = "ﾌｧｲﾙ %s は開けません.";
+    // The logo is smaller than the frame's default corner, 48,24.
+    const std::string logoOutside =
+        "logo.bmp: the frame 48,24 of 32 × 32 cells of 1 pixel lies outside the 21 × 13 picture; every cell "
+        "is "
+        "black";
     const struct {
         QStringList arguments;
         int status;
@@ -108,7 +122,11 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
         {{"--help"}, 0, "  -n, --cells <N>", {}, {}},
         {{"--version"}, 0, "korina 1.0\n", {}, {}},
         {{"export", "photo.jpg"}, 0, "", {}, {"photo.html"}},
-        {{"export", "-q", "-j", "2", "photo.jpg", "logo.bmp"}, 0, "", {}, {"photo.html", "logo.html"}},
+        {{"export", "-q", "-j", "2", "photo.jpg", "logo.bmp"},
+         0,
+         "",
+         {logoOutside},
+         {"photo.html", "logo.html"}},
         {{"export", "-n", "31", "photo.jpg"},
          2,
          "",
@@ -160,8 +178,55 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
          1,
          "",
          {"cut.jpg: Premature end of JPEG file / Bogus virtual array access",
-          "missing.jpg: " + FormatMessage(cannotOpen, "missing.jpg")},
+          "missing.jpg: " + FormatMessage(cannotOpen, "missing.jpg"), logoOutside},
          {"pages/photo.html", "pages/logo.html"}},
+        // The bytes pick the decoder, not the name.
+        {{"export", "uploads.jpg.d/logo.png"}, 0, "", {}, {"uploads.jpg.d/logo.html"}},
+        {{"export", "quad-tile.jpg.tiff"}, 0, "", {}, {"quad-tile.jpg.html"}},
+        {{"export", "photo.dat"}, 0, "", {}, {"photo.html"}},
+        {{"export", "garbage.dat"}, 1, "", {"garbage.dat: 拡張子 .dat の画像形式は処理できません."}, {}},
+        {{"export", "uploads.jpg.d/notes.txt"},
+         1,
+         "",
+         {"uploads.jpg.d/notes.txt: 拡張子 .txt の画像形式は処理できません."},
+         {}},
+        // A frame wholly outside the picture: a warning beside the black page,
+        // or with --strict a failure and no page.
+        {{"export", "-k", "4", "--at", "-128,0", "photo.jpg"},
+         0,
+         "",
+         {"photo.jpg: the frame -128,0 of 32 × 32 cells of 4 × 4 pixels lies outside the 120 × 90 picture; "
+          "every cell is black"},
+         {"photo.html"}},
+        {{"export", "--strict", "--at", "120,0", "photo.jpg"},
+         1,
+         "",
+         {"photo.jpg: the frame 120,0 of 32 × 32 cells of 1 pixel lies outside the 120 × 90 picture; every "
+          "cell "
+          "is black"},
+         {}},
+        {{"export", "--strict", "logo.bmp"}, 1, "", {logoOutside}, {}},
+        {{"export", "--strict", "--at", "-31,-31", "logo.bmp"}, 0, "", {}, {"logo.html"}},
+        // The window takes no options: refused before any window opens (there
+        // is no display here), in one line. A name that begins with "-"
+        // follows "--".
+        {{"--bogus"},
+         2,
+         "",
+         {"korina: Unknown option 'bogus'. Try 'korina --help' for more information."},
+         {}},
+        {{"photo.jpg", "-x"},
+         2,
+         "",
+         {"korina: Unknown option 'x'. Try 'korina --help' for more information."},
+         {}},
+        {{"-n", "40", "photo.jpg"},
+         2,
+         "",
+         {"korina: The window takes no options; the export's follow 'export'. Try 'korina --help' for more "
+          "information."},
+         {}},
+        {{"export", "--", "-pic.jpg"}, 0, "", {}, {"-pic.html"}},
         {{"export", "-o", "photo.jpg/page.html", "logo.bmp"},
          1,
          "",
@@ -184,7 +249,8 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
             QFile::remove(dir.filePath(QString::fromUtf8(page)));
         }
         for (const char* never : {"cut.html", "missing.html", "empty.html", "notes.html", "app.html",
-                                  "folder.html", "pages/cut.html", "pages/missing.html"})
+                                  "folder.html", "pages/cut.html", "pages/missing.html", "photo.html",
+                                  "logo.html", "garbage.html", "uploads.jpg.d/notes.html"})
             EXPECT_FALSE(Exists(never)) << command << ": " << never;
     }
 }
