@@ -15,7 +15,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    picfix::WriteFile(folder + "/logo.png", picfix::Encode(picfix::Pattern(40, 30), "png"));
+    // Larger than the frame's default corner (48,24), which a warning
+    // would otherwise report.
+    picfix::WriteFile(folder + "/logo.png", picfix::Encode(picfix::Pattern(64, 40), "png"));
     JpegFixtures::WriteFile(folder + "/photo.jpg", JpegFixtures::MakeJpeg({.width = 120, .height = 90}));
     return 0;
 }
