@@ -153,8 +153,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes an HTML page of coloured characters for each picture (JPEG, BMP), as the window's "
-        "save button does, without opening the window."));
+        "Writes an HTML page of coloured characters for each picture (JPEG, PNG, GIF, WebP, TIFF or "
+        "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
                        o.jobs, o.quiet, o.strict});

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils
   openbox xdotool imagemagick
   desktop-file-utils
+  scdoc dpkg-dev file lintian appstream man-db bash-completion
   chromium
   "$@"
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the suite, the same
-# suite under the sanitizers, and short fuzz runs.
+# Installs what is missing, builds and runs every test: the suite, the
+# Debian package installed and checked on this machine, the same suite
+# under the sanitizers, and short fuzz runs.
 #
 #   scripts/test.sh           everything (what CI runs)
 #   scripts/test.sh --quick   the daily loop: the format check, build and
@@ -19,6 +20,10 @@ scripts/check-format.sh
 scripts/build.sh tests
 ctest --preset tests --parallel "$(nproc)"
 [ "$quick" -eq 1 ] && exit 0
+
+# The package: built, installed with apt, tried from the installed files
+# and purged again (needs root or sudo; says so and skips without).
+scripts/check-package.sh
 
 # The same suite under the sanitizers, and the bounded fuzz runs.
 scripts/test-sanitizers.sh
