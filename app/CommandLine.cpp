@@ -110,6 +110,10 @@ struct TOptions {
                             QStringLiteral("N")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress display.")};
+    QCommandLineOption verbose{
+        QStringLiteral("verbose"),
+        QStringLiteral("Also what the picture libraries said (Qt's image readers, libpng, "
+                       "libtiff), after the line of the picture they said it for.")};
 };
 
 std::string HelpText(QCommandLineParser& parser)
@@ -144,7 +148,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
-                       o.jobs, o.quiet});
+                       o.jobs, o.quiet, o.verbose});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -235,6 +239,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         s.jobs = *jobs;
     }
     s.quiet = parser.isSet(o.quiet);
+    s.verbose = parser.isSet(o.verbose);
 
     result.action = TCommandLine::TAction::Export;
     return result;
