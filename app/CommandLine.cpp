@@ -113,6 +113,10 @@ struct TOptions {
     QCommandLineOption strict{QStringLiteral("strict"),
                               QStringLiteral("A frame that lies wholly outside a picture fails that picture "
                                              "(no page) instead of a warning beside an all-black page.")};
+    QCommandLineOption verbose{
+        QStringLiteral("verbose"),
+        QStringLiteral("Also what the picture libraries said (Qt's image readers, libpng, "
+                       "libtiff), after the line of the picture they said it for.")};
 };
 
 std::string HelpText(QCommandLineParser& parser)
@@ -157,7 +161,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
-                       o.jobs, o.quiet, o.strict});
+                       o.jobs, o.quiet, o.strict, o.verbose});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -249,6 +253,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
     }
     s.quiet = parser.isSet(o.quiet);
     s.strict = parser.isSet(o.strict);
+    s.verbose = parser.isSet(o.verbose);
 
     result.action = TCommandLine::TAction::Export;
     return result;

@@ -23,10 +23,11 @@ struct TExportSettings {
     std::string glyph = "\x81\x9C";  // code page 932 bytes ("●")
     std::string title;               // code page 932 bytes
     TColor background = clWhite;
-    bool square = false;  // the page's style makes its cells square in browsers
-    bool strict = false;  // a frame outside the picture fails it instead of a warning
-    int jobs = 1;         // pictures converted at once
-    bool quiet = false;   // no progress display
+    bool square = false;   // the page's style makes its cells square in browsers
+    bool strict = false;   // a frame outside the picture fails it instead of a warning
+    int jobs = 1;          // pictures converted at once
+    bool quiet = false;    // no progress display
+    bool verbose = false;  // the libraries' own messages too, after each picture's line
 };
 
 struct TCommandLine {

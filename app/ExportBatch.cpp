@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/LibraryMessages.h"
 #include "app/LoadCommand.h"
 #include "app/MainWindow.h"
 #include "app/PictureKind.h"
@@ -211,6 +212,9 @@ int RunExportBatch(const TExportSettings& settings)
         QDir().mkpath(QFileInfo(jobs[0].page).path());  // a missing output folder is made
 
     TConsole console(!settings.quiet && ::isatty(STDERR_FILENO));
+    // What the libraries print by themselves is kept per picture: a
+    // failure is one line, the library's text follows it with --verbose.
+    const TLibraryMessages libraryMessages(settings.verbose);
     std::atomic<size_t> next{0};
     std::atomic<int> inFlight{0};
     std::atomic<bool> anyFailed{false};
@@ -231,8 +235,13 @@ int RunExportBatch(const TExportSettings& settings)
             const size_t waiting = jobs.size() - std::min(jobs.size(), next.load());
             const bool spare = size_t(++inFlight) + waiting < size_t(settings.jobs);
             std::vector<std::string> warnings;
-            const std::optional<std::string> failure = ConvertPicture(
-                jobs[i], settings, &warnings, {spare ? TRowSplit::WhenACoreIsIdle : TRowSplit::None});
+            std::vector<std::string> libraryLines;
+            std::optional<std::string> failure;
+            {
+                const TLibraryMessages::TCollect collect(libraryLines);
+                failure = ConvertPicture(jobs[i], settings, &warnings,
+                                         {spare ? TRowSplit::WhenACoreIsIdle : TRowSplit::None});
+            }
             --inFlight;
             if (failure) {
                 anyFailed = true;
@@ -240,6 +249,9 @@ int RunExportBatch(const TExportSettings& settings)
             } else if (!warnings.empty()) {
                 console.Failure(jobs[i].picture, JoinedMessages(warnings));
             }
+            if (settings.verbose)
+                for (const std::string& line : libraryLines)
+                    console.Failure(jobs[i].picture, line);
             const std::lock_guard lock(mutex);
             ++done;
             changed.notify_one();

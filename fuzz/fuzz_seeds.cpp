@@ -119,6 +119,7 @@ void WriteCommandLines(const fs::path& folder)
     const char* const lines[] = {
         "export\nphoto.jpg",
         "export\n-o\npages/\n-n\n99\n--at\n-10,7\n-k\n4\n-j\n2\n-q\na.jpg\nb.bmp",
+        "export\n--verbose\nc.tiff",
         "export\n--output=out.html\n--cells=40\n--at=0,0\n--per-cell=2\n--whole\n--square\n--jobs=1\n--"
         "quiet\nx.jpg",
         "export\n--glyph\n\xE2\x98\x85\n--title\n\xE5\x86\x99\xE7\x9C\x9F\n--background\n#1a2B3c\np.jpg",
@@ -160,6 +161,17 @@ void WritePictures(const fs::path& folder)
     write("opaque.tiff", picfix::Encode(opaque, "tiff"));
     write("alpha.tiff", picfix::Encode(binary, "tiff"));
     write("mono.tiff", picfix::Encode(opaque.convertToFormat(QImage::Format_Mono), "tiff"));
+    // Chunks that the PNG walk passes by, and TIFF variants that the
+    // directory walk names.
+    write("chunks.png",
+          picfix::WithPngChunks(picfix::Encode(steps, "png"), {picfix::PngChunk("tEXt", {'T', 0, 'x'}),
+                                                               picfix::PngChunk("gAMA", {0, 1, 0x86, 0xA0}),
+                                                               picfix::PngChunk("quUx", {1, 2, 3})}));
+    write("twelve.tiff", picfix::Tiff(5, 3, {.bitsPerSample = 12}));
+    write(
+        "cmyk16-mm.tiff",
+        picfix::Tiff(3, 2, {.bitsPerSample = 16, .samplesPerPixel = 4, .photometric = 5, .bigEndian = true}));
+    write("float.tiff", picfix::Tiff(3, 2, {.bitsPerSample = 32, .sampleFormat = 3}));
 }
 
 }  // namespace

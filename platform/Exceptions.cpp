@@ -52,6 +52,15 @@ EInvalidGraphic EInvalidGraphic::UnknownExtension(const std::string& lowerExt)
 {
     return EInvalidGraphic(FormatMessage(Messages::UnknownExtension, lowerExt));
 }
+EInvalidGraphic EInvalidGraphic::UnsupportedVariant(const std::string& kind, const std::string& variant)
+{
+    // The one message with two arguments: the kind, then the variant.
+    const std::string text = Messages::UnsupportedVariant;
+    const size_t first = text.find("%s");
+    const size_t second = text.find("%s", first + 2);
+    return EInvalidGraphic(text.substr(0, first) + kind + text.substr(first + 2, second - first - 2) +
+                           variant + text.substr(second + 2));
+}
 EInvalidGraphicOperation EInvalidGraphicOperation::NoBitmap()
 {
     return EInvalidGraphicOperation(Messages::NoBitmap);

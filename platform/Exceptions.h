@@ -59,6 +59,9 @@ public:
     static EInvalidGraphic InvalidBitmap();
     static EInvalidGraphic InvalidIcon();
     static EInvalidGraphic UnknownExtension(const std::string& lowerExt);
+    // A file of a kind the reader knows, in a variant of that kind it cannot
+    // decode: not damaged, so it says what it is ("ＴＩＦＦ", "12 ビット/サンプル").
+    static EInvalidGraphic UnsupportedVariant(const std::string& kind, const std::string& variant);
 };
 class EInvalidGraphicOperation : public Exception {
 public:
@@ -78,5 +81,6 @@ inline constexpr const char* FileWriteError = "ﾌｧｲﾙ %s に書き込め�
 inline constexpr const char* InvalidBitmap = "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません";
 inline constexpr const char* InvalidIcon = "ｱｲｺﾝｲﾒｰｼﾞは有効ではありません";
 inline constexpr const char* UnknownExtension = "拡張子 .%s の画像形式は処理できません";
+inline constexpr const char* UnsupportedVariant = "この%s形式 (%s) には対応していません";
 inline constexpr const char* NoBitmap = "ﾋﾞｯﾄﾏｯﾌﾟを持っている時のみｲﾒｰｼﾞの変更が可能です";
 }  // namespace Messages

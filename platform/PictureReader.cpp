@@ -1,13 +1,22 @@
 #include "platform/PictureReader.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QImageReader>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
 #include <limits>
+#include <link.h>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/MemoryGuard.h"
@@ -19,8 +28,15 @@ namespace {
 // needs it raised holds it alone until the limit is back.
 std::shared_mutex g_limitLock;
 
-// The stream from its position on, as the device that Qt's readers read.
-// Unbuffered, so that the stream's position is always the device's.
+// A part of the stream, counted from the device's start.
+struct TSegment {
+    int64_t from = 0;
+    int64_t size = 0;
+};
+
+// The stream from its position on, as the device that Qt's readers read,
+// or only some parts of it, one after the other (ShowOnly). Unbuffered, so
+// that the stream's position is always the device's.
 class TStreamDevice : public QIODevice {
 public:
     explicit TStreamDevice(TStream& stream) : stream_(stream), start_(stream.Position())
@@ -36,8 +52,22 @@ public:
     {
         if (pos < 0 || pos > size_ || !QIODevice::seek(pos))
             return false;
-        stream_.Seek(start_ + pos, TSeekOrigin::soBeginning);
+        if (segments_.empty())
+            stream_.Seek(start_ + pos, TSeekOrigin::soBeginning);
         return true;
+    }
+
+    // From now on the device is these parts of the stream and nothing else,
+    // read from their start.
+    void ShowOnly(std::vector<TSegment> segments)
+    {
+        segments_ = std::move(segments);
+        ends_.clear();
+        int64_t end = 0;
+        for (const TSegment& segment : segments_)
+            ends_.push_back(end += segment.size);
+        size_ = end;
+        seek(0);
     }
 
 protected:
@@ -46,14 +76,19 @@ protected:
         // Qt's readers call in from C libraries: nothing may be thrown
         // through them, a failed read is an error that they report.
         try {
+            if (segments_.empty())
+                return ReadStream(data, maxSize);
             qint64 done = 0;
-            while (done < maxSize) {
-                const int32_t chunk =
-                    int32_t(std::min<qint64>(maxSize - done, std::numeric_limits<int32_t>::max()));
-                const int32_t got = stream_.Read(data + done, chunk);
-                if (got <= 0)
-                    break;
+            for (int64_t at = pos(); done < maxSize && at < size_;) {
+                const size_t i = size_t(std::upper_bound(ends_.begin(), ends_.end(), at) - ends_.begin());
+                const int64_t left = ends_[i] - at;
+                stream_.Seek(start_ + segments_[i].from + segments_[i].size - left, TSeekOrigin::soBeginning);
+                const qint64 want = std::min<qint64>(maxSize - done, left);
+                const qint64 got = ReadStream(data + done, want);
                 done += got;
+                at += got;
+                if (got < want)
+                    break;
             }
             return done;
         } catch (...) {
@@ -64,9 +99,25 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    qint64 ReadStream(char* data, qint64 maxSize)
+    {
+        qint64 done = 0;
+        while (done < maxSize) {
+            const int32_t chunk =
+                int32_t(std::min<qint64>(maxSize - done, std::numeric_limits<int32_t>::max()));
+            const int32_t got = stream_.Read(data + done, chunk);
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+
     TStream& stream_;
     int64_t start_ = 0;
     int64_t size_ = 0;
+    std::vector<TSegment> segments_;
+    std::vector<int64_t> ends_;  // where each segment ends on the device
 };
 
 // Walks a GIF's blocks up to the end of its first frame. Qt's reader shows
@@ -125,6 +176,263 @@ QSize CheckGif(QIODevice& device)
     }
 }
 
+uint32_t BigEndian32(const QByteArray& bytes, int at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+// Walks a PNG's chunks before any library reads them, and gives the parts
+// of the file that Qt is to read: the signature and the chunks that decide
+// the pixels, in their order and with their own lengths and checksums.
+// Those are the critical chunks (IHDR, PLTE, IDAT, IEND, and any other
+// critical one, which libpng refuses as before) and tRNS; no other chunk
+// changes a pixel that Qt gives (gAMA, iCCP, sRGB and cHRM give the image a
+// colour space, not other values; sBIT and bKGD are not applied). So no
+// text, profile or scale chunk reaches libpng, which would allocate what it
+// declares. A chunk that runs past the end of the file, a chunk type that
+// is not four letters, a first chunk other than IHDR (or a second IHDR), and
+// image data split by other chunks (libpng reads the data as one run) are
+// damage, so that what Qt is given never reads where the whole file would not. Nothing to walk when the file
+// does not begin as a PNG: Qt's reader then says what it is. Leaves the device at its start.
+std::vector<TSegment> PngPixelChunks(QIODevice& device)
+{
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (device.read(8) != QByteArray(signature, 8)) {
+        device.seek(0);
+        return {};
+    }
+    std::vector<TSegment> kept{{0, 8}};
+    const int64_t end = device.size();
+    enum class TData { Before, Within, After } data = TData::Before;
+    for (int64_t at = 8; at < end;) {
+        if (!device.seek(at))
+            throw EInvalidGraphic::InvalidBitmap();
+        const QByteArray header = device.read(8);
+        if (header.size() != 8)
+            throw EInvalidGraphic::InvalidBitmap();
+        const uint32_t length = BigEndian32(header, 0);
+        const QByteArray type = header.mid(4);
+        for (const char c : type)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+                throw EInvalidGraphic::InvalidBitmap();
+        // The length, the type, the data and the checksum.
+        const int64_t size = int64_t(length) + 12;
+        if (length > 0x7FFFFFFF || size > end - at || (at == 8) != (type == "IHDR"))
+            throw EInvalidGraphic::InvalidBitmap();
+        if (type == "IDAT") {
+            if (data == TData::After)
+                throw EInvalidGraphic::InvalidBitmap();
+            data = TData::Within;
+        } else if (data == TData::Within) {
+            data = TData::After;
+        }
+        if ((type[0] >= 'A' && type[0] <= 'Z') || type == "tRNS") {
+            if (kept.back().from + kept.back().size == at)
+                kept.back().size += size;
+            else
+                kept.push_back({at, size});
+        }
+        at += size;
+        if (type == "IEND")
+            break;
+    }
+    device.seek(0);
+    return kept;
+}
+
+// The first image of a TIFF, as far as its variant goes.
+struct TTiffVariant {
+    uint32_t photometric = 0;
+    uint32_t bitsPerSample = 1;
+    uint32_t samplesPerPixel = 1;
+    uint32_t sampleFormat = 1;  // 1 unsigned, 2 signed, 3 floating point
+};
+
+// Reads the entries of a TIFF's first directory that name its variant.
+// None when the header or the directory cannot be read.
+std::optional<TTiffVariant> ReadTiffVariant(QIODevice& device)
+{
+    device.seek(0);
+    const QByteArray header = device.read(16);
+    if (header.size() < 8)
+        return std::nullopt;
+    const bool little = header.startsWith("II");
+    if (!little && !header.startsWith("MM"))
+        return std::nullopt;
+    auto number = [little](const QByteArray& bytes, int at, int size) {
+        uint64_t value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= uint64_t(uint8_t(bytes[at + i])) << 8 * (little ? i : size - 1 - i);
+        return value;
+    };
+    const uint64_t magic = number(header, 2, 2);
+    const bool big = magic == 43;  // BigTIFF: 8-byte counts and offsets
+    if (magic != 42 && !(big && header.size() == 16 && number(header, 4, 2) == 8))
+        return std::nullopt;
+    const int word = big ? 8 : 4;
+    const uint64_t directory = number(header, big ? 8 : 4, word);
+    if (directory > uint64_t(device.size()) || !device.seek(qint64(directory)))
+        return std::nullopt;
+    const QByteArray countBytes = device.read(big ? 8 : 2);
+    if (countBytes.size() != (big ? 8 : 2))
+        return std::nullopt;
+    const uint64_t count = number(countBytes, 0, big ? 8 : 2);
+    const int entrySize = 4 + 2 * word;
+    if (count > 4096 || qint64(count) * entrySize > device.size() - device.pos())
+        return std::nullopt;
+    const QByteArray entries = device.read(qint64(count) * entrySize);
+    if (entries.size() != qint64(count) * entrySize)
+        return std::nullopt;
+    std::optional<TTiffVariant> variant;
+    variant.emplace();
+    bool photometric = false;
+    for (int e = 0; e < int(count); ++e) {
+        const int at = e * entrySize;
+        const uint64_t tag = number(entries, at, 2);
+        const uint64_t type = number(entries, at + 2, 2);
+        const int size = type == 3 ? 2 : type == 4 ? 4 : 0;  // SHORT or LONG
+        const uint64_t values = number(entries, at + 4, word);
+        if (size == 0 || values == 0)
+            continue;
+        // The first value: in the entry when all of them fit there, else
+        // where its offset points.
+        uint64_t value = 0;
+        if (values <= uint64_t(word / size)) {
+            value = number(entries, at + 4 + word, size);
+        } else {
+            const uint64_t offset = number(entries, at + 4 + word, word);
+            if (offset > uint64_t(device.size()) || !device.seek(qint64(offset)))
+                return std::nullopt;
+            const QByteArray bytes = device.read(size);
+            if (bytes.size() != size)
+                return std::nullopt;
+            value = number(bytes, 0, size);
+        }
+        if (value > std::numeric_limits<uint32_t>::max())
+            return std::nullopt;
+        switch (tag) {
+            case 258:
+                variant->bitsPerSample = uint32_t(value);
+                break;
+            case 262:
+                variant->photometric = uint32_t(value), photometric = true;
+                break;
+            case 277:
+                variant->samplesPerPixel = uint32_t(value);
+                break;
+            case 339:
+                variant->sampleFormat = uint32_t(value);
+                break;
+            default:
+                break;
+        }
+    }
+    if (!photometric)
+        return std::nullopt;
+    return variant;
+}
+
+// The variant's name when Qt's TIFF reader (over libtiff) decodes no file
+// of that variant; none when it decodes some, so that a file of it that
+// failed is damaged. Measured with Qt 6.4 and libtiff 4.5: grey in 1, 2, 4,
+// 8 and 16 bits a sample (8 and 16 with an opacity), RGB(A) in 8 and 16,
+// palettes in 1, 2, 4 and 8, CMYK in 8; floating point RGB(A) in 16 and 32,
+// and single floating point samples of 1 and 8 bits, which Qt reads as
+// integers. Colour models not named here are not judged.
+std::optional<std::string> UnsupportedTiffVariant(const TTiffVariant& v)
+{
+    const bool floating = v.sampleFormat == 3;
+    const uint32_t bits = v.bitsPerSample;
+    const bool grey = v.photometric == 0 || v.photometric == 1;
+    auto among = [bits](std::initializer_list<uint32_t> list) {
+        return std::find(list.begin(), list.end(), bits) != list.end();
+    };
+    const char* model = nullptr;
+    bool decodes = false;
+    if (grey && v.samplesPerPixel == 1) {
+        model = "グレー";
+        decodes = floating ? among({1, 8}) : among({1, 2, 4, 8, 16});
+    } else if (grey && v.samplesPerPixel == 2) {
+        model = "グレーと不透明度";
+        decodes = !floating && among({8, 16});
+    } else if (v.photometric == 2 && (v.samplesPerPixel == 3 || v.samplesPerPixel == 4)) {
+        model = "RGB";
+        decodes = floating ? among({16, 32}) : among({8, 16});
+    } else if (v.photometric == 3 && v.samplesPerPixel == 1) {
+        model = "パレット";
+        decodes = !floating && among({1, 2, 4, 8});
+    } else if (v.photometric == 5 && v.samplesPerPixel == 4) {
+        model = "CMYK";
+        decodes = !floating && bits == 8;
+    } else {
+        return std::nullopt;
+    }
+    if (decodes)
+        return std::nullopt;
+    // The model is named where the depth alone would not say why.
+    const bool depthAnywhere = floating ? among({1, 8, 16, 32}) : among({1, 2, 4, 8, 16});
+    std::string name = depthAnywhere ? std::string(model) + ", " : std::string();
+    if (floating)
+        name += "浮動小数点, ";
+    return name + std::to_string(bits) + " ビット/サンプル";
+}
+
+// libtiff writes its errors and warnings to standard error itself unless
+// told otherwise, and Qt's TIFF plugin does not tell it: they are made Qt
+// messages, which the program's message handler (the command line's) or
+// Qt's default one (the window's, to standard error as before) takes.
+void TiffMessage(const char* kind, const char* format, va_list arguments)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    qWarning("libtiff %s: %s.", kind, text);  // ended as libtiff ends it
+}
+void TiffError(const char*, const char* format, va_list arguments)
+{
+    TiffMessage("error", format, arguments);
+}
+void TiffWarning(const char*, const char* format, va_list arguments)
+{
+    TiffMessage("warning", format, arguments);
+}
+
+int FindLibtiff(dl_phdr_info* info, size_t, void* found)
+{
+    const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+    if (!name || std::strncmp(name + 1, "libtiff.so", 10) != 0)
+        return 0;
+    *static_cast<void**>(found) = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+    return *static_cast<void**>(found) ? 1 : 0;
+}
+
+// Once, before the first TIFF is read: loads Qt's TIFF plugin, and with it
+// the libtiff it uses, and gives libtiff the handlers above. libtiff's
+// handlers are one pair for the process, so they are set while no TIFF is
+// being read. Without the plugin there is no libtiff and nothing to do.
+void RouteTiffMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadOnly);
+        QImageReader(&nothing, "tiff").canRead();
+        void* libtiff = nullptr;
+        dl_iterate_phdr(FindLibtiff, &libtiff);
+        if (!libtiff)
+            return;
+        using THandler = void (*)(const char*, const char*, va_list);
+        using TSetHandler = THandler (*)(THandler);
+        const auto setError = reinterpret_cast<TSetHandler>(dlsym(libtiff, "TIFFSetErrorHandler"));
+        const auto setWarning = reinterpret_cast<TSetHandler>(dlsym(libtiff, "TIFFSetWarningHandler"));
+        if (setError && setWarning) {
+            setError(TiffError);
+            setWarning(TiffWarning);
+        }
+        // The handle stays open: libtiff stays loaded with the plugin anyway.
+    });
+}
+
 // The bytes that reading a picture of the declared size takes at its
 // height: the reader's image in its own pixel format (at 8 bytes a pixel
 // when it does not say), and our 32-bit copy when that format is another.
@@ -181,7 +489,13 @@ QImage ReadPicture(TStream& stream, const char* format)
 {
     TStreamDevice device(stream);
     const bool gif = std::string_view(format) == "gif";
+    const bool tiff = std::string_view(format) == "tiff";
     const QSize gifSize = gif ? CheckGif(device) : QSize();
+    if (std::string_view(format) == "png")
+        if (std::vector<TSegment> chunks = PngPixelChunks(device); !chunks.empty())
+            device.ShowOnly(std::move(chunks));
+    if (tiff)
+        RouteTiffMessages();
     QImageReader reader(&device, format);
     QImage image;
     const QSize size = gif ? gifSize : reader.size();
@@ -209,6 +523,10 @@ QImage ReadPicture(TStream& stream, const char* format)
             QImageReader::setAllocationLimit(limit);
         }
     }
+    if (image.isNull() && tiff)
+        if (const auto variant = ReadTiffVariant(device))
+            if (const auto name = UnsupportedTiffVariant(*variant))
+                throw EInvalidGraphic::UnsupportedVariant("ＴＩＦＦ", *name);
     if (image.isNull())
         throw EInvalidGraphic::InvalidBitmap();
     image = ToBitmapForm(std::move(image));

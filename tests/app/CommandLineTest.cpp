@@ -40,6 +40,7 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartValues)
     EXPECT_EQ(s.background, clWhite);
     EXPECT_EQ(s.jobs, 6);  // the number of cores
     EXPECT_FALSE(s.quiet);
+    EXPECT_FALSE(s.verbose);
 }
 
 TEST(CommandLineTest, EveryOptionTakesItsValue)
@@ -75,6 +76,7 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
         {{"-q"}, [](auto& s) { return s.quiet; }, "-q"},
         {{"--quiet"}, [](auto& s) { return s.quiet; }, "--quiet"},
         {{"--strict"}, [](auto& s) { return s.strict; }, "--strict"},
+        {{"--verbose"}, [](auto& s) { return s.verbose && !s.quiet; }, "--verbose"},
         {{"-n", "50", "-n", "60"}, [](auto& s) { return s.n == 60; }, "the last of a repeated option"},
     };
     for (const auto& c : cases) {
@@ -117,6 +119,7 @@ TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
         {{"--whole=yes", "a.jpg"}, "Unexpected value after '--whole'"},
         {{"--square=1", "a.jpg"}, "Unexpected value after '--square'"},
         {{"--strict=yes", "a.jpg"}, "Unexpected value after '--strict'"},
+        {{"--verbose=2", "a.jpg"}, "Unexpected value after '--verbose'"},
         {{"--glyph", "●●", "a.jpg"}, "--glyph: more than one full-width character"},
         {{"--glyph", "●A", "a.jpg"}, "--glyph"},  // three bytes in code page 932
         {{"--glyph", "ABC", "a.jpg"}, "--glyph"},
@@ -151,7 +154,7 @@ TEST(CommandLineTest, HelpAndVersionWithOrWithoutExport)
         EXPECT_EQ(c.text.rfind("Usage: korina export [options] PICTURE...\n", 0), 0u) << c.text;
         for (const char* option :
              {"--output", "--cells", "--at", "--per-cell", "--whole", "--glyph", "--title", "--background",
-              "--square", "--jobs", "--quiet", "--help", "--version"})
+              "--square", "--jobs", "--quiet", "--verbose", "--help", "--version"})
             EXPECT_NE(c.text.find(option), std::string::npos) << option;
     }
     for (const QStringList& arguments : {QStringList{"export", "--version"}, QStringList{"--version"}}) {

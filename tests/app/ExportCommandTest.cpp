@@ -255,6 +255,42 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
     }
 }
 
+TEST_F(ExportCommandTest, LibraryMessagesFollowAFailuresLineOnlyWhenAskedFor)
+{
+    // libtiff refuses a 12-bit TIFF in a message of its own, on standard
+    // error unless told otherwise; libpng reports damaged data through Qt.
+    Write("twelve.tif", picfix::Tiff(5, 3, {.bitsPerSample = 12}));
+    Write("damaged.png", picfix::Damaged(picfix::Encode(picfix::Pattern(40, 30), "png")));
+    const struct {
+        const char* picture;
+        std::string line;
+        std::string library;
+    } cases[] = {
+        {"twelve.tif", "twelve.tif: このＴＩＦＦ形式 (12 ビット/サンプル) には対応していません.",
+         "libtiff error: "},
+        {"damaged.png", "damaged.png: ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません.", "libpng error: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const TRun quiet = RunKorina({"export", "-j", "2", c.picture, "photo.jpg"}, dir.path());
+        EXPECT_EQ(quiet.status, 1);
+        EXPECT_EQ(quiet.err, c.line + "\n");
+
+        const TRun verbose = RunKorina({"export", "--verbose", c.picture}, dir.path());
+        EXPECT_EQ(verbose.status, 1);
+        const std::string prefix = std::string(c.picture) + ": ";
+        ASSERT_EQ(verbose.err.rfind(c.line + "\n", 0), 0u) << verbose.err;
+        bool named = false;
+        for (size_t at = c.line.size() + 1, end; (end = verbose.err.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            const std::string line = verbose.err.substr(at, end - at);
+            EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+            named = named || line.find(c.library) != std::string::npos;
+        }
+        EXPECT_TRUE(named) << verbose.err;
+    }
+}
+
 TEST_F(ExportCommandTest, AFailedPictureLeavesItsOldPageAsItWas)
 {
     const QString page = dir.filePath(QStringLiteral("cut.html"));

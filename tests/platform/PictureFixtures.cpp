@@ -138,6 +138,118 @@ TGifFrame GifPatternFrame(int width, int height, int shift)
     return frame;
 }
 
+TBytes PngChunk(const char* type, const TBytes& data)
+{
+    TBytes chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(uint8_t(data.size() >> shift));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    // The checksum (CRC-32) covers the type and the data.
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 4; i < chunk.size(); ++i) {
+        crc ^= chunk[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFF;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(uint8_t(crc >> shift));
+    return chunk;
+}
+
+TBytes WithPngChunks(const TBytes& png, const std::vector<TBytes>& chunks)
+{
+    // The signature (8 bytes) and IHDR (12 + 13).
+    constexpr size_t kAfterHeader = 33;
+    TBytes out(png.begin(), png.begin() + kAfterHeader);
+    for (const TBytes& chunk : chunks)
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+    return out;
+}
+
+TBytes Tiff(int width, int height, const TTiffForm& form)
+{
+    TBytes out;
+    auto put = [&out, &form](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            out.push_back(uint8_t(value >> 8 * (form.bigEndian ? size - 1 - i : i)));
+    };
+    const int samples = form.samplesPerPixel;
+    const bool palette = form.photometric == 3;
+    const size_t rowBytes = (size_t(width) * samples * form.bitsPerSample + 7) / 8;
+    const size_t dataBytes = rowBytes * size_t(height);
+    struct Entry {
+        int tag;
+        int type;  // 3 SHORT, 4 LONG
+        std::vector<uint32_t> values;
+    };
+    std::vector<Entry> entries = {
+        {256, 4, {uint32_t(width)}},
+        {257, 4, {uint32_t(height)}},
+        {258, 3, std::vector<uint32_t>(size_t(samples), uint32_t(form.bitsPerSample))},
+        {259, 3, {1}},
+        {262, 3, {uint32_t(form.photometric)}},
+        {273, 4, {0}},  // the strip's offset, set below
+        {277, 3, {uint32_t(samples)}},
+        {278, 4, {uint32_t(height)}},
+        {279, 4, {uint32_t(dataBytes)}},
+        {284, 3, {1}},
+    };
+    if (palette) {
+        std::vector<uint32_t> map(3 * (size_t(1) << form.bitsPerSample));
+        for (size_t i = 0; i < map.size(); ++i)
+            map[i] = uint32_t(i * 4099) & 0xFFFF;
+        entries.push_back({320, 3, map});
+    }
+    if (form.photometric == 2 && samples == 4)
+        entries.push_back({338, 3, {2}});  // an opacity, not premultiplied
+    if (form.sampleFormat != 1)
+        entries.push_back({339, 3, std::vector<uint32_t>(size_t(samples), uint32_t(form.sampleFormat))});
+
+    // The header, the directory, the values that do not fit in their
+    // entries, then the strip.
+    const size_t directoryEnd = 8 + 2 + 12 * entries.size() + 4;
+    size_t extra = directoryEnd;
+    std::vector<size_t> extraAt;
+    for (const Entry& e : entries) {
+        const size_t bytes = e.values.size() * (e.type == 3 ? 2 : 4);
+        extraAt.push_back(bytes > 4 ? extra : 0);
+        if (bytes > 4)
+            extra += bytes;
+    }
+    entries[5].values[0] = uint32_t(extra);
+    out.push_back(form.bigEndian ? 'M' : 'I');
+    out.push_back(form.bigEndian ? 'M' : 'I');
+    put(42, 2);
+    put(8, 4);
+    put(uint32_t(entries.size()), 2);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const int size = e.type == 3 ? 2 : 4;
+        put(uint32_t(e.tag), 2);
+        put(uint32_t(e.type), 2);
+        put(uint32_t(e.values.size()), 4);
+        if (extraAt[i]) {
+            put(uint32_t(extraAt[i]), 4);
+        } else {
+            for (const uint32_t v : e.values)
+                put(v, size);
+            for (size_t pad = e.values.size() * size_t(size); pad < 4; ++pad)
+                out.push_back(0);
+        }
+    }
+    put(0, 4);  // no second directory
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (extraAt[i])
+            for (const uint32_t v : entries[i].values)
+                put(v, entries[i].type == 3 ? 2 : 4);
+    for (size_t i = 0; i < dataBytes; ++i)
+        out.push_back(uint8_t(i * 37 + i / rowBytes * 11));
+    return out;
+}
+
 TBytes Cut(const TBytes& bytes, size_t keep)
 {
     return TBytes(bytes.begin(), bytes.begin() + ptrdiff_t(std::min(keep, bytes.size())));

@@ -42,6 +42,25 @@ TBytes Gif(int width, int height, const std::vector<uint32_t>& palette, const st
 std::vector<uint32_t> GifPalette();
 TGifFrame GifPatternFrame(int width, int height, int shift = 0);
 
+// A PNG chunk: its length, type, data and checksum.
+TBytes PngChunk(const char* type, const TBytes& data);
+// The PNG with the chunks put in right after its header chunk (IHDR).
+TBytes WithPngChunks(const TBytes& png, const std::vector<TBytes>& chunks);
+
+// An uncompressed TIFF of one strip, written byte by byte in any variant,
+// also those Qt cannot write or read: the first directory says the bits
+// per sample, samples per pixel, colour model (PhotometricInterpretation)
+// and sample format (1 unsigned, 3 floating point). The pixels are a
+// pattern of bytes.
+struct TTiffForm {
+    int bitsPerSample = 8;
+    int samplesPerPixel = 1;
+    int photometric = 1;  // 1 grey, 2 RGB, 3 palette, 5 CMYK
+    int sampleFormat = 1;
+    bool bigEndian = false;
+};
+TBytes Tiff(int width, int height, const TTiffForm& form);
+
 // Cuts the file after `keep` bytes; flips the bytes from `from` to `to`
 // (fractions of the file's size).
 TBytes Cut(const TBytes& bytes, size_t keep);

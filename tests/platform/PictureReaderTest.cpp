@@ -3,6 +3,8 @@
 // before the pixels are read.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <functional>
@@ -17,6 +19,8 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
+using namespace std::string_literals;
 using picfix::TBytes;
 
 class MemoryOverride {
@@ -244,6 +248,199 @@ TEST_F(PictureKinds, QtsLimitIsRaisedAsFarAsTheMemoryAllowsAndPutBack)
     ASSERT_NE(bitmap, nullptr);
     EXPECT_TRUE(SamePixels(*bitmap, image));
     QImageReader::setAllocationLimit(limit);
+}
+
+// A PNG's chunks as type and data, and a PNG made of such chunks.
+using TChunks = std::vector<std::pair<std::string, TBytes>>;
+
+TChunks PngChunks(const TBytes& png)
+{
+    TChunks chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 |
+                              size_t(png[at + 3]);
+        chunks.emplace_back(std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8),
+                            TBytes(png.begin() + long(at) + 8, png.begin() + long(at + 8 + length)));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+TBytes Png(const TChunks& chunks)
+{
+    TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const auto& [type, data] : chunks) {
+        const TBytes chunk = picfix::PngChunk(type.c_str(), data);
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    }
+    return png;
+}
+
+TBytes Bytes(const QByteArray& data)
+{
+    return TBytes(data.begin(), data.end());
+}
+
+QByteArray Zlib(const QByteArray& data)
+{
+    return qCompress(data).mid(4);  // without Qt's length in front
+}
+
+TEST_F(PictureKinds, PngChunksThatDecideNoPixelLeaveTheFilesPixelsAsQtGivesThem)
+{
+    // Each picture with every chunk that libpng knows and Qt reads beside
+    // the pixels, and an unknown one; sBIT and bKGD in each colour type's
+    // own form. The pixels must be what Qt's reader gives for the whole
+    // file.
+    const QImage clear = picfix::Pattern(11, 6, picfix::TAlpha::Steps);
+    QImage grey16 = picfix::Pattern(9, 5).convertToFormat(QImage::Format_Grayscale16);
+    const QByteArray profile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    ASSERT_FALSE(profile.isEmpty());
+    const TBytes ancillary[] = {
+        picfix::PngChunk("tEXt", Bytes("Title\0Fuji"_ba)),
+        picfix::PngChunk("zTXt", Bytes("Comment\0\0"_ba + Zlib(QByteArray(5000, 'x')))),
+        picfix::PngChunk("iTXt", Bytes("Author\0\0\0\0\0Hokusai"_ba)),
+        picfix::PngChunk("iCCP", Bytes("P3\0\0"_ba + Zlib(profile))),
+        picfix::PngChunk("gAMA", {0, 1, 0x86, 0xA0}),  // 1.0: no curve at all
+        picfix::PngChunk("cHRM", TBytes(32, 7)),
+        picfix::PngChunk("sRGB", {0}),
+        picfix::PngChunk("sCAL", Bytes("\x01"
+                                       "1.5\0"
+                                       "2.5"_ba)),
+        picfix::PngChunk("pHYs", {0, 0, 14, 196, 0, 0, 14, 196, 1}),
+        picfix::PngChunk("tIME", {7, 234, 12, 16, 12, 0, 0}),
+        picfix::PngChunk("quUx", Bytes("an unknown ancillary chunk"_ba)),
+    };
+    const struct {
+        const char* name;
+        TBytes png;
+        TBytes sBit;
+        TBytes bKgd;
+    } pictures[] = {
+        {"clear", picfix::Encode(clear, "png"), {3, 3, 3, 3}, {0, 200, 0, 10, 0, 10}},
+        {"palette", picfix::Encode(clear.convertToFormat(QImage::Format_Indexed8), "png"), {3, 3, 3}, {1}},
+        {"grey16", picfix::Encode(grey16, "png"), {5}, {0x80, 0}},
+    };
+    for (const auto& picture : pictures) {
+        std::vector<TBytes> all(std::begin(ancillary), std::end(ancillary));
+        all.push_back(picfix::PngChunk("sBIT", picture.sBit));
+        all.push_back(picfix::PngChunk("bKGD", picture.bKgd));
+        std::vector<std::vector<TBytes>> sets;
+        for (const TBytes& one : all)
+            sets.push_back({one});
+        sets.push_back(all);
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const std::string name = std::string(picture.name) + "-" + std::to_string(i) + ".png";
+            SCOPED_TRACE(name);
+            const TBytes bytes = picfix::WithPngChunks(picture.png, sets[i]);
+            QByteArray whole(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+            QBuffer buffer(&whole);
+            QImageReader reader(&buffer, "png");
+            const QImage qt = reader.read();
+            ASSERT_FALSE(qt.isNull()) << reader.errorString().toStdString();
+            picture_.LoadFromFile(Make(name, bytes));
+            const auto* bitmap = dynamic_cast<const TBitmap*>(picture_.Graphic());
+            ASSERT_NE(bitmap, nullptr);
+            EXPECT_TRUE(SamePixels(*bitmap, qt.convertToFormat(QImage::Format_ARGB32)));
+        }
+    }
+}
+
+TEST_F(PictureKinds, PngChunksPastTheEndOrOutOfFormAreDamage)
+{
+    const TBytes png = picfix::Encode(picfix::Pattern(12, 6), "png");
+    // A 57-byte file whose text chunk declares 1.6 GB: refused before any
+    // library reads it (libpng would allocate what it declares).
+    TBytes hugeText = picfix::Cut(picfix::Encode(picfix::Pattern(1, 1), "png"), 33);
+    const uint32_t declared = 1600000000;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        hugeText.push_back(uint8_t(declared >> shift));
+    for (const char c : std::string("tEXtComment\0a few words"s).substr(0, 20))
+        hugeText.push_back(uint8_t(c));
+    ASSERT_EQ(hugeText.size(), 57u);
+
+    // The image data in two runs with a text chunk between them.
+    TChunks chunks = PngChunks(png);
+    TChunks split;
+    for (const auto& chunk : chunks) {
+        if (chunk.first != "IDAT") {
+            split.push_back(chunk);
+            continue;
+        }
+        const TBytes& data = chunk.second;
+        split.emplace_back("IDAT", TBytes(data.begin(), data.begin() + long(data.size() / 2)));
+        split.emplace_back("tEXt", Bytes("Note\0between"_ba));
+        split.emplace_back("IDAT", TBytes(data.begin() + long(data.size() / 2), data.end()));
+    }
+    TChunks badType = chunks;
+    badType.insert(badType.begin() + 1, {"tE1t", Bytes("x"_ba)});
+    // Without IEND, the last chunk declaring one byte more than the file has.
+    ASSERT_EQ(chunks.back().first, "IEND");
+    const TChunks noEnd(chunks.begin(), chunks.end() - 1);
+    TBytes pastTheEnd = Png(noEnd);
+    pastTheEnd[pastTheEnd.size() - 12 - noEnd.back().second.size() + 3] += 1;
+    const std::pair<const char*, TBytes> cases[] = {
+        {"huge text.png", hugeText},
+        {"split data.png", Png(split)},
+        {"bad type.png", Png(badType)},
+        {"past the end.png", pastTheEnd},
+        {"half a chunk header.png", picfix::Cut(png, 33 + 5)},
+    };
+    for (const auto& [file, bytes] : cases)
+        ExpectFails(file, bytes, Messages::InvalidBitmap);
+}
+
+TEST_F(PictureKinds, TiffVariantsThatTheReaderCannotDecodeAreNamedNotCalledDamaged)
+{
+    using picfix::TTiffForm;
+    const std::string prefix = "このＴＩＦＦ形式 (";
+    const std::string suffix = ") には対応していません";
+    const struct {
+        const char* file;
+        TTiffForm form;
+        const char* variant;
+    } unsupported[] = {
+        {"twelve.tif", {.bitsPerSample = 12}, "12 ビット/サンプル"},
+        {"twelve rgb.tif",
+         {.bitsPerSample = 12, .samplesPerPixel = 3, .photometric = 2, .bigEndian = true},
+         "12 ビット/サンプル"},
+        {"three.tif", {.bitsPerSample = 3}, "3 ビット/サンプル"},
+        {"24 rgb.tif", {.bitsPerSample = 24, .samplesPerPixel = 3, .photometric = 2}, "24 ビット/サンプル"},
+        {"4 rgb.tif", {.bitsPerSample = 4, .samplesPerPixel = 3, .photometric = 2}, "RGB, 4 ビット/サンプル"},
+        {"cmyk16.tif",
+         {.bitsPerSample = 16, .samplesPerPixel = 4, .photometric = 5},
+         "CMYK, 16 ビット/サンプル"},
+        {"float grey.tif",
+         {.bitsPerSample = 32, .sampleFormat = 3},
+         "グレー, 浮動小数点, 32 ビット/サンプル"},
+        {"float rgb 8.tif",
+         {.samplesPerPixel = 3, .photometric = 2, .sampleFormat = 3},
+         "RGB, 浮動小数点, 8 ビット/サンプル"},
+    };
+    for (const auto& c : unsupported)
+        ExpectFails(c.file, picfix::Tiff(5, 3, c.form), prefix + c.variant + suffix);
+    EXPECT_EQ(EInvalidGraphic::UnsupportedVariant("ＴＩＦＦ", "12 ビット/サンプル").Message(),
+              "このＴＩＦＦ形式 (12 ビット/サンプル) には対応していません");
+
+    // A damaged file keeps the damaged picture's message, of a variant that
+    // decodes or of one whose directory cannot be read.
+    const TBytes grey = picfix::Tiff(5, 3, {});
+    const TBytes twelve = picfix::Tiff(5, 3, {.bitsPerSample = 12});
+    ExpectFails("cut grey.tif", picfix::Cut(grey, grey.size() - 4), Messages::InvalidBitmap);
+    ExpectFails("cut directory.tif", picfix::Cut(twelve, 20), Messages::InvalidBitmap);
+
+    // The fixture's variants that decode do.
+    for (const TTiffForm& form : {TTiffForm{}, TTiffForm{.bitsPerSample = 4},
+                                  TTiffForm{.bitsPerSample = 16, .samplesPerPixel = 3, .photometric = 2},
+                                  TTiffForm{.bitsPerSample = 32,
+                                  .samplesPerPixel = 4,
+                                  .photometric = 2,
+                                  .sampleFormat = 3,
+                                  .bigEndian = true},
+                                  TTiffForm{.bitsPerSample = 8, .samplesPerPixel = 4, .photometric = 5}}) {
+        SCOPED_TRACE(form.bitsPerSample);
+        EXPECT_NO_THROW(picture_.LoadFromFile(Make("good.tif", picfix::Tiff(5, 3, form))));
+    }
 }
 
 TEST(PictureReader, ReadsFromTheStreamsPositionToItsEnd)
