@@ -14,6 +14,7 @@
 #include "jpeg/StreamSource.h"
 #include "platform/Application.h"
 #include "platform/MemoryGuard.h"
+#include "platform/PixelLimit.h"
 #include "platform/ProgressBar.h"
 #include "platform/Streams.h"
 
@@ -34,10 +35,16 @@ uint64_t RoundUp(uint64_t value, uint64_t multiple)
 // cannot take over, the view's copy are.
 uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
 {
+    return JpegDecodeMemoryNeeded(cinfo, writer.file_row_bytes, bmp_stream_writer_file_size(cinfo, &writer));
+}
+
+}  // namespace
+
+uint64_t JpegDecodeMemoryNeeded(const jpeg_decompress_struct* cinfo, uint64_t fileRowBytes, uint64_t bmp)
+{
     const uint64_t width = cinfo->output_width;
     const uint64_t height = cinfo->output_height;
-    const uint64_t bmp = bmp_stream_writer_file_size(cinfo, &writer);
-    uint64_t library = uint64_t(writer.file_row_bytes) * height;  // the writer's picture store
+    uint64_t library = fileRowBytes * height;  // the writer's picture store
     // A file of more than one scan (progressive, or one component per scan)
     // keeps every coefficient of the picture until its last scan.
     if (cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components) {
@@ -60,7 +67,15 @@ uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
     return std::max(library + bmp, bmp + view);
 }
 
-}  // namespace
+int JpegScansAllowed(uint64_t pixels, uint64_t pixelLimit)
+{
+    if (pixelLimit == 0 || pixels == 0)
+        return kMaxJpegScans;
+    // Both below 2^64 / 64: limits are at most 18 digits, pixels 2^32 squared.
+    const unsigned __int128 work = (unsigned __int128)kJpegScansAtThePixelLimit * pixelLimit;
+    const unsigned __int128 scans = work / pixels;
+    return scans < unsigned(kMaxJpegScans) ? std::max(1, int(scans)) : kMaxJpegScans;
+}
 
 // Everything one decode needs, alive for the whole Decode call. The
 // decompression object's client_data points here.
@@ -72,6 +87,7 @@ struct TIJGJpeg::TDecodeRecords : TJpegCallState {
     TStream* input = nullptr;          // the streams this decode owns
     TStream* output = nullptr;
     IRowObserver* rowObserver = nullptr;  // told of the rows, from RowsStart until RowsEnd
+    int scansAllowed = kMaxJpegScans;     // for this picture's size
 };
 
 // The callbacks libjpeg calls. Each one does its C++ work through
@@ -111,8 +127,8 @@ struct TIJGJpegHooks {
     static void ProgressMonitor(j_common_ptr cinfo)
     {
         if (j_decompress_ptr decompressor = Decompressor(cinfo);
-            decompressor && decompressor->input_scan_number > kMaxJpegScans)
-            ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, kMaxJpegScans);
+            decompressor && decompressor->input_scan_number > Records(cinfo)->scansAllowed)
+            ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, Records(cinfo)->scansAllowed);
         TProgressRecord* p = ProgressRecordOf(cinfo);
         const int32_t total = p->pub.total_passes + p->extra_passes_total;
         const int32_t percent =
@@ -239,6 +255,11 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
         // picture of 65500 x 65500. Refused here, before the library
         // allocates its buffers, as the platform's out-of-memory error.
         EnsureMemoryFor(MemoryNeeded(cinfo, *writer));
+        // Then the pixel limit, which also bounds the scans: a picture's
+        // work grows with its pixels even where its memory is there.
+        EnsurePixelsWithinLimit(cinfo->image_width, cinfo->image_height);
+        records.scansAllowed =
+            JpegScansAllowed(uint64_t(cinfo->image_width) * cinfo->image_height, PixelLimit::Current());
 
         JpegGuard(cinfo, [&] { jpeg_start_decompress(cinfo); });
         JpegGuard(cinfo, [&] { writer->start_output(cinfo, writer); });
