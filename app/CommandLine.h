@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Color.h"
@@ -26,6 +27,9 @@ struct TExportSettings {
     bool square = false;  // the page's style makes its cells square in browsers
     int jobs = 1;         // pictures converted at once
     bool quiet = false;   // no progress display
+    // --max-pixels: the largest picture taken, 0 for no limit; unset, the
+    // limit of KORINA_MAX_PIXELS or the default.
+    std::optional<uint64_t> maxPixels;
 };
 
 struct TCommandLine {
