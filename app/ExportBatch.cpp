@@ -158,18 +158,23 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
         (IsJpegName(job.picture.toStdString()) || HasJpegExtension(job.picture.toStdString()))) {
         const auto frameFor = [&settings](int32_t w, int32_t h) { return ExportFrame(settings, w, h); };
         try {
-            if (const auto cells =
-                    StreamCells(job.picture.toStdString(), WindowOutputSettings(), frameFor, way.split)) {
+            std::string answer;
+            if (const auto cells = StreamCells(job.picture.toStdString(), WindowOutputSettings(), frameFor,
+                                               way.split, &answer)) {
                 WritePageFile(job.page.toStdString(), BuildPage(*cells, settings));
                 if (warnings)
                     warnings->clear();
                 return std::nullopt;
             }
+            // A refusal the whole picture's way would give in the same words:
+            // the file is not decoded a second time only to say it.
+            if (!answer.empty())
+                return answer;
         } catch (...) {
             return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
         }
     }
-    return ConvertWholePicture(job, settings, warnings);
+    return way.whole(job, settings, warnings);
 }
 
 int RunExportBatch(const TExportSettings& settings)
