@@ -22,60 +22,14 @@
 
 namespace {
 
-uint64_t RoundUp(uint64_t value, uint64_t multiple)
-{
-    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
-}
-
-// The memory a decode and the view's picture take at their peaks, from the
-// header and the output settings, before any of it is allocated. While the
-// file is written the library's whole-picture buffers and the BMP are alive
-// together (the writer gives the store back as it writes; the check counts
-// it whole); once the library is done the BMP and, for a picture the view
-// cannot take over, the view's copy are.
+// The memory a decode and the view's picture take at their peaks (see
+// JpegDecodeMemoryNeeded), before any of it is allocated.
 uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
 {
     return JpegDecodeMemoryNeeded(cinfo, writer.file_row_bytes, bmp_stream_writer_file_size(cinfo, &writer));
 }
 
 }  // namespace
-
-uint64_t JpegDecodeMemoryNeeded(const jpeg_decompress_struct* cinfo, uint64_t fileRowBytes, uint64_t bmp)
-{
-    const uint64_t width = cinfo->output_width;
-    const uint64_t height = cinfo->output_height;
-    uint64_t library = fileRowBytes * height;  // the writer's picture store
-    // A file of more than one scan (progressive, or one component per scan)
-    // keeps every coefficient of the picture until its last scan.
-    if (cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components) {
-        for (int i = 0; i < cinfo->num_components; ++i) {
-            const jpeg_component_info& c = cinfo->comp_info[i];
-            library += RoundUp(c.width_in_blocks, uint64_t(c.h_samp_factor)) *
-                       RoundUp(c.height_in_blocks, uint64_t(c.v_samp_factor)) * DCTSIZE2 * sizeof(JCOEF);
-        }
-    }
-    // Two-pass colour quantisation keeps the whole decoded picture for its
-    // second pass.
-    if (cinfo->quantize_colors && cinfo->out_color_components == 3 && cinfo->two_pass_quantize &&
-        cinfo->colormap == nullptr)
-        library += width * uint64_t(cinfo->out_color_components) *
-                   RoundUp(height, uint64_t(cinfo->max_v_samp_factor));
-    // The view takes over a 24-bit BMP's own block; any other picture it
-    // keeps as 32-bit pixels beside the BMP.
-    const bool fullColour = cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors;
-    const uint64_t view = fullColour ? 0 : width * height * 4;
-    return std::max(library + bmp, bmp + view);
-}
-
-int JpegScansAllowed(uint64_t pixels, uint64_t pixelLimit)
-{
-    if (pixelLimit == 0 || pixels == 0)
-        return kMaxJpegScans;
-    // Both below 2^64 / 64: limits are at most 18 digits, pixels 2^32 squared.
-    const unsigned __int128 work = (unsigned __int128)kJpegScansAtThePixelLimit * pixelLimit;
-    const unsigned __int128 scans = work / pixels;
-    return scans < unsigned(kMaxJpegScans) ? std::max(1, int(scans)) : kMaxJpegScans;
-}
 
 // Everything one decode needs, alive for the whole Decode call. The
 // decompression object's client_data points here.
