@@ -57,3 +57,6 @@ build/bench/export_command_bench compare 6000 4000 9
 echo
 echo "== a batch of 64 photographs of 12 megapixels, one job against two"
 build/bench/export_command_bench batch 64 4240 2832 3
+echo
+echo "== files crafted to be small but costly, at the default limits"
+build/bench/crafted_files_bench
