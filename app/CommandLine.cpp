@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "app/ExportBatch.h"
 #include "app/MainWindow.h"
 #include "platform/Cp932.h"
+#include "platform/PixelLimit.h"
 
 const char* const UsageHint = "Try 'korina export --help' for more information.";
 
@@ -117,7 +119,18 @@ struct TOptions {
         QStringLiteral("verbose"),
         QStringLiteral("Also what the picture libraries said (Qt's image readers, libpng, "
                        "libtiff), after the line of the picture they said it for.")};
+    QCommandLineOption maxPixels{
+        QStringLiteral("max-pixels"),
+        QStringLiteral("The largest picture taken, in pixels; 0 for no limit but the memory. Default: "
+                       "KORINA_MAX_PIXELS, else %1.")
+            .arg(QString::fromStdString(PixelLimit::Grouped(PixelLimit::kDefault))),
+        QStringLiteral("N")};
 };
+
+std::string NotAPixelCount(const std::string& what, const std::string& text)
+{
+    return what + ": not a whole number of pixels (0 for no limit): '" + text + "'";
+}
 
 std::string HelpText(QCommandLineParser& parser)
 {
@@ -161,7 +174,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
-                       o.jobs, o.quiet, o.strict, o.verbose});
+                       o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -254,6 +267,11 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
     s.quiet = parser.isSet(o.quiet);
     s.strict = parser.isSet(o.strict);
     s.verbose = parser.isSet(o.verbose);
+    if (parser.isSet(o.maxPixels)) {
+        s.maxPixels = PixelLimit::Parse(parser.value(o.maxPixels).toStdString());
+        if (!s.maxPixels)
+            return UsageError(NotAPixelCount("--max-pixels", parser.value(o.maxPixels).toStdString()));
+    }
 
     result.action = TCommandLine::TAction::Export;
     return result;
@@ -261,7 +279,26 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
 
 int RunCommandLine(const QStringList& arguments)
 {
-    const TCommandLine command = ParseCommandLine(arguments, QThread::idealThreadCount());
+    TCommandLine command = ParseCommandLine(arguments, QThread::idealThreadCount());
+    if (command.action == TCommandLine::TAction::Export) {
+        // The limit for every picture of the run, the window library's
+        // included: the option, else the variable, whose bad value is a
+        // mistake in how the command was started.
+        std::optional<uint64_t>& limit = command.settings.maxPixels;
+        if (!limit) {
+            const char* const variable = std::getenv(PixelLimit::kVariable);
+            if (variable && *variable)
+                limit = PixelLimit::Parse(variable);
+            else
+                limit = PixelLimit::kDefault;
+            if (!limit) {
+                command.action = TCommandLine::TAction::UsageError;
+                command.text = NotAPixelCount(PixelLimit::kVariable, variable);
+            }
+        }
+        if (limit)
+            PixelLimit::Set(*limit);
+    }
     switch (command.action) {
         case TCommandLine::TAction::Help:
             std::fputs(command.text.c_str(), stdout);

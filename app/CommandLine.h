@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Color.h"
@@ -28,6 +29,9 @@ struct TExportSettings {
     int jobs = 1;          // pictures converted at once
     bool quiet = false;    // no progress display
     bool verbose = false;  // the libraries' own messages too, after each picture's line
+    // --max-pixels: the largest picture taken, 0 for no limit; unset, the
+    // limit of KORINA_MAX_PIXELS or the default.
+    std::optional<uint64_t> maxPixels;
 };
 
 struct TCommandLine {

@@ -180,8 +180,9 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
             return ExportFrame(settings, w, h);
         };
         try {
-            if (const auto cells =
-                    StreamCells(job.picture.toStdString(), WindowOutputSettings(), frameFor, way.split)) {
+            std::string answer;
+            if (const auto cells = StreamCells(job.picture.toStdString(), WindowOutputSettings(), frameFor,
+                                               way.split, &answer)) {
                 const auto outside = FrameOutsideWarning(cells->frame, width, height);
                 if (outside && settings.strict)
                     return *outside;
@@ -193,11 +194,15 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
                 }
                 return std::nullopt;
             }
+            // A refusal the whole picture's way would give in the same words:
+            // the file is not decoded a second time only to say it.
+            if (!answer.empty())
+                return answer;
         } catch (...) {
             return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
         }
     }
-    return ConvertWholePicture(job, settings, warnings);
+    return way.whole(job, settings, warnings);
 }
 
 int RunExportBatch(const TExportSettings& settings)

@@ -49,9 +49,13 @@ std::string JoinedMessages(const std::vector<std::string>& texts);
 std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExportSettings& settings,
                                                std::vector<std::string>* warnings);
 
+using TWholePictureWay = std::optional<std::string> (*)(const TPageJob& job, const TExportSettings& settings,
+                                                        std::vector<std::string>* warnings);
+
 struct TConvertWay {
     TRowSplit split = TRowSplit::None;  // whether a JPEG may take a second thread
     bool streamRows = true;             // false: always through the whole picture, as the window loads it
+    TWholePictureWay whole = ConvertWholePicture;  // the way through the whole picture (tests count it)
 };
 // Loads one picture, as the kind its first bytes say (PictureKindOfFile),
 // and writes its page. Empty when the page was written; otherwise what the

@@ -10,6 +10,8 @@
 
 #include "jpeg/ExifOrientation.h"
 #include "jpeg/JpegRows.h"
+#include "platform/Application.h"
+#include "platform/PixelLimit.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -132,7 +134,7 @@ std::optional<TCellFrame> StoredFrame(const TCellFrame& upright, int32_t storedW
 }
 
 std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJpegOutputSettings& settings,
-                                          const TFrameFor& frameFor, TRowSplit split)
+                                          const TFrameFor& frameFor, TRowSplit split, std::string* answer)
 {
     try {
         const int orientation = OrientationOf(fileName);
@@ -159,8 +161,18 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
                 result.cells[size_t(i) * size_t(n) + size_t(j)] = sums.Cell(cell.x(), cell.y());
             }
         return result;
+    } catch (const EJpegRowsRefused& refused) {
+        // The decoder's one message, as the load command's way joins them.
+        if (answer)
+            *answer = refused.Message();
+        return std::nullopt;
+    } catch (const EPictureTooLarge& tooLarge) {
+        if (answer)
+            *answer = TApplication::ReportText(tooLarge.Message());
+        return std::nullopt;
     } catch (...) {
-        // Whatever went wrong, the load command's way says it as the window does.
+        // Whatever else went wrong, the load command's way says it as the
+        // window does.
         return std::nullopt;
     }
 }

@@ -37,9 +37,14 @@ enum class TRowSplit {
     Always,
 };
 
-// The cells of the file's frame, or nothing (see above).
+// The cells of the file's frame, or nothing (see above). When nothing
+// comes for a reason that the load command's way would give as well, with
+// the same words (a damaged file whose first message is an error, too many
+// scans, a picture past the pixel limit), `answer` receives the failure as
+// that way reports it, and the file need not be decoded again.
 std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJpegOutputSettings& settings,
-                                          const TFrameFor& frameFor, TRowSplit split);
+                                          const TFrameFor& frameFor, TRowSplit split,
+                                          std::string* answer = nullptr);
 
 // The frame mapped onto the picture as the file stores it: the blocks of
 // an upright frame are blocks of the stored picture, the cells only lie

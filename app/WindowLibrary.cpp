@@ -7,6 +7,7 @@
 #include "app/ExportBatch.h"
 #include "app/Program.h"
 #include "platform/Application.h"
+#include "platform/PixelLimit.h"
 
 extern "C" int KorinaRunWindow(int argc, char** argv)
 {
@@ -26,6 +27,9 @@ extern "C" int KorinaConvertWholePicture(const TPageJob* job, const TExportSetti
                                          std::vector<std::string>* warnings, std::string* failure)
 {
     try {
+        // The library's own copy of the limit, as the run's settings give it.
+        if (settings->maxPixels)
+            PixelLimit::Set(*settings->maxPixels);
         const std::optional<std::string> result = ConvertWholePicture(*job, *settings, warnings);
         if (!result)
             return 0;

@@ -14,6 +14,7 @@
 #include "jpeg/StreamSource.h"
 #include "platform/Application.h"
 #include "platform/MemoryGuard.h"
+#include "platform/PixelLimit.h"
 #include "platform/ProgressBar.h"
 #include "platform/Streams.h"
 
@@ -21,43 +22,11 @@
 
 namespace {
 
-uint64_t RoundUp(uint64_t value, uint64_t multiple)
-{
-    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
-}
-
-// The memory a decode and the view's picture take at their peaks, from the
-// header and the output settings, before any of it is allocated. While the
-// file is written the library's whole-picture buffers and the BMP are alive
-// together (the writer gives the store back as it writes; the check counts
-// it whole); once the library is done the BMP and, for a picture the view
-// cannot take over, the view's copy are.
+// The memory a decode and the view's picture take at their peaks (see
+// JpegDecodeMemoryNeeded), before any of it is allocated.
 uint64_t MemoryNeeded(j_decompress_ptr cinfo, const bmp_stream_writer& writer)
 {
-    const uint64_t width = cinfo->output_width;
-    const uint64_t height = cinfo->output_height;
-    const uint64_t bmp = bmp_stream_writer_file_size(cinfo, &writer);
-    uint64_t library = uint64_t(writer.file_row_bytes) * height;  // the writer's picture store
-    // A file of more than one scan (progressive, or one component per scan)
-    // keeps every coefficient of the picture until its last scan.
-    if (cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components) {
-        for (int i = 0; i < cinfo->num_components; ++i) {
-            const jpeg_component_info& c = cinfo->comp_info[i];
-            library += RoundUp(c.width_in_blocks, uint64_t(c.h_samp_factor)) *
-                       RoundUp(c.height_in_blocks, uint64_t(c.v_samp_factor)) * DCTSIZE2 * sizeof(JCOEF);
-        }
-    }
-    // Two-pass colour quantisation keeps the whole decoded picture for its
-    // second pass.
-    if (cinfo->quantize_colors && cinfo->out_color_components == 3 && cinfo->two_pass_quantize &&
-        cinfo->colormap == nullptr)
-        library += width * uint64_t(cinfo->out_color_components) *
-                   RoundUp(height, uint64_t(cinfo->max_v_samp_factor));
-    // The view takes over a 24-bit BMP's own block; any other picture it
-    // keeps as 32-bit pixels beside the BMP.
-    const bool fullColour = cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors;
-    const uint64_t view = fullColour ? 0 : width * height * 4;
-    return std::max(library + bmp, bmp + view);
+    return JpegDecodeMemoryNeeded(cinfo, writer.file_row_bytes, bmp_stream_writer_file_size(cinfo, &writer));
 }
 
 }  // namespace
@@ -72,6 +41,7 @@ struct TIJGJpeg::TDecodeRecords : TJpegCallState {
     TStream* input = nullptr;          // the streams this decode owns
     TStream* output = nullptr;
     IRowObserver* rowObserver = nullptr;  // told of the rows, from RowsStart until RowsEnd
+    int scansAllowed = kMaxJpegScans;     // for this picture's size
 };
 
 // The callbacks libjpeg calls. Each one does its C++ work through
@@ -111,8 +81,8 @@ struct TIJGJpegHooks {
     static void ProgressMonitor(j_common_ptr cinfo)
     {
         if (j_decompress_ptr decompressor = Decompressor(cinfo);
-            decompressor && decompressor->input_scan_number > kMaxJpegScans)
-            ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, kMaxJpegScans);
+            decompressor && decompressor->input_scan_number > Records(cinfo)->scansAllowed)
+            ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, Records(cinfo)->scansAllowed);
         TProgressRecord* p = ProgressRecordOf(cinfo);
         const int32_t total = p->pub.total_passes + p->extra_passes_total;
         const int32_t percent =
@@ -239,6 +209,11 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
         // picture of 65500 x 65500. Refused here, before the library
         // allocates its buffers, as the platform's out-of-memory error.
         EnsureMemoryFor(MemoryNeeded(cinfo, *writer));
+        // Then the pixel limit, which also bounds the scans: a picture's
+        // work grows with its pixels even where its memory is there.
+        EnsurePixelsWithinLimit(cinfo->image_width, cinfo->image_height);
+        records.scansAllowed =
+            JpegScansAllowed(uint64_t(cinfo->image_width) * cinfo->image_height, PixelLimit::Current());
 
         JpegGuard(cinfo, [&] { jpeg_start_decompress(cinfo); });
         JpegGuard(cinfo, [&] { writer->start_output(cinfo, writer); });

@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "jpeg/BmpStreamWriter.h"
+#include "jpeg/AddonMessages.h"
 #include "jpeg/JpegGuard.h"
+#include "jpeg/MessageTable.h"
 #include "jpeg/StreamSource.h"
+#include "platform/BmpFormat.h"
 #include "platform/MemoryGuard.h"
+#include "platform/PixelLimit.h"
 #include "platform/Streams.h"
+
+#include <jerror.h>
 
 // Everything the library object needs beside it for the reader's life. The
 // object's client_data points here.
@@ -20,6 +26,10 @@ struct TJpegRowReader::TRecords : TJpegCallState {
     bool created = false;
     bool message = false;  // the library has said something
     char text[JMSG_LENGTH_MAX] = {};
+    int scansAllowed = kMaxJpegScans;  // for this picture's size
+    // The decoder's checks before its decode pass for this file: its errors
+    // are then the decoder's answer too.
+    bool decoderWouldDecode = true;
 };
 
 namespace {
@@ -80,18 +90,26 @@ void OutputMessage(j_common_ptr cinfo)
 
 void ErrorExit(j_common_ptr cinfo)
 {
+    TJpegRowReader::TRecords* records = RecordsOf(cinfo);
+    // The decoder says the same when this error is the library's first
+    // message, unless it is memory, which the decoder raises as its own.
+    const bool answer =
+        !records->message && records->decoderWouldDecode && cinfo->err->msg_code != JERR_OUT_OF_MEMORY;
     OutputMessage(cinfo);
     // Plain characters: the exception's text is made inside the raise, as
     // nothing with a destructor may live in this frame across its jump.
-    const char* const text = RecordsOf(cinfo)->text;
+    const char* const text = records->text;
+    if (answer)
+        JpegRaise<EJpegRowsRefused>(cinfo, text);
     JpegRaise<EJpegRowsUnavailable>(cinfo, text);
 }
 
+// The decoder's bound on the scans, with its message.
 void ProgressMonitor(j_common_ptr cinfo)
 {
     if (j_decompress_ptr decompressor = Decompressor(cinfo);
-        decompressor && decompressor->input_scan_number > kMaxJpegScans)
-        JpegRaise<EJpegRowsUnavailable>(cinfo, "too many scans");
+        decompressor && decompressor->input_scan_number > RecordsOf(cinfo)->scansAllowed)
+        ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, RecordsOf(cinfo)->scansAllowed);
 }
 
 // The coefficients a file of more than one scan keeps until its last scan.
@@ -116,6 +134,9 @@ TJpegRowReader::TJpegRowReader(const std::string& fileName, const TJpegOutputSet
     j_decompress_ptr const cinfo = &r->cinfo;
     try {
         jpeg_std_error(&r->err);
+        // The decoder's messages, so that an answer here is its answer.
+        r->err.jpeg_message_table = ProgramMessageTable();
+        jpeg_add_program_messages(&r->err);
         r->err.error_exit = ErrorExit;
         r->err.output_message = OutputMessage;
         cinfo->err = &r->err;
@@ -144,6 +165,18 @@ TJpegRowReader::TJpegRowReader(const std::string& fileName, const TJpegOutputSet
         // not fit in it.
         if (bmp_stream_file_size(cinfo) > 0xFFFFFFFFu)
             throw EJpegRowsUnavailable("too large for the decoder's BMP");
+
+        // The decoder's own checks before its decode, in its order: a file
+        // whose decode it would not begin is left to it.
+        r->decoderWouldDecode =
+            JpegDecodeMemoryNeeded(
+                cinfo, BmpFormat::RowStride(cinfo->output_width, 8 * uint32_t(cinfo->output_components)),
+                bmp_stream_file_size(cinfo)) <= MemoryGuard::Available();
+        if (!r->decoderWouldDecode)
+            throw EJpegRowsUnavailable("the decoder would find no memory");
+        EnsurePixelsWithinLimit(cinfo->image_width, cinfo->image_height);
+        r->scansAllowed =
+            JpegScansAllowed(uint64_t(cinfo->image_width) * cinfo->image_height, PixelLimit::Current());
 
         splittable_ = !cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components;
         // Sizes come from the file; only a file of several scans makes the

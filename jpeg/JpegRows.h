@@ -26,6 +26,15 @@ public:
     using Exception::Exception;
 };
 
+// The library's error that ends the decoder's decode of this file as well,
+// with the same message and none before it (a damaged file, too many
+// scans), where the decoder would have begun its decode (its memory there):
+// the answer for the file, without a second decode.
+class EJpegRowsRefused : public EJpegRowsUnavailable {
+public:
+    using EJpegRowsUnavailable::EJpegRowsUnavailable;
+};
+
 // Receives picture row y (0 = top) from column firstColumn on, through at
 // least the columns asked for: pixels of 3 bytes red, green, blue, or of 1
 // grey byte when Grey().
@@ -34,7 +43,9 @@ using TJpegRowSink = std::function<void(int32_t y, const uint8_t* pixels, int32_
 class TJpegRowReader {
 public:
     // Opens the file and reads its header. Raises the stream's errors for a
-    // file that cannot be opened, EJpegRowsUnavailable for everything else.
+    // file that cannot be opened, EPictureTooLarge past the pixel limit
+    // (where the decoder would have raised it too), EJpegRowsRefused or
+    // EJpegRowsUnavailable for everything else.
     TJpegRowReader(const std::string& fileName, const TJpegOutputSettings& settings);
     ~TJpegRowReader();
     TJpegRowReader(const TJpegRowReader&) = delete;

@@ -9,6 +9,8 @@
 #include "platform/BmpFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/LargeMemory.h"
+#include "platform/MemoryGuard.h"
+#include "platform/PixelLimit.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -320,6 +322,14 @@ void RowMasked(const uint8_t* s, QRgb* d, uint32_t w, int bytes, const Channel (
     }
 }
 
+// Room for the picture: the memory first, as its allocation checks it,
+// then the pixel limit, both before anything of that size is allocated.
+void EnsureRoomFor(const Layout& l, uint64_t bytesPerLine)
+{
+    EnsureMemoryFor(bytesPerLine * l.height);  // below 2^33 times below 2^31
+    EnsurePixelsWithinLimit(l.width, l.height);
+}
+
 uint64_t RowBytes(const Layout& l)
 {
     return RowStride(l.width, uint32_t(l.bitCount));
@@ -341,7 +351,8 @@ void ReadRows(Source& src, const Layout& l, const QRgb (&palette)[256], QImage& 
         // Kept in the file's own byte order: each row is one copy, and the
         // picture takes three quarters of the memory of 32-bit pixels. This
         // is the form of every decoded JPEG.
-        image = NewBgr24Image(int(l.width), int(l.height));  // checks the memory first
+        EnsureRoomFor(l, RowStride(l.width, 24));
+        image = NewBgr24Image(int(l.width), int(l.height));
         const size_t pixelBytes = size_t(l.width) * 3;
         src.SkipTo(l.dataOffset);
         for (uint32_t r = 0; r < l.height; ++r)
@@ -349,7 +360,8 @@ void ReadRows(Source& src, const Layout& l, const QRgb (&palette)[256], QImage& 
                         pixelBytes);
         return;
     }
-    image = NewRgb32Image(int(l.width), int(l.height));  // checks the memory first
+    EnsureRoomFor(l, uint64_t(l.width) * 4);
+    image = NewRgb32Image(int(l.width), int(l.height));
 
     Channel channels[3];
     if (!plain)
@@ -396,7 +408,9 @@ void ReadRunLength(Source& src, const Layout& l, const QRgb (&palette)[256], QIm
         dataEnd = l.dataOffset + l.imageSize;
     }
     // Compressed data gives no bound on the picture's size: only the memory
-    // check stands between a few bytes and a huge allocation.
+    // check and the pixel limit stand between a few bytes and a huge
+    // allocation.
+    EnsureRoomFor(l, uint64_t(l.width) * 4);
     image = NewRgb32Image(int(l.width), int(l.height));
     image.fill(palette[0]);
 

@@ -20,6 +20,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/MemoryGuard.h"
+#include "platform/PixelLimit.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -505,6 +506,7 @@ QImage ReadPicture(TStream& stream, const char* format)
     } else {
         const uint64_t bytes = BytesToRead(reader, size);
         EnsureMemoryFor(bytes);
+        EnsurePixelsWithinLimit(uint64_t(size.width()), uint64_t(size.height()));
         const uint64_t megabytes = (bytes >> 20) + 1;
         std::unique_lock lock(g_limitLock);
         const int limit = QImageReader::allocationLimit();

@@ -60,3 +60,6 @@ build/bench/export_command_bench batch 64 4240 2832 3
 echo
 echo "== crafted pictures: small files that declare much"
 build/bench/crafted_picture_bench 5
+echo
+echo "== files crafted to be small but costly, at the default limits"
+build/bench/crafted_files_bench

@@ -23,3 +23,10 @@ endif()
 add_library(korina_picture_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/platform/PictureFixtures.cpp)
 target_include_directories(korina_picture_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR}/platform)
 target_link_libraries(korina_picture_fixtures PUBLIC Qt6::Gui)
+
+# - korina_crafted_fixtures: small files that declare costly pictures (a
+#   huge blank PNG or TIFF, a GIF's huge screen, a JPEG of many scans).
+find_package(ZLIB REQUIRED)
+add_library(korina_crafted_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/CraftedFixtures.cpp)
+target_include_directories(korina_crafted_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(korina_crafted_fixtures PUBLIC ZLIB::ZLIB)
