@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -11,17 +12,19 @@
 #include <QDropEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QSignalBlocker>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -108,7 +111,7 @@ int ZoomBoxIndexOf(double level)
 }
 
 // The bar's view, which follows it, and takes no focus.
-void MakeProgressView(QWidget* parent, TProgressBar& bar, const QRect& bounds)
+QProgressBar* MakeProgressView(QWidget* parent, TProgressBar& bar, const QRect& bounds)
 {
     auto* view = new QProgressBar(parent);
     view->setObjectName(QStringLiteral("ProgressBar1"));
@@ -116,6 +119,7 @@ void MakeProgressView(QWidget* parent, TProgressBar& bar, const QRect& bounds)
     view->setTextVisible(false);
     view->setFocusPolicy(Qt::NoFocus);
     new TProgressView(bar, *view);
+    return view;
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, int left, int top)
@@ -141,20 +145,18 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setWindowTitle(QStringLiteral("ＫＯＲＩＮＡ"));
     setFont(WindowFont());
 
-    ScrollBox1 = new TScrollBox(this);
+    // The view makes the picture and the frame, and draws them.
+    ScrollBox1 = new TPictureView(this);
     ScrollBox1->setGeometry(8, 8, 329, 257);
 
-    Image1 = new TImage(ScrollBox1->Contents());
+    Image1 = ScrollBox1->Image();
     Image1->setGeometry(0, 0, 256, 256);
     Image1->SetAutoSize(true);
 
-    // Created after the image, so it lies above it.
-    Shape1 = new TShape(ScrollBox1->Contents());
-    Shape1->setGeometry(48, 24, 32, 32);
-    Shape1->SetBrushStyle(TBrushStyle::bsClear);
-    Shape1->SetPenColor(clRed);
-    Shape1->SetPenMode(TPenMode::pmNot);
-    Shape1->SetPenWidth(2);
+    Shape1 = ScrollBox1->Frame();
+    ScrollBox1->SetFrameCells(32, 1);
+    ScrollBox1->SetFrameX(48);
+    ScrollBox1->SetFrameY(24);
 
     Button1 = MakeButton(this, QStringLiteral("画像読み込み"), 360, 16);
 
@@ -175,7 +177,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     ProgressBar1 = new TProgressBar(this);
     ProgressBar1->SetMin(0);
     ProgressBar1->SetMax(100);
-    MakeProgressView(this, *ProgressBar1, {16, 280, 313, 17});
+    QProgressBar* progressView = MakeProgressView(this, *ProgressBar1, {16, 280, 313, 17});
     IJGJpeg1->SetProgressBar(ProgressBar1);
 
     Button3 = MakeButton(this, QStringLiteral("終了"), 360, 96);
@@ -224,9 +226,10 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
 
     // The view's zoom, above them in the same column: fit first, then the
-    // levels from the smallest.
+    // levels from the smallest. Wide enough for 画面に合わせる whole, so it
+    // reaches left of the column, up to the window's margin on the right.
     ZoomBox = new QComboBox(this);
-    ZoomBox->setGeometry(464, 144, 89, 20);
+    ZoomBox->setGeometry(448, 144, 110, 20);
     ZoomBox->addItem(QStringLiteral("画面に合わせる"));
     for (const char* level : {"1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8"})
         ZoomBox->addItem(QString::fromLatin1(level));
@@ -267,9 +270,55 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     // Handlers are bound once every control holds its stored value, so the
     // start raises no change.
+    CreateCommands();
     BindHandlers();
 
+    // The places above are those at the start size; a larger window moves
+    // the groups from there.
+    Anchor(ScrollBox1, TAnchor::Grows);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Button1, Button2, Button3, edit1, Label2, SpinEdit1, Label1, Shape2, Label4, ZoomBox, ZoomLabel,
+             PixelsPerCellEdit, PixelsPerCellLabel, WholePictureButton})
+        Anchor(control, TAnchor::Right);
+    Anchor(progressView, TAnchor::BottomWide);
+    for (QWidget* control : std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox,
+                                                            CopyPageButton, PreviewButton})
+        Anchor(control, TAnchor::Bottom);
+
+    // Also the least size the window takes.
     SetOuterBounds(126, 72, 570, 430);
+}
+
+void TForm1::Anchor(QWidget* control, TAnchor anchor)
+{
+    anchored_.push_back({control, control->geometry(), anchor});
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    TForm::resizeEvent(event);
+    // The start size is the window's least size.
+    const int dx = std::max(0, width() - minimumWidth());
+    const int dy = std::max(0, height() - minimumHeight());
+    for (const TAnchored& entry : anchored_) {
+        QRect bounds = entry.start;
+        switch (entry.anchor) {
+            case TAnchor::Grows:
+                bounds.adjust(0, 0, dx, dy);
+                break;
+            case TAnchor::Right:
+                bounds.translate(dx, 0);
+                break;
+            case TAnchor::Bottom:
+                bounds.translate(0, dy);
+                break;
+            case TAnchor::BottomWide:
+                bounds.translate(0, dy);
+                bounds.adjust(0, 0, dx, 0);
+                break;
+        }
+        entry.control->setGeometry(bounds);
+    }
 }
 
 TForm1::~TForm1() = default;
@@ -298,23 +347,21 @@ void TForm1::BindHandlers()
     IJGJpeg1->OnCallback = std::bind(&TForm1::IJGJpeg1Callback, this, _1, _2, _3);
     IJGJpeg1->OnFinish = std::bind(&TForm1::IJGJpeg1Finish, this, _1);
     IJGJpeg1->OnError = std::bind(&TForm1::IJGJpeg1Error, this, _1, _2);
-    const auto bindClick = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QPushButton::clicked, this,
-                [this, button, handler] { Dispatch([&] { (this->*handler)(button); }); });
+    // Each button runs its command; the exit button is the window's own.
+    const auto bindClick = [this](QPushButton* button, QAction* command) {
+        connect(button, &QPushButton::clicked, command, &QAction::trigger);
     };
-    bindClick(Button1, &TForm1::Button1Click);
-    bindClick(Button2, &TForm1::Button2Click);
-    bindClick(Button3, &TForm1::Button3Click);
-    bindClick(WholePictureButton, &TForm1::WholePictureButtonClick);
-    bindClick(CopyPageButton, &TForm1::CopyPageButtonClick);
-    bindClick(PreviewButton, &TForm1::PreviewButtonClick);
-    auto* preview = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
-    connect(preview, &QShortcut::activated, this, [this] { Dispatch([this] { PreviewButtonClick(this); }); });
+    bindClick(Button1, LoadCommand);
+    bindClick(Button2, SaveCommand);
+    connect(Button3, &QPushButton::clicked, this, [this] { Dispatch([this] { Button3Click(Button3); }); });
+    bindClick(WholePictureButton, WholePictureCommand);
+    bindClick(CopyPageButton, CopyPageCommand);
+    bindClick(PreviewButton, PreviewCommand);
 
     // What the preview follows: the frame's place and size (a drag, a
-    // click, 全体, N and K), the glyph, the title, the square cells, the
-    // picture, and the background colour (Shape2MouseDown).
-    Shape1->installEventFilter(this);
+    // click, a key, 全体, N and K), the glyph, the title, the square cells,
+    // the picture, and the background colour (Shape2MouseDown).
+    ScrollBox1->OnFrameChange = [this] { PreviewChanged(); };
     connect(edit1, &QComboBox::editTextChanged, this, [this] { PreviewChanged(); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(SpinEdit1, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
@@ -326,150 +373,163 @@ void TForm1::BindHandlers()
             shown();
         PreviewChanged();
     };
-    // A text field with the focus takes Ctrl+C for itself before the
-    // shortcut sees it; the check covers fields that do not.
-    auto* copy = new QShortcut(QKeySequence::Copy, this);
-    connect(copy, &QShortcut::activated, this, [this] {
-        if (!IsTextField(QApplication::focusWidget()))
-            Dispatch([this] { CopyPageButtonClick(this); });
-    });
     connect(ZoomBox, &QComboBox::currentIndexChanged, this,
             [this] { Dispatch([this] { ZoomBoxChange(ZoomBox); }); });
-    const auto bindKeys = [this](std::initializer_list<QKeySequence> keys,
-                                 const std::function<void()>& action) {
-        for (const QKeySequence& key : keys)
-            connect(new QShortcut(key, this), &QShortcut::activated, this, [action] { Dispatch(action); });
+    // A zoom that the view changed itself (the wheel, a fit anew) shows in
+    // the drop-down.
+    ScrollBox1->OnZoomChange = [this] {
+        ShowZoomInBox();
+        UpdateCommands();
     };
-    bindKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-             [this] { ZoomStep(true, ViewCentre()); });
-    bindKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStep(false, ViewCentre()); });
-    bindKeys({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { ZoomBox->setCurrentIndex(ZoomBoxIndexOf(1.0)); });
-    // Ctrl + the wheel over the picture, the frame or the rest of the view.
-    for (QWidget* widget :
-         {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Shape1), ScrollBox1->Contents()})
-        widget->installEventFilter(this);
-    // A new picture keeps the zoom; 画面に合わせる fits it anew.
-    Image1->OnPictureChange = [this] {
-        if (ZoomBox->currentIndex() == 0)
-            ZoomTo(FitZoomOfPicture(), ViewCentre());
+}
+
+void TForm1::CreateCommands()
+{
+    const auto command = [this](const QString& text, const QList<QKeySequence>& keys,
+                                const std::function<void()>& run) {
+        auto* action = new QAction(text, this);
+        action->setShortcuts(keys);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [run] { Dispatch(run); });
+        return action;
     };
+    LoadCommand = command(Button1->text(), {}, [this] { Button1Click(Button1); });
+    SaveCommand = command(Button2->text(), {}, [this] { Button2Click(Button2); });
+    CopyPageCommand = command(CopyPageButton->text(), {}, [this] { CopyPageButtonClick(CopyPageButton); });
+    PreviewCommand = command(PreviewButton->text(), {QKeySequence(Qt::CTRL | Qt::Key_P)},
+                             [this] { PreviewButtonClick(PreviewButton); });
+    WholePictureCommand =
+        command(WholePictureButton->text(), {}, [this] { WholePictureButtonClick(WholePictureButton); });
+    ZoomInCommand = command(QStringLiteral("拡大"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                            [this] { ScrollBox1->ZoomStep(true, ScrollBox1->Centre()); });
+    ZoomOutCommand = command(QStringLiteral("縮小"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+                             [this] { ScrollBox1->ZoomStep(false, ScrollBox1->Centre()); });
+    ZoomOneCommand = command(QStringLiteral("等倍"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+                             [this] { ZoomBox->setCurrentIndex(ZoomBoxIndexOf(1.0)); });
+    // A text field with the focus takes Ctrl+C for itself before the key
+    // reaches the window; the check covers fields that do not.
+    command(QStringLiteral("ページをコピー"), QKeySequence::keyBindings(QKeySequence::Copy), [this] {
+        if (!IsTextField(QApplication::focusWidget()))
+            CopyPageButtonClick(this);
+    });
+
+    // The frame's keys work while the view has the focus (a click on it
+    // gives it), so the arrows keep their meaning in every other control.
+    const auto frameKey = [this](QKeySequence key, const std::function<void()>& move) {
+        auto* action = new QAction(ScrollBox1);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        ScrollBox1->addAction(action);
+        connect(action, &QAction::triggered, this, [move] { Dispatch(move); });
+        FrameKeyCommands.push_back(action);
+    };
+    const auto cell = [this] { return std::max(PixelsPerCellEdit->Value(), int32_t(1)); };
+    const struct {
+        Qt::Key key;
+        int dx, dy;
+    } arrows[] = {{Qt::Key_Left, -1, 0}, {Qt::Key_Right, 1, 0}, {Qt::Key_Up, 0, -1}, {Qt::Key_Down, 0, 1}};
+    for (const auto& arrow : arrows) {
+        frameKey(QKeySequence(arrow.key), [this, arrow] { ScrollBox1->MoveFrameBy(arrow.dx, arrow.dy); });
+        frameKey(QKeySequence(Qt::SHIFT | arrow.key), [this, arrow, cell] {
+            ScrollBox1->MoveFrameBy(CheckedMul(arrow.dx, cell()), CheckedMul(arrow.dy, cell()));
+        });
+    }
+    frameKey(QKeySequence(Qt::Key_Home), [this] { ScrollBox1->MoveFrameHome(); });
+    UpdateCommands();
+}
+
+void TForm1::UpdateCommands()
+{
+    // One load at a time: the decoder holds one decode.
+    LoadCommand->setEnabled(!decoding_);
+    Button1->setEnabled(LoadCommand->isEnabled());
+    ZoomInCommand->setEnabled(NextZoomLevel(Zoom(), true) != Zoom());
+    ZoomOutCommand->setEnabled(NextZoomLevel(Zoom(), false) != Zoom());
+}
+
+namespace {
+
+// The folder of the name a dialog was confirmed with, else the one it was to
+// open in.
+QString DialogFolder(const TFileDialog& dialog)
+{
+    if (!dialog.FileName.empty())
+        return QFileInfo(QString::fromStdString(dialog.FileName)).absolutePath();
+    return QString::fromStdString(dialog.InitialDir);
+}
+
+// The available areas of the screens present now, and the primary one's.
+QList<QRect> ScreenAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+
+QRect PrimaryArea()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
+}  // namespace
+
+TWindowSettings TForm1::RememberedSettings() const
+{
+    TWindowSettings settings;
+    settings.windowMaximized = isMaximized();
+    settings.windowBounds = settings.windowMaximized ? normalGeometry() : geometry();
+    if (previewPlaced_)
+        settings.previewBounds = Preview->geometry();
+    settings.previewOpen = Preview->isVisible();
+    settings.loadFolder = DialogFolder(*OpenDialog1);
+    settings.saveFolder = DialogFolder(*SaveDialog1);
+    settings.zoom = ScrollBox1->Fitting() ? TWindowSettings::FitZoomSetting : Zoom();
+    settings.openAfterSave = OpenAfterSaveBox->isChecked();
+    return settings;
+}
+
+void TForm1::ApplySettings(const TWindowSettings& settings)
+{
+    const QList<QRect> screens = ScreenAreas();
+    if (settings.windowBounds)
+        SetClientBounds(PlaceOnScreens(*settings.windowBounds, screens, PrimaryArea()));
+    if (settings.windowMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (settings.previewBounds) {
+        Preview->setGeometry(PlaceOnScreens(*settings.previewBounds, screens, PrimaryArea()));
+        previewPlaced_ = true;
+    }
+    OpenDialog1->InitialDir = settings.loadFolder.toStdString();
+    SaveDialog1->InitialDir = settings.saveFolder.toStdString();
+    if (settings.zoom)
+        ZoomBox->setCurrentIndex(
+            *settings.zoom == TWindowSettings::FitZoomSetting ? 0 : ZoomBoxIndexOf(*settings.zoom));
+    OpenAfterSaveBox->setChecked(settings.openAfterSave);
+}
+
+void TForm1::ShowZoomInBox()
+{
+    const QSignalBlocker quiet(ZoomBox);
+    ZoomBox->setCurrentIndex(ScrollBox1->Fitting() ? 0 : ZoomBoxIndexOf(Zoom()));
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
 {
     // The pressed picture pixel becomes the frame's top-left pixel.
-    SetFrameLeft(ViewMapping().PictureAt(X));
-    SetFrameTop(ViewMapping().PictureAt(Y));
-}
-
-TViewMapping TForm1::ViewMapping()
-{
-    return {ScrollBox1->HorzScrollBar().Position(), ScrollBox1->VertScrollBar().Position(), zoom_};
-}
-
-int32_t TForm1::FrameOriginX()
-{
-    return zoom_ == 1.0 ? ViewMapping().PictureX(Shape1->Left()) : frameX_;
-}
-
-int32_t TForm1::FrameOriginY()
-{
-    return zoom_ == 1.0 ? ViewMapping().PictureY(Shape1->Top()) : frameY_;
-}
-
-void TForm1::SetFrameLeft(int32_t pictureX)
-{
-    const int32_t left = ViewMapping().ViewX(pictureX);
-    frameX_ = pictureX;
-    Shape1->SetLeft(left);
-}
-
-void TForm1::SetFrameTop(int32_t pictureY)
-{
-    const int32_t top = ViewMapping().ViewY(pictureY);
-    frameY_ = pictureY;
-    Shape1->SetTop(top);
+    ScrollBox1->PlaceFrameAt(X, Y);
 }
 
 void TForm1::ZoomBoxChange(QObject*)
 {
     const int index = ZoomBox->currentIndex();
-    ZoomTo(index <= 0 ? FitZoomOfPicture() : ZoomLevels[index - 1], ViewCentre());
-}
-
-void TForm1::ZoomStep(bool larger, const QPoint& anchor)
-{
-    const double level = NextZoomLevel(zoom_, larger);
-    {
-        const QSignalBlocker quiet(ZoomBox);
-        ZoomBox->setCurrentIndex(ZoomBoxIndexOf(level));
-    }
-    ZoomTo(level, anchor);
-}
-
-void TForm1::ZoomTo(double zoom, const QPoint& anchor)
-{
-    if (zoom == zoom_)
-        return;
-    const int32_t originX = FrameOriginX();
-    const int32_t originY = FrameOriginY();
-    // The picture point under the anchor, in picture pixels with fractions.
-    const TViewMapping before = ViewMapping();
-    const double pointX = (double(anchor.x()) + before.ScrollX) / before.Zoom;
-    const double pointY = (double(anchor.y()) + before.ScrollY) / before.Zoom;
-
-    zoom_ = zoom;
-    Image1->SetZoom(zoom);
-    SizeFrame();
-    SetFrameLeft(originX);
-    SetFrameTop(originY);
-    // The scroll range now holds the picture and the frame at the new zoom.
-    const auto scrollFor = [zoom](double point, int anchorAt) {
-        return int(std::clamp(std::lround(point * zoom - anchorAt), 0L, long(INT32_MAX)));
-    };
-    ScrollBox1->HorzScrollBar().SetPosition(scrollFor(pointX, anchor.x()));
-    ScrollBox1->VertScrollBar().SetPosition(scrollFor(pointY, anchor.y()));
-}
-
-double TForm1::FitZoomOfPicture()
-{
-    const TPicture& picture = Image1->Picture();
-    const QSize size = picture.Graphic() && !picture.Graphic()->Empty()
-                           ? QSize(picture.Width(), picture.Height())
-                           : Image1->UnscaledSize();
-    const QSize view = ScrollBox1->maximumViewportSize();
-    return FitZoom(size.width(), size.height(), view.width(), view.height());
-}
-
-QPoint TForm1::ViewCentre() const
-{
-    const QWidget* view = ScrollBox1->Contents();
-    return {view->width() / 2, view->height() / 2};
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    // The preview follows the frame wherever it goes (click, drag, 全体, N,
-    // K, zoom).
-    if (watched == Shape1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        PreviewChanged();
-    QWidget* const view = ScrollBox1->Contents();
-    if ((watched == view || watched == Image1 || watched == Shape1) && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->modifiers() & Qt::ControlModifier) {
-            // One level per notch of the wheel.
-            wheelRest_ += wheel->angleDelta().y();
-            const QPoint at = static_cast<QWidget*>(watched)->mapTo(view, wheel->position().toPoint());
-            for (; wheelRest_ >= QWheelEvent::DefaultDeltasPerStep;
-                 wheelRest_ -= QWheelEvent::DefaultDeltasPerStep)
-                Dispatch([&] { ZoomStep(true, at); });
-            for (; wheelRest_ <= -QWheelEvent::DefaultDeltasPerStep;
-                 wheelRest_ += QWheelEvent::DefaultDeltasPerStep)
-                Dispatch([&] { ZoomStep(false, at); });
-            return true;
-        }
-    }
-    return TForm::eventFilter(watched, event);
+    if (index <= 0)
+        ScrollBox1->ZoomToFit();
+    else
+        ScrollBox1->ZoomTo(ZoomLevels[index - 1], ScrollBox1->Centre());
+    UpdateCommands();
 }
 
 void TForm1::Button1Click(QObject*)
@@ -484,7 +544,8 @@ void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
     // it ends. A focus that Qt moved on from the disabled button comes back,
     // unless the user put it elsewhere meanwhile.
     const bool hadFocus = Button1->hasFocus();
-    Button1->setEnabled(false);
+    decoding_ = true;
+    UpdateCommands();
     QWidget* const focusMovedTo = QApplication::focusWidget();
     struct TReenable {
         TForm1* form;
@@ -492,7 +553,8 @@ void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
         QWidget* focusMovedTo;
         ~TReenable()
         {
-            form->Button1->setEnabled(true);
+            form->decoding_ = false;
+            form->UpdateCommands();
             if (hadFocus && QApplication::focusWidget() == focusMovedTo)
                 form->Button1->setFocus();
         }
@@ -596,10 +658,8 @@ void TForm1::PixelsPerCellEditChange(QObject*)
 
 void TForm1::SizeFrame()
 {
-    // Width, then height with both values read again; at K 1 the frame is N
-    // pixels a side.
-    Shape1->SetWidth(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), PixelsPerCellEdit->Value())));
-    Shape1->SetHeight(ViewMapping().ViewLength(FrameSide(SpinEdit1->Value(), PixelsPerCellEdit->Value())));
+    // At K 1 the frame is N pixels a side.
+    ScrollBox1->SetFrameCells(SpinEdit1->Value(), PixelsPerCellEdit->Value());
 }
 
 void TForm1::WholePictureButtonClick(QObject*)
@@ -615,8 +675,15 @@ void TForm1::WholePictureButtonClick(QObject*)
     SizeFrame();
     // The scroll positions are read anew for each axis: the frame's new size
     // and place may change the scroll range.
-    SetFrameLeft(frame.X0);
-    SetFrameTop(frame.Y0);
+    ScrollBox1->SetFrameX(frame.X0);
+    ScrollBox1->SetFrameY(frame.Y0);
+    // The whole picture and the frame in sight. Without a picture the view
+    // keeps its zoom, as the frame covers the view's own area.
+    if (picture.Graphic()) {
+        ScrollBox1->ZoomToFit();
+        ShowZoomInBox();
+        UpdateCommands();
+    }
 }
 
 void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
@@ -679,6 +746,8 @@ void TForm1::RefreshPreview()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (OnClosing)
+        OnClosing();
     // The preview belongs to the window and goes with it.
     Preview->close();
     TForm::closeEvent(event);
@@ -686,22 +755,15 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::Shape1MouseDown(QObject*, TMouseButton, TShiftState, int32_t X, int32_t Y)
 {
-    frameDragging_ = true;
-    dragAnchorX_ = X;
-    dragAnchorY_ = Y;
+    ScrollBox1->StartDrag(X, Y);
 }
 
 void TForm1::Shape1MouseMove(QObject*, TShiftState, int32_t X, int32_t Y)
 {
-    if (!frameDragging_)
-        return;
-    // The grabbed point comes back under the pointer, as near as whole
-    // picture pixels allow.
-    SetFrameLeft(CheckedAdd(FrameOriginX(), ViewMapping().PictureLength(CheckedSub(X, dragAnchorX_))));
-    SetFrameTop(CheckedAdd(FrameOriginY(), ViewMapping().PictureLength(CheckedSub(Y, dragAnchorY_))));
+    ScrollBox1->DragTo(X, Y);
 }
 
 void TForm1::Shape1MouseUp(QObject*, TMouseButton, TShiftState, int32_t, int32_t)
 {
-    frameDragging_ = false;
+    ScrollBox1->EndDrag();
 }

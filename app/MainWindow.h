@@ -7,10 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "app/ViewMapping.h"
+#include <QRect>
+#include <vector>
+
+#include "app/PictureView.h"
+#include "app/WindowSettings.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QEvent;
@@ -45,7 +50,7 @@ public:
 
     // The window's controls and components, with the roles they play; it
     // owns them all.
-    TScrollBox* ScrollBox1;      // the picture's view, scrolled
+    TPictureView* ScrollBox1;    // the picture's view: picture, frame and zoom, scrolled
     TImage* Image1;              // the picture, unscaled at the view's origin
     TShape* Shape1;              // the selection frame over the picture
     QPushButton* Button1;        // 画像読み込み: load picture
@@ -120,11 +125,33 @@ public:
     void ZoomBoxChange(QObject* Sender);
 
     // View pixels per picture pixel, 1 at start.
-    double Zoom() const { return zoom_; }
+    double Zoom() const { return ScrollBox1->Zoom(); }
     // The picture pixel under the frame's top-left corner, which the export
     // reads from.
-    int32_t FrameOriginX();
-    int32_t FrameOriginY();
+    int32_t FrameOriginX() const { return ScrollBox1->FrameX(); }
+    int32_t FrameOriginY() const { return ScrollBox1->FrameY(); }
+
+    // The window's commands, made in one place (CreateCommands) with their
+    // keys; the buttons run them, and UpdateCommands says which can run now.
+    QAction* LoadCommand;          // 画像読み込み
+    QAction* SaveCommand;          // HTMLで保存
+    QAction* CopyPageCommand;      // ページをコピー, Ctrl+C outside text fields
+    QAction* PreviewCommand;       // プレビュー, Ctrl+P
+    QAction* WholePictureCommand;  // 全体
+    QAction* ZoomInCommand;        // Ctrl++ (and Ctrl+=)
+    QAction* ZoomOutCommand;       // Ctrl+-
+    QAction* ZoomOneCommand;       // Ctrl+0
+    // With the focus in the view: the arrows move the frame by a picture
+    // pixel, Shift+arrow by a cell, Home to the picture's top-left.
+    std::vector<QAction*> FrameKeyCommands;
+
+    // What the window would remember now, and taking what was remembered
+    // (before the window is shown: its place, the zoom, the dialogs'
+    // folders, 保存後にブラウザで開く; the preview's place for its opening).
+    TWindowSettings RememberedSettings() const;
+    void ApplySettings(const TWindowSettings& settings);
+    // Called as the window closes, before the preview goes with it.
+    std::function<void()> OnClosing;
 
     // ページをコピー, and Ctrl+C while no text field has the focus: the page
     // that a save would write goes onto the clipboard as HTML and as text.
@@ -135,7 +162,7 @@ public:
     void PreviewButtonClick(QObject* Sender);
 
     // Set while a button pressed on the frame is held.
-    bool FrameDragging() const { return frameDragging_; }
+    bool FrameDragging() const { return ScrollBox1->Dragging(); }
 
     // Loads the named file (UTF-8) as the load button does, errors in the
     // same boxes, once the events now pending have run: the window is shown
@@ -147,6 +174,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The view takes the room beyond the start size; the controls to its
+    // right keep their distance from its right edge, those below it theirs
+    // from the window's bottom.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Something the page depends on changed: the shown preview follows once
@@ -161,47 +192,35 @@ private:
     TLoadPorts LoadPorts();
     // Binds the controls' and the decoder's events to the handlers above.
     void BindHandlers();
-    // Runs a decode with the load button off: no second load starts while
+    // Runs a decode with the load command off: no second load starts while
     // the decode lets the window's events run.
     void DecodeWithLoadButtonOff(const std::function<void()>& decode);
-    // Between picture pixels and the view's, at the current scroll positions.
-    TViewMapping ViewMapping();
-    // The frame N x K picture pixels a side, shown in view pixels.
+    // The frame N x K picture pixels a side.
     void SizeFrame();
-    // The frame's top-left corner on a picture pixel.
-    void SetFrameLeft(int32_t pictureX);
-    void SetFrameTop(int32_t pictureY);
-    // Changes the zoom; the picture point under the anchor (a point of the
-    // view) stays there, and the frame over the same picture pixels.
-    void ZoomTo(double zoom, const QPoint& anchor);
-    // One level up or down, from the keys or the wheel.
-    void ZoomStep(bool larger, const QPoint& anchor);
-    // The zoom that shows the whole picture in the view.
-    double FitZoomOfPicture();
-    QPoint ViewCentre() const;
-    // Ctrl + the mouse wheel over the picture zooms; the preview follows
-    // the frame.
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The commands and their keys, and which of them can run now.
+    void CreateCommands();
+    void UpdateCommands();
+    // Puts the drop-down on the view's zoom without running its handler.
+    void ShowZoomInBox();
+    // Which edges of the window a control keeps its distance from.
+    enum class TAnchor { Grows, Right, Bottom, BottomWide };
+    void Anchor(QWidget* control, TAnchor anchor);
 
     // Run by Button1Click and the decoder's three handlers.
     std::unique_ptr<TLoadCommand> loadCommand_;
 
-    // Dragging the frame: set by a press on it, with the frame-relative
-    // point where it was grabbed, which the pointer then keeps.
-    bool frameDragging_ = false;
-    int32_t dragAnchorX_ = 0;
-    int32_t dragAnchorY_ = 0;
+    // The controls' places at the start size, from which every other size
+    // places them.
+    struct TAnchored {
+        QWidget* control;
+        QRect start;
+        TAnchor anchor;
+    };
+    std::vector<TAnchored> anchored_;
 
+    bool decoding_ = false;
     bool previewPlaced_ = false;
     bool previewRefreshPending_ = false;
-    double zoom_ = 1.0;
-    // The frame's origin in picture pixels while the zoom is not 1 (at 1 it
-    // is read from the frame's place, and a frame's view place cannot hold
-    // a picture pixel below zoom 1).
-    int32_t frameX_ = 0;
-    int32_t frameY_ = 0;
-    // Wheel turns not yet a whole notch (fine-grained wheels and touchpads).
-    int wheelRest_ = 0;
 };
 
 // The program's window, created at start.

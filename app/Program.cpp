@@ -3,9 +3,11 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 
 #include "app/MainWindow.h"
 #include "app/OpenRequests.h"
+#include "app/WindowSettings.h"
 #include "platform/Application.h"
 
 TProgram::TProgram(TQtApplication& app, const char* executable)
@@ -28,7 +30,15 @@ TProgram::TProgram(TQtApplication& app, const char* executable)
 
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
+    // What the last run left: a missing or damaged file gives the start
+    // values, and a file that cannot be written is left quietly.
+    settings_ = std::make_unique<QSettings>(WindowSettingsFile(), QSettings::IniFormat);
+    const TWindowSettings remembered = ReadWindowSettings(*settings_);
+    form_->ApplySettings(remembered);
+    form_->OnClosing = [this] { WriteWindowSettings(*settings_, form_->RememberedSettings()); };
     form_->show();
+    if (remembered.previewOpen)
+        form_->PreviewButtonClick(form_.get());
 }
 
 void TProgram::OpenFromArguments(const QStringList& arguments)

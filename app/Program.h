@@ -1,5 +1,6 @@
 // The program as it starts: the application's title, icon and language,
-// and the main window shown. main() only adds the message loop; benchmarks
+// and the main window shown where the last run left it (its settings file
+// is read here and written as the window closes). main() only adds the message loop; benchmarks
 // start the same program to time it.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <QTranslator>
 #include <memory>
 
+class QSettings;
 class TForm1;
 class TQtApplication;
 
@@ -26,5 +28,6 @@ public:
 
 private:
     QTranslator qtTexts_;
+    std::unique_ptr<QSettings> settings_;
     std::unique_ptr<TForm1> form_;
 };

@@ -2,11 +2,16 @@
 // has been painted once, against a bare Qt window of the same size started
 // the same way. Each run is a fresh process (this program, started again in
 // one of two child modes), so loading libraries and fonts counts for both.
+// The program reads a settings file as after an earlier run, in a folder of
+// the benchmark's own (never the user's).
 //
 //   startup_bench [runs]
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -74,6 +79,19 @@ int main(int argc, char** argv)
         return RunChild(argv[2], argc, argv);
 
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 15;
+    QTemporaryDir settings;
+    QDir().mkpath(settings.filePath(QStringLiteral("korina")));
+    QFile file(settings.filePath(QStringLiteral("korina/korina.conf")));
+    if (!settings.isValid() || !file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "no settings folder of the benchmark's own\n");
+        return 1;
+    }
+    file.write(
+        "[window]\nleft=126\ntop=72\nwidth=570\nheight=430\nmaximized=false\n"
+        "[preview]\nopen=false\n[folders]\nload=/tmp\nsave=/tmp\n"
+        "[view]\nzoom=1\n[page]\nopenAfterSave=false\n");
+    file.close();
+    setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
     std::vector<double> program, bare;
     // One warm-up of each, then the two alternate, so that both meet the
     // same caches and the same load of the machine.

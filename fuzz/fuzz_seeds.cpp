@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,22 @@ void WritePictures(const fs::path& folder)
     write("float.tiff", picfix::Tiff(3, 2, {.bitsPerSample = 32, .sampleFormat = 3}));
 }
 
+// The window's settings file as a run leaves it, and one with every value
+// at an edge.
+void WriteSettings(const fs::path& folder)
+{
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+    };
+    write("remembered.conf",
+          "[folders]\nload=/tmp\nsave=/tmp\n[page]\nopenAfterSave=true\n"
+          "[preview]\nheight=500\nleft=950\nopen=true\ntop=40\nwidth=400\n"
+          "[view]\nzoom=0.0625\n[window]\nheight=700\nleft=30\nmaximized=false\ntop=40\nwidth=900\n");
+    write("edges.conf",
+          "[window]\nleft=-100000\ntop=100000\nwidth=1\nheight=100001\nmaximized=true\n"
+          "[view]\nzoom=fit\n[folders]\nload=relative\nsave=@ByteArray(/tmp)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -190,10 +207,12 @@ int main(int argc, char** argv)
     fs::create_directories(root / "exif");
     fs::create_directories(root / "cmdline");
     fs::create_directories(root / "picture");
+    fs::create_directories(root / "settings");
     WriteJpegs(root / "jpeg");
     WriteBmps(root / "bmp");
     WriteExif(root / "exif");
     WriteCommandLines(root / "cmdline");
     WritePictures(root / "picture");
+    WriteSettings(root / "settings");
     return 0;
 }

@@ -7,13 +7,26 @@
 
 namespace {
 
-// Refuses every edit that would make the text longer than the limit.
+// Keeps the text within the limit as an edit with a length limit does: what
+// was typed or pasted is cut to what fits (the characters just before the
+// cursor, the end of the insertion, go first), and a key that fits nothing
+// changes nothing.
 class TByteLengthValidator : public QValidator {
 public:
     TByteLengthValidator(const int& limit, QObject* parent) : QValidator(parent), limit_(limit) {}
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& cursor) const override
     {
-        return limit_ <= 0 || Cp932Length(input) <= limit_ ? Acceptable : Invalid;
+        if (limit_ <= 0)
+            return Acceptable;
+        while (Cp932Length(input) > limit_ && cursor > 0) {
+            // A whole character: both halves of a surrogate pair.
+            const int length =
+                cursor >= 2 && input[cursor - 1].isLowSurrogate() && input[cursor - 2].isHighSurrogate() ? 2
+                                                                                                         : 1;
+            cursor -= length;
+            input.remove(cursor, length);
+        }
+        return Cp932Length(input) <= limit_ ? Acceptable : Invalid;
     }
 
 private:

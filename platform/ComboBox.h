@@ -1,7 +1,7 @@
 // An editable drop-down list. Whatever stands in its edit is its text;
 // picking an item puts the item there. MaxLength counts bytes of code page
 // 932, as the text will be stored, so one full-width or two half-width
-// characters fit in 2.
+// characters fit in 2; a paste is cut to what fits.
 #pragma once
 
 #include <QComboBox>

@@ -31,6 +31,8 @@ bool TFileDialog::Execute()
         dialog.setNameFilters(filters);
     if (!FileName.empty())
         dialog.selectFile(QString::fromStdString(FileName));
+    else if (!InitialDir.empty())
+        dialog.setDirectory(QString::fromStdString(InitialDir));
     if (ExecModal(dialog) != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();

@@ -2,7 +2,8 @@
 // patterns separated by ";" ("HTML|*.htm;*.html"). The name is used exactly
 // as the user gives it: no extension is added, any name may be typed (also
 // one of a file that does not exist), and an existing file is taken without
-// a question. The dialog starts with the name chosen last time.
+// a question. The dialog starts with the name chosen last time, or in
+// InitialDir while none was chosen.
 #pragma once
 
 #include <QFileDialog>
@@ -20,6 +21,9 @@ public:
     std::string Filter;
     // The full path, in UTF-8.
     std::string FileName;
+    // The folder to open in while no name was chosen (UTF-8; empty: the
+    // platform's choice).
+    std::string InitialDir;
 
     // Modal; true when the user confirmed a name, which is then in FileName.
     bool Execute();

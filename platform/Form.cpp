@@ -11,10 +11,19 @@ void TForm::SetOuterBounds(int left, int top, int width, int height)
 {
     outer_ = QRect(left, top, width, height);
     framed_ = false;
+    // Until the frame is known, the outer size is the least one; without a
+    // frame (no window manager) it stays so.
+    setMinimumSize(width, height);
     // For a window, move() places the frame's top-left corner.
     move(left, top);
     resize(width, height);
     FitClientToFrame();
+}
+
+void TForm::SetClientBounds(const QRect& bounds)
+{
+    client_ = bounds;
+    setGeometry(bounds);
 }
 
 void TForm::FitClientToFrame()
@@ -27,7 +36,13 @@ void TForm::FitClientToFrame()
     if (frame.isNull())
         return;
     framed_ = true;
-    resize(outer_.width() - frame.left() - frame.right(), outer_.height() - frame.top() - frame.bottom());
+    const QSize least(outer_.width() - frame.left() - frame.right(),
+                      outer_.height() - frame.top() - frame.bottom());
+    setMinimumSize(least);
+    // A maximised window keeps its size; its normal size is set already.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    resize(client_ ? client_->size().expandedTo(least) : least);
 }
 
 bool TForm::event(QEvent* event)

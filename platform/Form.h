@@ -1,10 +1,12 @@
 // A top-level window that owns components. Its bounds are given as the
 // outer rectangle, frame and title bar included; the client area is what
-// remains once the window manager's frame is known.
+// remains once the window manager's frame is known. Those first bounds are
+// also the least the window can be made: the user may only enlarge it.
 #pragma once
 
 #include <QRect>
 #include <QWidget>
+#include <optional>
 
 #include "platform/Component.h"
 
@@ -15,6 +17,9 @@ public:
 
     void SetOuterBounds(int left, int top, int width, int height);
     QRect OuterBounds() const { return outer_; }
+    // A place and size for the client area instead of the first bounds (a
+    // window remembered from an earlier run), no smaller than they allow.
+    void SetClientBounds(const QRect& bounds);
 
 protected:
     bool event(QEvent* event) override;
@@ -23,5 +28,6 @@ private:
     void FitClientToFrame();
 
     QRect outer_;
+    std::optional<QRect> client_;
     bool framed_ = false;
 };

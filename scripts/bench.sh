@@ -36,6 +36,9 @@ echo
 echo "== repaints of the zoomed view"
 build/bench/zoom_repaint_bench 6000 4000 5
 echo
+echo "== resizing the window"
+build/bench/resize_repaint_bench 6000 4000 3
+echo
 echo "== start-up"
 build/bench/startup_bench 21
 if [ -z "${QT_QPA_PLATFORM:-}" ]; then

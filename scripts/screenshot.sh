@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's two pictures, driving the real program as a user would:
+# Takes the README's three pictures, driving the real program as a user would:
 # - makes a photograph-like JPEG here (ImageMagick draws a sunset scene,
 #   cjpeg encodes it; nothing is downloaded);
 # - starts the program under a virtual X server with a light window manager,
@@ -7,6 +7,10 @@
 #   frame on the sun, saves the page through the save dialog, opens the
 #   preview with Ctrl+P, takes both windows into docs/screenshot.png and
 #   closes the program with its exit button;
+# - starts it again on a 1920 x 1080 screen, as a run that left the window
+#   maximised leaves its settings, with a 24-megapixel photograph named on
+#   the command line, presses 全体 (which shows the whole picture at
+#   画面に合わせる), and takes the screen into docs/screenshot-maximised.png;
 # - renders the saved page with headless Chromium into docs/page.png, opened
 #   from its file as a user does (the page declares its Shift_JIS).
 # Installs what it needs (Chromium among it) with scripts/install-deps.sh.
@@ -17,6 +21,9 @@ exe=build/app/korina
 [ -x "$exe" ] || scripts/build.sh release
 
 work=$(mktemp -d)
+# The program's settings are the script's own: the first run starts at the
+# start values whatever the user's last run left.
+export XDG_CONFIG_HOME="$work/config"
 xvfb=""
 wm=""
 korina=""
@@ -39,7 +46,7 @@ convert -size 320x240 gradient:'#2a3a7c'-'#ffb35c' \
 page="$work/sunset.htm"
 
 display=":$((50 + RANDOM % 200))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -139,6 +146,8 @@ outer_bounds() {
 }
 read -r x y w h < <(outer_bounds "$win")
 echo "window: ${w}x${h}+${x}+${y}"
+client_width() { xwininfo -id "$1" | awk '/Width:/{print $NF}'; }
+start_width=$(client_width "$win")
 if [ -n "$wm" ] && [ "${w}x${h}+${x}+${y}" != "570x430+126+72" ]; then
   echo "unexpected outer bounds" >&2
   exit 1
@@ -161,6 +170,34 @@ fi
 wait "$korina" || true
 korina=""
 echo "docs/screenshot.png written"
+
+# The same scene as a 24-megapixel photograph, and a window that the last
+# run left maximised.
+big="$work/sunset-24mp.jpg"
+djpeg "$photo" | convert - -resize 5664x4248 -attenuate 0.3 +noise Gaussian ppm:- | cjpeg -quality 90 -outfile "$big"
+settings="$XDG_CONFIG_HOME/korina/korina.conf"
+grep -q '^maximized=false$' "$settings" || { echo "the window's settings were not written" >&2; exit 1; }
+sed -i 's/^maximized=false$/maximized=true/' "$settings"
+"$exe" "$big" &
+korina=$!
+win=$(timeout 20 xdotool search --sync --name '^ＫＯＲＩＮＡ$' | head -n 1)
+sleep 10
+read -r x y w h < <(outer_bounds "$win")
+echo "maximised window: ${w}x${h}+${x}+${y}"
+if [ -n "$wm" ] && [ "$w" -lt 1800 ]; then
+  echo "the window did not come back maximised" >&2
+  exit 1
+fi
+# 全体: its button keeps its distance from the view's right edge, which
+# moved right by what the window grew.
+grown=$(($(client_width "$win") - start_width))
+xdotool mousemove --window "$win" $((464 + grown + 40)) 272 click 1
+sleep 3
+import -window root docs/screenshot-maximised.png
+kill "$korina" 2>/dev/null || true
+wait "$korina" || true
+korina=""
+echo "docs/screenshot-maximised.png written"
 
 # The page as a browser shows it, opened from its file.
 sandbox=""

@@ -242,10 +242,12 @@ TEST_F(CellsWindowTest, WholePictureSetsKAndTheOriginOfTheLargestCentredSquare)
         ASSERT_TRUE(c.scroll.y() >= 0 || scrollTo.y() > 0) << c.name;
 
         Click(window.WholePictureButton, {40, 16});
-        const QPoint scroll(box.HorzScrollBar().Position(), box.VertScrollBar().Position());
+        // With a picture the view then fits it (WindowGrowsTest), so the
+        // frame is read in picture pixels.
         EXPECT_EQ(window.PixelsPerCellEdit->text(), QString::number(c.k)) << c.name;
-        EXPECT_EQ(window.Shape1->size(), QSize(c.n * c.k, c.n * c.k)) << c.name;
-        EXPECT_EQ(window.Shape1->pos() + scroll, c.origin) << c.name;
+        const int32_t side = TViewMapping{0, 0, window.Zoom()}.ViewLength(c.n * c.k);
+        EXPECT_EQ(window.Shape1->size(), QSize(side, side)) << c.name;
+        EXPECT_EQ(QPoint(window.FrameOriginX(), window.FrameOriginY()), c.origin) << c.name;
         EXPECT_EQ(window.Image1->Picture().Graphic() != nullptr, c.w > 0) << c.name;
     }
 }
@@ -257,12 +259,13 @@ TEST_F(CellsWindowTest, WholePictureTakesTheCellCountPutBackIntoRange)
     Click(form.WholePictureButton, {40, 16});
     EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("32"));
     EXPECT_EQ(form.PixelsPerCellEdit->text(), QStringLiteral("15"));
-    EXPECT_EQ(Origin(), QPoint(60, 10));
+    // In picture pixels: the view now fits the picture.
+    EXPECT_EQ(QPoint(form.FrameOriginX(), form.FrameOriginY()), QPoint(60, 10));
     // A frame placed elsewhere comes back with a second click.
     Click(Viewport(), {3, 4});
     Click(form.WholePictureButton, {40, 16});
-    EXPECT_EQ(Origin(), QPoint(60, 10));
-    EXPECT_EQ(form.Shape1->size(), QSize(480, 480));
+    EXPECT_EQ(QPoint(form.FrameOriginX(), form.FrameOriginY()), QPoint(60, 10));
+    EXPECT_EQ(form.Shape1->width(), (TViewMapping{0, 0, form.Zoom()}.ViewLength(480)));
 }
 
 TEST_F(CellsWindowTest, PageAtKAboveOneIsTheCellGridsPageInBothBitmapForms)

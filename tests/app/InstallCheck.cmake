@@ -51,7 +51,9 @@ foreach(page logo.html photo.html)
   endif()
 endforeach()
 # The window stays up until it is closed: still running after a few seconds.
-execute_process(COMMAND env QT_QPA_PLATFORM=offscreen "${korina}" photo.jpg WORKING_DIRECTORY "${work}"
+# Its settings are the check's own, never the user's.
+execute_process(COMMAND env QT_QPA_PLATFORM=offscreen "XDG_CONFIG_HOME=${PREFIX}/config" "${korina}" photo.jpg
+                WORKING_DIRECTORY "${work}"
                 TIMEOUT 3 RESULT_VARIABLE result ERROR_VARIABLE err)
 if(NOT result MATCHES "timeout")
   message(FATAL_ERROR "the installed window did not stay up: ${result} ${err}")

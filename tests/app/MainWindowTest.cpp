@@ -132,10 +132,11 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.ColorDialog1->Color(), clBlack);
     EXPECT_EQ(Origin(), QPoint(48, 24));
 
-    // Controls keep their places when the window is resized.
-    form.resize(700, 600);
-    EXPECT_EQ(form.Button3->geometry(), QRect(360, 96, 81, 33));
-    EXPECT_EQ(form.ScrollBox1->geometry(), QRect(8, 8, 329, 257));
+    // A larger window gives the view the room and takes the controls to its
+    // right along (WindowGrowsTest has the table of sizes).
+    form.resize(form.size() + QSize(130, 170));
+    EXPECT_EQ(form.Button3->geometry(), QRect(490, 96, 81, 33));
+    EXPECT_EQ(form.ScrollBox1->geometry(), QRect(8, 8, 459, 427));
 }
 
 TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
@@ -278,8 +279,7 @@ TEST_F(MainWindowTest, SpinnerSizesTheFrameAndIsPutBackIntoRangeWhenLeft)
     retype("5");
     EXPECT_EQ(form.Shape1->size(), QSize(5, 5));
     EXPECT_EQ(Origin(), QPoint(48, 24));
-    // A press on the picture or the swatch leaves the focus where it is.
-    Click(Viewport(), {150, 150});
+    // A press on the swatch leaves the focus where it is.
     ui.AnswerDialogs([](QDialog& dialog) {
         dialog.reject();
         return dialog.result();
@@ -287,6 +287,12 @@ TEST_F(MainWindowTest, SpinnerSizesTheFrameAndIsPutBackIntoRangeWhenLeft)
     Click(form.Shape2, {12, 12});
     EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("5"));
     EXPECT_EQ(form.Shape1->size(), QSize(5, 5));
+    // A press on the picture gives the view the focus, for the frame's
+    // keys: the spinner is left, as a click elsewhere leaves it.
+    Click(Viewport(), {150, 150});
+    EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("32"));
+    EXPECT_EQ(form.Shape1->size(), QSize(32, 32));
+    retype("5");
     Click(form.Edit2, {5, 5});
     EXPECT_EQ(form.SpinEdit1->text(), QStringLiteral("32"));
     EXPECT_EQ(form.Shape1->size(), QSize(32, 32));

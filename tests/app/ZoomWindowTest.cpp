@@ -109,7 +109,9 @@ protected:
 
 TEST_F(ZoomWindowTest, DropDownStartsAtOneWithItsLevelsAndYellowCaption)
 {
-    EXPECT_EQ(form.ZoomBox->geometry(), QRect(464, 144, 89, 20));
+    // Wide enough that every level reads whole.
+    EXPECT_EQ(form.ZoomBox->geometry(), QRect(448, 144, 110, 20));
+    EXPECT_LE(form.ZoomBox->sizeHint().width(), form.ZoomBox->width());
     EXPECT_FALSE(form.ZoomBox->isEditable());
     QStringList items;
     for (int i = 0; i < form.ZoomBox->count(); ++i)
@@ -192,12 +194,14 @@ TEST_F(ZoomWindowTest, PageIsTheSameAtEveryZoom)
         ASSERT_EQ(Origin(), QPoint(37, 51)) << zoom;
         EXPECT_EQ(ExportToFile(), atOne) << zoom;
     }
-    // 全体 at a zoom below 1 places the frame in picture pixels.
+    // 全体 at a zoom below 1 places the frame in picture pixels, then shows
+    // it whole at 画面に合わせる.
     PickZoom(0.25);
     Click(form.WholePictureButton, {40, 16});
     EXPECT_EQ(form.PixelsPerCellEdit->Value(), 8);
     EXPECT_EQ(Origin(), QPoint(22, 2));
-    EXPECT_EQ(form.Shape1->size(), QSize(64, 64));
+    EXPECT_EQ(form.ZoomBox->currentIndex(), 0);
+    EXPECT_EQ(form.Shape1->width(), int(std::floor(256 * form.Zoom())));
 }
 
 TEST_F(ZoomWindowTest, WheelZoomKeepsThePicturePointUnderThePointer)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 
 #include "WindowTest.h"
@@ -17,18 +19,35 @@ TEST(ComboBoxTest, MaxLengthCountsCodePage932Bytes)
     window_test::ShowActive(&window);
     box.setFocus();
 
-    const std::pair<QString, QString> cases[] = {
+    const struct {
+        QString text;
+        QString kept;
+        bool pasted = false;  // pasted at once instead of typed
+    } cases[] = {
         {QStringLiteral("★"), QStringLiteral("★")},    // one full-width character
         {QStringLiteral("ab"), QStringLiteral("ab")},  // two half-width ones
-        {QStringLiteral("abc"), QStringLiteral("ab")}, {QStringLiteral("a★"), QStringLiteral("a")},
+        {QStringLiteral("abc"), QStringLiteral("ab")},
+        {QStringLiteral("a★"), QStringLiteral("a")},
         {QStringLiteral("ｱｲ"), QStringLiteral("ｱｲ")},  // half-width kana: one byte each
         {QStringLiteral("€"), QStringLiteral("€")},    // not in the code page: counts as two
         {QStringLiteral("€a"), QStringLiteral("€")},
+        // A paste is cut to what fits, as typing it would leave it.
+        {QStringLiteral("●■"), QStringLiteral("●"), true},
+        {QStringLiteral("abc"), QStringLiteral("ab"), true},
+        {QStringLiteral("a★"), QStringLiteral("a"), true},
+        {QStringLiteral("😀x"), QStringLiteral("😀"), true},  // beyond the code page: two bytes
     };
-    for (const auto& [typed, kept] : cases) {
+    for (const auto& c : cases) {
         box.lineEdit()->clear();
-        window_test::Type(box.lineEdit(), typed);
-        EXPECT_EQ(box.Text(), kept) << typed.toStdString();
+        if (c.pasted) {
+            // Over the old glyph, selected, as a user pastes over it.
+            box.SetText(QStringLiteral("◆"));
+            box.lineEdit()->selectAll();
+            QApplication::clipboard()->setText(c.text);
+            QTest::keyClick(box.lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        } else
+            window_test::Type(box.lineEdit(), c.text);
+        EXPECT_EQ(box.Text(), c.kept) << c.text.toStdString() << (c.pasted ? " pasted" : " typed");
     }
 }
 

@@ -1,0 +1,237 @@
+#include "app/PictureView.h"
+
+#include <QResizeEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Checked.h"
+#include "platform/Controls.h"
+#include "platform/Exceptions.h"
+#include "platform/Graphics.h"
+#include "platform/Image.h"
+#include "platform/Shape.h"
+
+namespace {
+
+// Sets a flag for a scope and puts back what it was.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~TFlagScope() { flag_ = was_; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+}  // namespace
+
+TPictureView::TPictureView(QWidget* parent) : TScrollBox(parent)
+{
+    // A click on the view gives it the keys that move the frame; Tab passes
+    // it by.
+    setFocusPolicy(Qt::ClickFocus);
+
+    image_ = new TImage(Contents());
+    // Created after the image, so it lies above it. The outline is drawn
+    // inverted, so it stands out on any picture; the picture shows through.
+    frame_ = new TShape(Contents());
+    frame_->SetBrushStyle(TBrushStyle::bsClear);
+    frame_->SetPenColor(clRed);
+    frame_->SetPenMode(TPenMode::pmNot);
+    frame_->SetPenWidth(2);
+
+    // Ctrl + the wheel over the picture, the frame or the rest of the view;
+    // the frame's moves.
+    for (QWidget* widget : {static_cast<QWidget*>(image_), static_cast<QWidget*>(frame_), Contents()})
+        widget->installEventFilter(this);
+    // A new picture keeps the zoom; 画面に合わせる fits it anew.
+    image_->OnPictureChange = [this] {
+        if (fitting_)
+            SetZoom(FitZoomOfPicture(), Centre());
+    };
+}
+
+TViewMapping TPictureView::Mapping()
+{
+    return {HorzScrollBar().Position(), VertScrollBar().Position(), zoom_};
+}
+
+void TPictureView::SetFrameX(int32_t pictureX)
+{
+    const int32_t left = Mapping().ViewX(pictureX);
+    const TFlagScope placing(placing_);
+    frameX_ = pictureX;
+    frame_->SetLeft(left);
+}
+
+void TPictureView::SetFrameY(int32_t pictureY)
+{
+    const int32_t top = Mapping().ViewY(pictureY);
+    const TFlagScope placing(placing_);
+    frameY_ = pictureY;
+    frame_->SetTop(top);
+}
+
+void TPictureView::SetFrameCells(int32_t n, int32_t k)
+{
+    const int32_t pictureSide = FrameSide(n, k);
+    const int32_t side = Mapping().ViewLength(pictureSide);
+    frameSide_ = pictureSide;
+    cellStep_ = std::max(k, 1);
+    const TFlagScope placing(placing_);
+    frame_->SetWidth(side);
+    frame_->SetHeight(side);
+}
+
+void TPictureView::PlaceFrame()
+{
+    SetFrameX(frameX_);
+    SetFrameY(frameY_);
+}
+
+void TPictureView::ReadBackFrame()
+{
+    try {
+        TViewMapping mapping = Mapping();
+        if (frame_->Left() != mapping.ViewX(frameX_))
+            frameX_ = mapping.PictureX(frame_->Left());
+        if (frame_->Top() != mapping.ViewY(frameY_))
+            frameY_ = mapping.PictureY(frame_->Top());
+    } catch (const EIntOverflow&) {
+        // An origin whose place the view cannot hold stays as it is.
+    }
+}
+
+void TPictureView::PlaceFrameAt(int32_t imageX, int32_t imageY)
+{
+    SetFrameX(Mapping().PictureAt(imageX));
+    SetFrameY(Mapping().PictureAt(imageY));
+}
+
+void TPictureView::StartDrag(int32_t frameX, int32_t frameY)
+{
+    dragging_ = true;
+    dragAnchorX_ = frameX;
+    dragAnchorY_ = frameY;
+}
+
+void TPictureView::DragTo(int32_t frameX, int32_t frameY)
+{
+    if (!dragging_)
+        return;
+    // The grabbed point comes back under the pointer, as near as whole
+    // picture pixels allow.
+    SetFrameX(CheckedAdd(frameX_, Mapping().PictureLength(CheckedSub(frameX, dragAnchorX_))));
+    SetFrameY(CheckedAdd(frameY_, Mapping().PictureLength(CheckedSub(frameY, dragAnchorY_))));
+}
+
+void TPictureView::MoveFrameBy(int32_t dx, int32_t dy)
+{
+    // As a drag moves it: nothing holds it on the picture, and a place
+    // beyond the 32-bit range raises.
+    SetFrameX(CheckedAdd(frameX_, dx));
+    SetFrameY(CheckedAdd(frameY_, dy));
+}
+
+void TPictureView::MoveFrameHome()
+{
+    SetFrameX(0);
+    SetFrameY(0);
+}
+
+void TPictureView::ZoomToFit()
+{
+    fitting_ = true;
+    SetZoom(FitZoomOfPicture(), Centre());
+}
+
+void TPictureView::ZoomTo(double level, const QPoint& anchor)
+{
+    fitting_ = false;
+    SetZoom(level, anchor);
+}
+
+void TPictureView::ZoomStep(bool larger, const QPoint& anchor)
+{
+    ZoomTo(NextZoomLevel(zoom_, larger), anchor);
+    if (OnZoomChange)
+        OnZoomChange();
+}
+
+void TPictureView::SetZoom(double zoom, const QPoint& anchor)
+{
+    if (zoom == zoom_)
+        return;
+    // The frame's place is in flux until it is placed at the new zoom.
+    const TFlagScope placing(placing_);
+    // The picture point under the anchor, in picture pixels with fractions.
+    const TViewMapping before = Mapping();
+    const double pointX = (double(anchor.x()) + before.ScrollX) / before.Zoom;
+    const double pointY = (double(anchor.y()) + before.ScrollY) / before.Zoom;
+
+    zoom_ = zoom;
+    image_->SetZoom(zoom);
+    frame_->SetWidth(Mapping().ViewLength(frameSide_));
+    frame_->SetHeight(Mapping().ViewLength(frameSide_));
+    PlaceFrame();
+    // The scroll range now holds the picture and the frame at the new zoom.
+    const auto scrollFor = [zoom](double point, int anchorAt) {
+        return int(std::clamp(std::lround(point * zoom - anchorAt), 0L, long(INT32_MAX)));
+    };
+    HorzScrollBar().SetPosition(scrollFor(pointX, anchor.x()));
+    VertScrollBar().SetPosition(scrollFor(pointY, anchor.y()));
+}
+
+double TPictureView::FitZoomOfPicture()
+{
+    const TPicture& picture = image_->Picture();
+    const QSize size = picture.Graphic() && !picture.Graphic()->Empty()
+                           ? QSize(picture.Width(), picture.Height())
+                           : image_->UnscaledSize();
+    const QSize view = maximumViewportSize();
+    return FitZoom(size.width(), size.height(), view.width(), view.height());
+}
+
+QPoint TPictureView::Centre() const
+{
+    return {Contents()->width() / 2, Contents()->height() / 2};
+}
+
+void TPictureView::resizeEvent(QResizeEvent* event)
+{
+    TScrollBox::resizeEvent(event);
+    // 画面に合わせる follows the view's size at once.
+    if (fitting_)
+        Dispatch([this] { SetZoom(FitZoomOfPicture(), Centre()); });
+}
+
+bool TPictureView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == frame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        if (event->type() == QEvent::Move && !placing_)
+            ReadBackFrame();
+        if (OnFrameChange)
+            OnFrameChange();
+    }
+    QWidget* const view = Contents();
+    if ((watched == view || watched == image_ || watched == frame_) && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            // One level per notch of the wheel.
+            wheelRest_ += wheel->angleDelta().y();
+            const QPoint at = static_cast<QWidget*>(watched)->mapTo(view, wheel->position().toPoint());
+            for (; wheelRest_ >= QWheelEvent::DefaultDeltasPerStep;
+                 wheelRest_ -= QWheelEvent::DefaultDeltasPerStep)
+                Dispatch([&] { ZoomStep(true, at); });
+            for (; wheelRest_ <= -QWheelEvent::DefaultDeltasPerStep;
+                 wheelRest_ += QWheelEvent::DefaultDeltasPerStep)
+                Dispatch([&] { ZoomStep(false, at); });
+            return true;
+        }
+    }
+    return TScrollBox::eventFilter(watched, event);
+}

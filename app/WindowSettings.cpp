@@ -1,0 +1,144 @@
+#include "app/WindowSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <algorithm>
+#include <iterator>
+
+#include "app/ViewMapping.h"
+
+namespace {
+
+// Larger than any screen, far from where sums of coordinates overflow.
+constexpr int MaxCoordinate = 100000;
+
+// The text of a plain value; a list (a value with commas) or a missing key
+// gives nothing.
+std::optional<QString> Text(const QSettings& file, const QString& key)
+{
+    const QVariant value = file.value(key);
+    if (!value.isValid() || value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<int> Integer(const QSettings& file, const QString& key, int least, int most)
+{
+    const auto text = Text(file, key);
+    bool ok = false;
+    const int value = text ? text->toInt(&ok) : 0;
+    if (!ok || value < least || value > most)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> Flag(const QSettings& file, const QString& key)
+{
+    const auto text = Text(file, key);
+    if (text == QStringLiteral("true"))
+        return true;
+    if (text == QStringLiteral("false"))
+        return false;
+    return std::nullopt;
+}
+
+// A place and size: all four values there, the size above 0.
+std::optional<QRect> Bounds(const QSettings& file, const QString& group)
+{
+    const auto left = Integer(file, group + QStringLiteral("/left"), -MaxCoordinate, MaxCoordinate);
+    const auto top = Integer(file, group + QStringLiteral("/top"), -MaxCoordinate, MaxCoordinate);
+    const auto width = Integer(file, group + QStringLiteral("/width"), 1, MaxCoordinate);
+    const auto height = Integer(file, group + QStringLiteral("/height"), 1, MaxCoordinate);
+    if (!left || !top || !width || !height)
+        return std::nullopt;
+    return QRect(*left, *top, *width, *height);
+}
+
+void WriteBounds(QSettings& file, const QString& group, const std::optional<QRect>& bounds)
+{
+    if (!bounds)
+        return;
+    file.setValue(group + QStringLiteral("/left"), QString::number(bounds->left()));
+    file.setValue(group + QStringLiteral("/top"), QString::number(bounds->top()));
+    file.setValue(group + QStringLiteral("/width"), QString::number(bounds->width()));
+    file.setValue(group + QStringLiteral("/height"), QString::number(bounds->height()));
+}
+
+QString Folder(const QSettings& file, const QString& key)
+{
+    const auto text = Text(file, key);
+    if (!text || text->isEmpty() || !QDir::isAbsolutePath(*text) || !QFileInfo(*text).isDir())
+        return {};
+    return *text;
+}
+
+std::optional<double> Zoom(const QSettings& file)
+{
+    const auto text = Text(file, QStringLiteral("view/zoom"));
+    if (!text)
+        return std::nullopt;
+    if (*text == QStringLiteral("fit"))
+        return TWindowSettings::FitZoomSetting;
+    bool ok = false;
+    const double level = text->toDouble(&ok);
+    if (!ok || std::find(std::begin(ZoomLevels), std::end(ZoomLevels), level) == std::end(ZoomLevels))
+        return std::nullopt;
+    return level;
+}
+
+}  // namespace
+
+TWindowSettings ReadWindowSettings(QSettings& file)
+{
+    TWindowSettings settings;
+    if (file.status() != QSettings::NoError)
+        return settings;
+    settings.windowBounds = Bounds(file, QStringLiteral("window"));
+    settings.windowMaximized = Flag(file, QStringLiteral("window/maximized")).value_or(false);
+    settings.previewBounds = Bounds(file, QStringLiteral("preview"));
+    settings.previewOpen = Flag(file, QStringLiteral("preview/open")).value_or(false);
+    settings.loadFolder = Folder(file, QStringLiteral("folders/load"));
+    settings.saveFolder = Folder(file, QStringLiteral("folders/save"));
+    settings.zoom = Zoom(file);
+    settings.openAfterSave = Flag(file, QStringLiteral("page/openAfterSave")).value_or(false);
+    return settings;
+}
+
+void WriteWindowSettings(QSettings& file, const TWindowSettings& settings)
+{
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    file.clear();
+    WriteBounds(file, QStringLiteral("window"), settings.windowBounds);
+    file.setValue(QStringLiteral("window/maximized"), flag(settings.windowMaximized));
+    WriteBounds(file, QStringLiteral("preview"), settings.previewBounds);
+    file.setValue(QStringLiteral("preview/open"), flag(settings.previewOpen));
+    if (!settings.loadFolder.isEmpty())
+        file.setValue(QStringLiteral("folders/load"), settings.loadFolder);
+    if (!settings.saveFolder.isEmpty())
+        file.setValue(QStringLiteral("folders/save"), settings.saveFolder);
+    if (settings.zoom)
+        file.setValue(QStringLiteral("view/zoom"), *settings.zoom == TWindowSettings::FitZoomSetting
+                                                       ? QStringLiteral("fit")
+                                                       : QString::number(*settings.zoom));
+    file.setValue(QStringLiteral("page/openAfterSave"), flag(settings.openAfterSave));
+    file.sync();
+}
+
+QString WindowSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/korina/korina.conf");
+}
+
+QRect PlaceOnScreens(const QRect& saved, const QList<QRect>& screens, const QRect& primary)
+{
+    const QPoint titleMiddle(saved.left() + saved.width() / 2, saved.top());
+    for (const QRect& screen : screens)
+        if (screen.contains(titleMiddle))
+            return saved;
+    QRect placed(QPoint(0, 0), saved.size().boundedTo(primary.size()));
+    placed.moveCenter(primary.center());
+    return placed;
+}

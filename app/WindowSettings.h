@@ -1,0 +1,51 @@
+// What the window remembers between runs: where it and the preview were,
+// the folders of the last load and save, the zoom and whether a saved page
+// opens in the browser. Nothing that makes the page (N, K, the glyph, the
+// title, the colour, the square cells) is kept: every start makes the same
+// page. The file is outside data: every value is checked on reading, and
+// one that is missing, malformed or out of range is left at its default.
+// Qt Core only.
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+class QSettings;
+
+struct TWindowSettings {
+    // The window's client area in its normal (not maximised) state.
+    std::optional<QRect> windowBounds;
+    bool windowMaximized = false;
+    // The preview's client area, and whether it was open at the close.
+    std::optional<QRect> previewBounds;
+    bool previewOpen = false;
+    // Existing folders, absolute; empty for none.
+    QString loadFolder;
+    QString saveFolder;
+    // One of the view's zoom levels, or FitZoomSetting for 画面に合わせる.
+    std::optional<double> zoom;
+    bool openAfterSave = false;
+
+    static constexpr double FitZoomSetting = 0.0;
+
+    bool operator==(const TWindowSettings&) const = default;
+};
+
+// The settings in the file, checked; a file that is missing, unreadable or
+// not a settings file gives the defaults.
+TWindowSettings ReadWindowSettings(QSettings& file);
+// Writes them and flushes the file; a file that cannot be written is left
+// as it is, quietly.
+void WriteWindowSettings(QSettings& file, const TWindowSettings& settings);
+
+// The program's own settings file, in the platform's usual place for it
+// (~/.config/korina/korina.conf on Linux, or under $XDG_CONFIG_HOME).
+QString WindowSettingsFile();
+
+// Where a window remembered at `saved` goes now: there, when the middle of
+// its top edge lies on one of the screens present (their available areas);
+// otherwise the same size, no larger than the primary screen's area,
+// centred on it.
+QRect PlaceOnScreens(const QRect& saved, const QList<QRect>& screens, const QRect& primary);

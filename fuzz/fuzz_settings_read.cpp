@@ -1,0 +1,70 @@
+// libFuzzer target: arbitrary bytes as the window's settings file, read as
+// the program reads it at start. Whatever the file holds, every value taken
+// must be one the window can use: sizes above 0, a zoom that is one of the
+// view's levels, folders that exist and are absolute.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+
+#include "FuzzSetup.h"
+#include "app/ViewMapping.h"
+#include "app/WindowSettings.h"
+
+namespace {
+
+void Check(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+void CheckBounds(const std::optional<QRect>& bounds)
+{
+    if (bounds)
+        Check(bounds->width() > 0 && bounds->height() > 0);
+}
+
+void CheckFolder(const QString& folder)
+{
+    if (!folder.isEmpty())
+        Check(QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzSetup();
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("korina.conf"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    QSettings file(path, QSettings::IniFormat);
+    const TWindowSettings settings = ReadWindowSettings(file);
+    CheckBounds(settings.windowBounds);
+    CheckBounds(settings.previewBounds);
+    CheckFolder(settings.loadFolder);
+    CheckFolder(settings.saveFolder);
+    if (settings.zoom)
+        Check(*settings.zoom == TWindowSettings::FitZoomSetting ||
+              std::find(std::begin(ZoomLevels), std::end(ZoomLevels), *settings.zoom) !=
+                  std::end(ZoomLevels));
+    return 0;
+}
