@@ -252,7 +252,8 @@ TEST_F(LimitsTest, TheCommandLineAnswersFromTheRowsWhatTheWholePictureWouldSay)
 TEST_F(LimitsTest, TheOptionAndTheVariableSetTheLimitOfACommandLineRun)
 {
     Write("photo.jpg", JpegFixtures::MakeJpeg({.width = 120, .height = 90}));
-    Write("logo.bmp", bmpfix::DecoderBmp(21, 13, 24));
+    // Larger than the frame's default corner, so that no page draws a warning.
+    Write("logo.bmp", bmpfix::DecoderBmp(90, 40, 24));
     const std::string hint = UsageHint;
     const auto notPixels = [](const std::string& what, const std::string& text) {
         return "korina export: " + what + ": not a whole number of pixels (0 for no limit): '" + text + "'";
@@ -270,7 +271,7 @@ TEST_F(LimitsTest, TheOptionAndTheVariableSetTheLimitOfACommandLineRun)
          1,
          {"photo.jpg: " + TooLarge(120, 90, 10799)}},
         // The window library takes the run's limit for the pictures it reads.
-        {{"export", "--max-pixels", "272", "logo.bmp"}, nullptr, 1, {"logo.bmp: " + TooLarge(21, 13, 272)}},
+        {{"export", "--max-pixels", "3599", "logo.bmp"}, nullptr, 1, {"logo.bmp: " + TooLarge(90, 40, 3599)}},
         {{"export", "photo.jpg"}, "100", 1, {"photo.jpg: " + TooLarge(120, 90, 100)}},
         {{"export", "--max-pixels", "0", "photo.jpg"}, "100", 0, {}},
         {{"export", "photo.jpg"}, "", 0, {}},
