@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "export/HtmlExport.h"
+#include "export/PageFile.h"
 #include "platform/Exceptions.h"
 
 // The page writer on its own: the command line saves pages without the
