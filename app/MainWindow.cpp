@@ -150,7 +150,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     // Created after the image, so it lies above it.
     Shape1 = new TShape(ScrollBox1->Contents());
-    Shape1->setGeometry(48, 24, 32, 32);
+    Shape1->setGeometry(PageLimits::StartX0, PageLimits::StartY0, PageLimits::MinCells, PageLimits::MinCells);
     Shape1->SetBrushStyle(TBrushStyle::bsClear);
     Shape1->SetPenColor(clRed);
     Shape1->SetPenMode(TPenMode::pmNot);
@@ -182,9 +182,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     SpinEdit1 = new TSpinEdit(this);
     SpinEdit1->setGeometry(360, 200, 89, 21);
-    SpinEdit1->SetMinValue(32);
-    SpinEdit1->SetMaxValue(99);
-    SpinEdit1->SetValue(32);
+    SpinEdit1->SetMinValue(PageLimits::MinCells);
+    SpinEdit1->SetMaxValue(PageLimits::MaxCells);
+    SpinEdit1->SetValue(PageLimits::MinCells);
     SpinEdit1->setMaxLength(2);
 
     Label1 = MakeLabel(this, QStringLiteral("マスの数"), 360, 232);
@@ -216,9 +216,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     // Cells of several pixels, in a column of their own to the right.
     PixelsPerCellEdit = new TSpinEdit(this);
     PixelsPerCellEdit->setGeometry(464, 200, 89, 21);
-    PixelsPerCellEdit->SetMinValue(1);
-    PixelsPerCellEdit->SetMaxValue(MaxPixelsPerCell);
-    PixelsPerCellEdit->SetValue(1);
+    PixelsPerCellEdit->SetMinValue(PageLimits::MinPixelsPerCell);
+    PixelsPerCellEdit->SetMaxValue(PageLimits::MaxPixelsPerCell);
+    PixelsPerCellEdit->SetValue(PageLimits::MinPixelsPerCell);
     PixelsPerCellEdit->setMaxLength(4);
     PixelsPerCellLabel = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
     WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
@@ -509,7 +509,7 @@ TExportInputs TForm1::PageInputs()
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
-    inputs.squareCells = SquareCellsBox->isChecked();
+    inputs.square = SquareCellsBox->isChecked();
     return inputs;
 }
 
