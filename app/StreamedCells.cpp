@@ -40,12 +40,6 @@ bool CoreIdleNow()
     return read != 5 || cores == 0 || unsigned(running) < cores;
 }
 
-int OrientationOf(const std::string& fileName)
-{
-    TFileStream stream(fileName, fmOpenRead);
-    return ReadExifOrientation(stream);
-}
-
 TCellSums::TLayout LayoutOf(const TJpegRowReader& reader)
 {
     return reader.Grey() ? TCellSums::TLayout::Grey : TCellSums::TLayout::Rgb;
@@ -135,8 +129,8 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
                                           const TFrameFor& frameFor, TRowSplit split)
 {
     try {
-        const int orientation = OrientationOf(fileName);
         TJpegRowReader reader(fileName, settings);
+        const int orientation = reader.Orientation();
         const QSize upright = OrientedSize(QSize(reader.Width(), reader.Height()), orientation);
 
         TStreamedCells result;
