@@ -13,14 +13,13 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/LoadCommand.h"
-#include "app/MainWindow.h"
+#include "app/JpegNames.h"
 #include "app/StreamedCells.h"
 #include "export/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
-#include "platform/Application.h"
+#include "platform/ErrorText.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& setti
 
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height)
 {
-    return settings.whole ? WholePictureFrame(width, height, settings.n, TForm1::MaxPixelsPerCell)
+    return settings.whole ? WholePictureFrame(width, height, settings.n, PageLimits::MaxPixelsPerCell)
                           : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
 }
 
@@ -166,7 +165,7 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
                 return std::nullopt;
             }
         } catch (...) {
-            return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
+            return ReportText(MessageOf(std::current_exception()));
         }
     }
     return ConvertWholePicture(job, settings, warnings);

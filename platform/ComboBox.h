@@ -4,6 +4,8 @@
 // characters fit in 2.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QComboBox>
 
 class TComboBox : public QComboBox {

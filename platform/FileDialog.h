@@ -5,6 +5,8 @@
 // a question. The dialog starts with the name chosen last time.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>

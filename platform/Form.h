@@ -3,6 +3,8 @@
 // remains once the window manager's frame is known.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QRect>
 #include <QWidget>
 
