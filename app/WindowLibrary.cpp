@@ -8,6 +8,12 @@
 #include "app/Program.h"
 #include "platform/Application.h"
 
+extern "C" void KorinaWindowLibraryIdentity(const char** version, const char** build)
+{
+    *version = KORINA_VERSION;
+    *build = KORINA_BUILD_IDENTITY;
+}
+
 extern "C" int KorinaRunWindow(int argc, char** argv)
 {
     try {
