@@ -3,6 +3,8 @@
 // average of each K x K block of the view's bitmap.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <cstdint>
 #include <optional>
 

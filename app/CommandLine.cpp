@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "app/ExportBatch.h"
-#include "app/MainWindow.h"
 #include "platform/Cp932.h"
 #include "platform/PixelLimit.h"
 
@@ -21,10 +20,11 @@ namespace {
 
 const char* const Version = "korina " KORINA_VERSION;
 
-// The limits of the window's controls: the spinner, the glyph box.
-constexpr int32_t MinCells = 32;
-constexpr int32_t MaxCells = 99;
-constexpr int32_t MaxPerCell = TForm1::MaxPixelsPerCell;
+// The limits of the window's controls: the spinners, the glyph box.
+constexpr int32_t MinCells = PageLimits::MinCells;
+constexpr int32_t MaxCells = PageLimits::MaxCells;
+constexpr int32_t MinPerCell = PageLimits::MinPixelsPerCell;
+constexpr int32_t MaxPerCell = PageLimits::MaxPixelsPerCell;
 constexpr int GlyphBytesAtMost = 2;
 // More jobs than this only add threads that wait for the two or few cores.
 constexpr int32_t MaxJobs = 256;
@@ -80,17 +80,21 @@ struct TOptions {
                        "(each named after its picture, .html). Default: beside each picture, "
                        "photo.jpg -> photo.html."),
         QStringLiteral("PATH")};
-    QCommandLineOption cells{{QStringLiteral("n"), QStringLiteral("cells")},
-                             QStringLiteral("Cells per side, 32 to 99. Default: 32."),
-                             QStringLiteral("N")};
+    QCommandLineOption cells{
+        {QStringLiteral("n"), QStringLiteral("cells")},
+        QStringLiteral("Cells per side, %1 to %2. Default: %1.").arg(MinCells).arg(MaxCells),
+        QStringLiteral("N")};
     QCommandLineOption at{QStringLiteral("at"),
                           QStringLiteral("The frame's top-left corner in picture pixels; negative values are "
-                                         "allowed. Default: 48,24."),
+                                         "allowed. Default: %1,%2.")
+                              .arg(PageLimits::StartX0)
+                              .arg(PageLimits::StartY0),
                           QStringLiteral("X,Y")};
     QCommandLineOption perCell{
         {QStringLiteral("k"), QStringLiteral("per-cell")},
-        QStringLiteral("Picture pixels per cell side, 1 to %1 as in the window: each cell is the average of "
-                       "its K x K block, in linear light. Default: 1.")
+        QStringLiteral("Picture pixels per cell side, %1 to %2 as in the window: each cell is the average of "
+                       "its K x K block, in linear light. Default: %1.")
+            .arg(MinPerCell)
             .arg(MaxPerCell),
         QStringLiteral("K")};
     QCommandLineOption whole{QStringLiteral("whole"),
@@ -218,7 +222,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
     if (parser.isSet(o.cells)) {
         const auto n = WholeNumber(parser.value(o.cells), MinCells, MaxCells);
         if (!n)
-            return UsageError("--cells: not a whole number from 32 to 99: " + Quoted(parser.value(o.cells)));
+            return UsageError("--cells: not a whole number from " + std::to_string(MinCells) + " to " +
+                              std::to_string(MaxCells) + ": " + Quoted(parser.value(o.cells)));
         s.n = *n;
     }
     if (parser.isSet(o.at)) {
@@ -234,10 +239,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         s.y0 = *y;
     }
     if (parser.isSet(o.perCell)) {
-        const auto k = WholeNumber(parser.value(o.perCell), 1, MaxPerCell);
+        const auto k = WholeNumber(parser.value(o.perCell), MinPerCell, MaxPerCell);
         if (!k)
-            return UsageError("--per-cell: not a whole number from 1 to " + std::to_string(MaxPerCell) +
-                              ": " + Quoted(parser.value(o.perCell)));
+            return UsageError("--per-cell: not a whole number from " + std::to_string(MinPerCell) + " to " +
+                              std::to_string(MaxPerCell) + ": " + Quoted(parser.value(o.perCell)));
         s.perCell = *k;
     }
     s.whole = parser.isSet(o.whole);

@@ -9,22 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "platform/Color.h"
+#include "export/PageSettings.h"
 
-// What one export run is asked to do. The defaults are the window's start
-// values.
-struct TExportSettings {
+// What one export run is asked to do: the page's settings and the run's
+// own. The defaults are the window's start values.
+struct TExportSettings : TPageSettings {
     QStringList pictures;  // as given, in order
     QString output;        // -o: the page, or the pages' folder; empty: beside each picture
-    int32_t n = 32;        // cells per side
-    int32_t x0 = 48;       // the frame's top-left in picture pixels
-    int32_t y0 = 24;
-    int32_t perCell = 1;             // picture pixels per cell side
-    bool whole = false;              // the frame covers the largest centred square
-    std::string glyph = "\x81\x9C";  // code page 932 bytes ("●")
-    std::string title;               // code page 932 bytes
-    TColor background = clWhite;
-    bool square = false;   // the page's style makes its cells square in browsers
+    int32_t perCell = PageLimits::MinPixelsPerCell;  // picture pixels per cell side
+    bool whole = false;                              // the frame covers the largest centred square
     bool strict = false;   // a frame outside the picture fails it instead of a warning
     int jobs = 1;          // pictures converted at once
     bool quiet = false;    // no progress display

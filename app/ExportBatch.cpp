@@ -13,16 +13,16 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/JpegNames.h"
 #include "app/LibraryMessages.h"
-#include "app/LoadCommand.h"
-#include "app/MainWindow.h"
 #include "app/PictureKind.h"
+#include "app/WholePicture.h"
 #include "app/StreamedCells.h"
 #include "export/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
-#include "platform/Application.h"
+#include "platform/ErrorText.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& setti
 
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height)
 {
-    return settings.whole ? WholePictureFrame(width, height, settings.n, TForm1::MaxPixelsPerCell)
+    return settings.whole ? WholePictureFrame(width, height, settings.n, PageLimits::MaxPixelsPerCell)
                           : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
 }
 
@@ -199,7 +199,7 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
             if (!answer.empty())
                 return answer;
         } catch (...) {
-            return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
+            return ReportText(MessageOf(std::current_exception()));
         }
     }
     return way.whole(job, settings, warnings);

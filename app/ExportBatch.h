@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/StreamedCells.h"
+#include "app/WholePicture.h"
 
 struct TPageJob {
     QString picture;
@@ -41,14 +42,7 @@ TJpegOutputSettings WindowOutputSettings();
 // Messages on one line, as a failure is reported.
 std::string JoinedMessages(const std::vector<std::string>& texts);
 
-// The way of a picture through its whole decoded bitmap, exactly as the
-// window loads it (every kind, and a JPEG the streaming way refuses). It
-// needs Qt's image and widget libraries: the korina executable takes it
-// from the window library, loaded the first time a picture needs it, and
-// gives the library's absence as the picture's failure.
-std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExportSettings& settings,
-                                               std::vector<std::string>* warnings);
-
+// The way through the whole picture that ConvertPicture takes (tests count it).
 using TWholePictureWay = std::optional<std::string> (*)(const TPageJob& job, const TExportSettings& settings,
                                                         std::vector<std::string>* warnings);
 

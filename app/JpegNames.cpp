@@ -1,10 +1,6 @@
+#include "app/JpegNames.h"
+
 #include <cctype>
-#include <string>
-
-#include "app/LoadCommand.h"
-
-// The name tests on their own: the command line asks them without the
-// load command.
 
 bool IsJpegName(const std::string& fileName)
 {

@@ -7,10 +7,13 @@
 // below, so tests and a command line run it without one.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "app/JpegNames.h"
 #include "platform/Dialog.h"
 
 class TIJGJpeg;
@@ -36,15 +39,6 @@ struct TLoadPorts {
     std::function<void(const std::function<void()>& decode)> AroundDecode =
         [](const std::function<void()>& decode) { decode(); };
 };
-
-// The name test: ".JPG" or ".jpg" anywhere in the whole path, folders
-// included; no other spelling of the extension counts.
-bool IsJpegName(const std::string& fileName);
-
-// A name whose lower-cased extension is one of a JPEG's (jpg, jpeg, jpe,
-// jfif): photo.jpeg and photo.Jpg, which the name test leaves to the
-// picture's loader, are decoded as photo.jpg is.
-bool HasJpegExtension(const std::string& fileName);
 
 class TLoadCommand {
 public:

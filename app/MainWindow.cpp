@@ -154,9 +154,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Image1->SetAutoSize(true);
 
     Shape1 = ScrollBox1->Frame();
-    ScrollBox1->SetFrameCells(32, 1);
-    ScrollBox1->SetFrameX(48);
-    ScrollBox1->SetFrameY(24);
+    ScrollBox1->SetFrameCells(PageLimits::MinCells, PageLimits::MinPixelsPerCell);
+    ScrollBox1->SetFrameX(PageLimits::StartX0);
+    ScrollBox1->SetFrameY(PageLimits::StartY0);
 
     Button1 = MakeButton(this, QStringLiteral("画像読み込み"), 360, 16);
 
@@ -184,9 +184,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     SpinEdit1 = new TSpinEdit(this);
     SpinEdit1->setGeometry(360, 200, 89, 21);
-    SpinEdit1->SetMinValue(32);
-    SpinEdit1->SetMaxValue(99);
-    SpinEdit1->SetValue(32);
+    SpinEdit1->SetMinValue(PageLimits::MinCells);
+    SpinEdit1->SetMaxValue(PageLimits::MaxCells);
+    SpinEdit1->SetValue(PageLimits::MinCells);
     SpinEdit1->setMaxLength(2);
 
     Label1 = MakeLabel(this, QStringLiteral("マスの数"), 360, 232);
@@ -218,9 +218,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     // Cells of several pixels, in a column of their own to the right.
     PixelsPerCellEdit = new TSpinEdit(this);
     PixelsPerCellEdit->setGeometry(464, 200, 89, 21);
-    PixelsPerCellEdit->SetMinValue(1);
-    PixelsPerCellEdit->SetMaxValue(MaxPixelsPerCell);
-    PixelsPerCellEdit->SetValue(1);
+    PixelsPerCellEdit->SetMinValue(PageLimits::MinPixelsPerCell);
+    PixelsPerCellEdit->SetMaxValue(PageLimits::MaxPixelsPerCell);
+    PixelsPerCellEdit->SetValue(PageLimits::MinPixelsPerCell);
     PixelsPerCellEdit->setMaxLength(4);
     PixelsPerCellLabel = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
     WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
@@ -571,7 +571,7 @@ TExportInputs TForm1::PageInputs()
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
-    inputs.squareCells = SquareCellsBox->isChecked();
+    inputs.square = SquareCellsBox->isChecked();
     return inputs;
 }
 

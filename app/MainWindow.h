@@ -2,6 +2,8 @@
 // glyph, title and background colour, and the load, save and exit buttons.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "app/PictureView.h"
 #include "app/WindowSettings.h"
+#include "export/PageSettings.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -32,7 +35,6 @@ class TIJGJpeg;
 class TImage;
 class TLoadCommand;
 struct TCellFrame;
-struct TExportInputs;
 struct TLoadPorts;
 class TOpenDialog;
 class TPreviewWindow;
@@ -76,9 +78,8 @@ public:
     QComboBox* ZoomBox;  // 表示倍率: the view's zoom, 画面に合わせる (fit) or 1/16 .. 8
     QLabel* ZoomLabel;   // its caption
 
-    // The largest K: at the fewest cells, 32, the K that 全体 gives for the
-    // largest JPEG, 65500 pixels a side.
-    static constexpr int32_t MaxPixelsPerCell = 65500 / 32;
+    // The largest K (export/PageSettings.h).
+    static constexpr int32_t MaxPixelsPerCell = PageLimits::MaxPixelsPerCell;
 
     QCheckBox* SquareCellsBox;    // 正方形のマス: the page's cells drawn square in browsers
     QCheckBox* OpenAfterSaveBox;  // 保存後にブラウザで開く: a saved page opens in the browser

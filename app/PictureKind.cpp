@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/LoadCommand.h"
+#include "app/JpegNames.h"
 
 namespace {
 

@@ -82,8 +82,10 @@ private:
     // as the frame's new origin.
     void ReadBackFrame();
 
-    TImage* image_;
-    TShape* frame_;
+    // None until the constructor makes them: the scroll box's own filter
+    // sees the children arrive before.
+    TImage* image_ = nullptr;
+    TShape* frame_ = nullptr;
     int32_t frameX_ = 0;
     int32_t frameY_ = 0;
     // The frame's side in picture pixels, N x K.

@@ -2,6 +2,8 @@
 // beside the main window, with the page's size in bytes under it.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QImage>
 #include <QWidget>
 

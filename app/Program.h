@@ -4,6 +4,8 @@
 // start the same program to time it.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QStringList>
 #include <QTranslator>
 #include <memory>

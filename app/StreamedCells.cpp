@@ -10,7 +10,7 @@
 
 #include "jpeg/ExifOrientation.h"
 #include "jpeg/JpegRows.h"
-#include "platform/Application.h"
+#include "platform/ErrorText.h"
 #include "platform/PixelLimit.h"
 #include "platform/Streams.h"
 
@@ -40,12 +40,6 @@ bool CoreIdleNow()
     std::fclose(file);
     const unsigned cores = std::thread::hardware_concurrency();
     return read != 5 || cores == 0 || unsigned(running) < cores;
-}
-
-int OrientationOf(const std::string& fileName)
-{
-    TFileStream stream(fileName, fmOpenRead);
-    return ReadExifOrientation(stream);
 }
 
 TCellSums::TLayout LayoutOf(const TJpegRowReader& reader)
@@ -137,8 +131,8 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
                                           const TFrameFor& frameFor, TRowSplit split, std::string* answer)
 {
     try {
-        const int orientation = OrientationOf(fileName);
         TJpegRowReader reader(fileName, settings);
+        const int orientation = reader.Orientation();
         const QSize upright = OrientedSize(QSize(reader.Width(), reader.Height()), orientation);
 
         TStreamedCells result;
@@ -168,7 +162,7 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
         return std::nullopt;
     } catch (const EPictureTooLarge& tooLarge) {
         if (answer)
-            *answer = TApplication::ReportText(tooLarge.Message());
+            *answer = ReportText(tooLarge.Message());
         return std::nullopt;
     } catch (...) {
         // Whatever else went wrong, the load command's way says it as the

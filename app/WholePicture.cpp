@@ -1,3 +1,5 @@
+#include "app/WholePicture.h"
+
 #include <exception>
 #include <utility>
 

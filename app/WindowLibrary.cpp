@@ -9,6 +9,12 @@
 #include "platform/Application.h"
 #include "platform/PixelLimit.h"
 
+extern "C" void KorinaWindowLibraryIdentity(const char** version, const char** build)
+{
+    *version = KORINA_VERSION;
+    *build = KORINA_BUILD_IDENTITY;
+}
+
 extern "C" int KorinaRunWindow(int argc, char** argv)
 {
     try {

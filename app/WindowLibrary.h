@@ -4,7 +4,10 @@
 // command-line export of JPEGs thus starts with Qt's core library alone.
 //
 // Its entry points are plain C functions; nothing thrown crosses them, and
-// results come back as values.
+// results come back as values. The first to be called says which build the
+// library comes from, in plain C types; the others take our own objects and
+// are called only when that build is the executable's, whose objects are
+// then laid out alike on both sides.
 #pragma once
 
 #include <optional>
@@ -15,6 +18,11 @@ struct TPageJob;
 struct TExportSettings;
 
 extern "C" {
+
+// The program's version and the build's identity that the library was made
+// with.
+void KorinaWindowLibraryIdentity(const char** version, const char** build);
+using TWindowLibraryIdentityEntry = void (*)(const char** version, const char** build);
 
 // Runs the window as `korina [PICTURE]` does; the exit status.
 int KorinaRunWindow(int argc, char** argv);

@@ -6,9 +6,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-#include "app/ExportBatch.h"
+#include "app/WholePicture.h"
 #include "app/WindowLibrary.h"
 
 namespace {
@@ -30,14 +31,34 @@ std::string ExecutableFolder()
     return slash == std::string::npos ? "." : file.substr(0, slash);
 }
 
+// Why the library at `path` is not this program's, or nothing when it is:
+// it must come from the same build, since the entry points after this one
+// take the program's own objects.
+std::string OtherBuild(void* handle, const std::string& path)
+{
+    const char* version = nullptr;
+    const char* build = nullptr;
+    if (const auto identity =
+            reinterpret_cast<TWindowLibraryIdentityEntry>(::dlsym(handle, "KorinaWindowLibraryIdentity")))
+        identity(&version, &build);
+    if (version && build && std::strcmp(version, KORINA_VERSION) == 0 &&
+        std::strcmp(build, KORINA_BUILD_IDENTITY) == 0)
+        return {};
+    const std::string of = version && build ? std::string("version ") + version + ", build " + build
+                                            : std::string("no version: an older one");
+    return "the window library " + path + " is from another build (" + of + "; this program: version " +
+           KORINA_VERSION + ", build " KORINA_BUILD_IDENTITY "): install the program again";
+}
+
 TWindowLibrary Load()
 {
     TWindowLibrary library;
     const std::string folder = ExecutableFolder();
     void* handle = nullptr;
     std::string tried;
+    std::string path;
     for (const char* place : {"/", "/" KORINA_WINDOW_LIBRARY_FROM_BIN "/"}) {
-        const std::string path = folder + place + KORINA_WINDOW_LIBRARY_NAME;
+        path = folder + place + KORINA_WINDOW_LIBRARY_NAME;
         handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (handle)
             break;
@@ -49,6 +70,9 @@ TWindowLibrary Load()
         library.error = "the window library could not be loaded: " + tried;
         return library;
     }
+    library.error = OtherBuild(handle, path);
+    if (!library.error.empty())
+        return library;
     library.runWindow = reinterpret_cast<TRunWindowEntry>(::dlsym(handle, "KorinaRunWindow"));
     library.convertWholePicture =
         reinterpret_cast<TConvertWholePictureEntry>(::dlsym(handle, "KorinaConvertWholePicture"));

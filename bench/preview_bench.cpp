@@ -39,6 +39,8 @@ void NeedGui()
 TExportInputs Inputs()
 {
     TExportInputs inputs;
+    inputs.x0 = 0;
+    inputs.y0 = 0;
     inputs.n = kN;
     inputs.glyph = "\x81\x9C";  // "●" in code page 932
     inputs.title = "ベンチマーク";

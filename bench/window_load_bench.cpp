@@ -43,6 +43,7 @@
 #include "platform/Application.h"
 #include "platform/Dialog.h"
 #include "platform/Image.h"
+#include "platform/LargeImage.h"
 #include "platform/LargeMemory.h"
 #include "platform/ScrollBox.h"
 

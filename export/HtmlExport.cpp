@@ -7,7 +7,7 @@ TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& read
                              const TRowDone& onRowDone)
 {
     return BuildTextArtPage(readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
-                            inputs.background, onRowDone, inputs.squareCells);
+                            inputs.background, onRowDone, inputs.square);
 }
 
 bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "export/HtmlExport.h"
+#include "export/PageFile.h"
 #include "platform/Exceptions.h"
 
 // The page writer on its own: the command line saves pages without the

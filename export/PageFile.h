@@ -1,7 +1,7 @@
-// The page writer's way for a folder that refuses new files: the existing
-// page written in place, so that it is still replaced whole or not at all.
-// WritePageFile (export/HtmlExport.h) takes it by itself; it is declared
-// here for the tests, which replace its system calls.
+// The page writer: the window's save and the command line write pages
+// through it. Its way for a folder that refuses new files, the existing page
+// written in place so that it is still replaced whole or not at all, is
+// declared here too, for the tests, which replace its system calls.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,13 @@
 #include <sys/types.h>
 
 #include "export/TextArtPage.h"
+
+// Writes header, lines and footer to the file (name in UTF-8), replacing it
+// atomically; in a folder that refuses new files, an existing writable file
+// is written in place (WritePageInPlace).
+// Raises EFCreateError or EWriteError (with the file name) on failure; the
+// previous file is then as it was.
+void WritePageFile(const std::string& fileName, const TTextArtPage& page);
 
 // True for the errors with which a folder refuses a new file although its
 // files may be writable: no write permission (EACCES) and an immutable

@@ -22,7 +22,7 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
     preview.Glyph = FromCp932(inputs.glyph);
     preview.Title = FromCp932(inputs.title);
     preview.Background = ResolveColor(inputs.background);
-    preview.SquareCells = inputs.squareCells;
+    preview.SquareCells = inputs.square;
     preview.ByteCount = PageByteCount(page);
     return preview;
 }

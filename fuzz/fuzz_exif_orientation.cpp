@@ -2,12 +2,18 @@
 // once as the start of a JPEG file and once as the body of an APP1 segment
 // of a JPEG (so that the bytes reach the Exif parser directly). The reader
 // must give 1 to 8, the same from a piecewise stream as from the bytes, and
-// the point mapping of that value must go there and back.
+// from the segment as libjpeg keeps it while it reads the header (as the
+// decoders read it), and the point mapping of that value must go there and
+// back.
 #include <QRect>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>  // jpeglib.h needs size_t and FILE declared first
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "FuzzSetup.h"
 #include "jpeg/ExifOrientation.h"
@@ -31,6 +37,32 @@ void Check(const uint8_t* data, size_t size)
                 OrientedToStored(q, stored, orientation) != QPoint(x, y))
                 std::abort();
         }
+}
+
+struct TErrorJump {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// The orientation from the segments libjpeg kept while it read the markers
+// of `jpeg` up to its end; 0 when the library refused them.
+int SavedOrientation(const std::vector<uint8_t>& jpeg)
+{
+    jpeg_decompress_struct cinfo;
+    TErrorJump err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<TErrorJump*>(c->err)->jump, 1); };
+    err.pub.output_message = [](j_common_ptr) {};
+    int orientation = 0;
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(err.jump) == 0) {
+        SaveExifSegments(&cinfo);
+        jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&cinfo, FALSE);  // no picture needed: the segments up to the end
+        orientation = SavedExifOrientation(&cinfo);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return orientation;
 }
 
 }  // namespace
@@ -61,5 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t end[] = {0xFF, 0xD9};
     jpeg.insert(jpeg.end(), end, end + 2);
     Check(jpeg.data(), jpeg.size());
+    const int saved = SavedOrientation(jpeg);
+    if (saved != 0 && saved != ReadExifOrientation(jpeg.data(), jpeg.size()))
+        std::abort();
     return 0;
 }

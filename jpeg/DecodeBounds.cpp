@@ -1,3 +1,4 @@
+#include "jpeg/DecodeBounds.h"
 #include "jpeg/IJGJpeg.h"
 
 #include <algorithm>

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include <cstdio>  // jpeglib.h needs size_t and FILE declared first
+
+#include <jpeglib.h>
 #include <libexif/exif-data.h>
 
 #include "platform/Exceptions.h"
@@ -99,6 +102,23 @@ int ReadExifOrientation(const uint8_t* data, size_t size)
         return 1;
     const TExifBlock block = FindExifBlock(data, size);
     return block.data ? OrientationOf(block) : 1;
+}
+
+void SaveExifSegments(j_decompress_ptr cinfo)
+{
+    // A segment is at most 65533 bytes: kept whole.
+    jpeg_save_markers(cinfo, kMarkerApp1, 0xFFFF);
+}
+
+int SavedExifOrientation(const jpeg_decompress_struct* cinfo)
+{
+    for (jpeg_saved_marker_ptr marker = cinfo->marker_list; marker; marker = marker->next) {
+        const size_t size = marker->data_length;
+        if (marker->marker == kMarkerApp1 && size >= sizeof kExifHeader &&
+            std::memcmp(marker->data, kExifHeader, sizeof kExifHeader) == 0)
+            return OrientationOf({marker->data, size, false});
+    }
+    return 1;
 }
 
 int ReadExifOrientation(TStream& stream)

@@ -1,7 +1,8 @@
 // Pictures upright: the orientation that a JPEG's Exif data gives its
-// picture (tag 0x0112, values 1 to 8), and turning a decoded picture, or a
-// point of it, as that value says. The decoder's own output stays as the file
-// stores it; the turn comes after the decode.
+// picture (tag 0x0112, values 1 to 8), and where a point of the picture lies
+// once it is turned as that value says. The decoder's own output stays as
+// the file stores it; the turns of whole pictures (jpeg/OrientImage.h) come
+// after the decode or beside it.
 //
 //   1 as stored          2 mirrored left-right      3 turned half round
 //   4 mirrored top-down  5 mirrored along the main diagonal (transposed)
@@ -9,13 +10,13 @@
 //   8 turned a quarter anticlockwise
 #pragma once
 
-#include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <cstddef>
 #include <cstdint>
 
 class TStream;
+struct jpeg_decompress_struct;
 
 // How much of the start of a file the reader looks at: room for a JFIF
 // header and colour profile segments before the Exif segment, which is at
@@ -32,6 +33,14 @@ int ReadExifOrientation(const uint8_t* data, size_t size);
 // kExifOrientationBytes), which it is left at again. Stream errors pass.
 int ReadExifOrientation(TStream& stream);
 
+// The same read while the library reads the header, instead of from the
+// file a second time: SaveExifSegments asks the library to keep the APP1
+// segments (after jpeg_create_decompress, inside JpegGuard), and once the
+// header is read SavedExifOrientation gives the orientation from the first
+// of them with Exif data, the tag read as above.
+void SaveExifSegments(jpeg_decompress_struct* cinfo);
+int SavedExifOrientation(const jpeg_decompress_struct* cinfo);
+
 // An orientation outside 1..8 counts as 1.
 inline int ValidOrientation(int orientation)
 {
@@ -47,31 +56,6 @@ inline bool OrientationTransposes(int orientation)
 // The size of the picture turned upright.
 QSize OrientedSize(QSize stored, int orientation);
 
-// The picture turned upright, in the format it had. An orientation outside
-// 1..8 is taken as 1. A picture that nobody else holds is mirrored in
-// place; other turns make a second picture (EOutOfMemory when there is no
-// room for it, the stored picture unharmed).
-QImage OrientImage(QImage stored, int orientation);
-
-// The same in parts, for a caller that turns a large picture between the
-// handling of its messages: a picture of the upright size and the stored
-// format, its pixels not yet set (EOutOfMemory when there is no room), then
-// its rows [firstRow, endRow) filled from the stored picture, in any order
-// of parts. Pixels of whole bytes only (8, 16, 24, 32 or 64 bits); another
-// format, or an upright picture of another size or depth, raises an error.
-QImage NewOrientedImage(const QImage& stored, int orientation);
-void OrientRows(const QImage& stored, QImage& upright, int orientation, int firstRow, int endRow);
-
-// The same for a picture that arrives row by row while it is being made,
-// each row wherever its maker keeps it: fills the pixels of the upright
-// picture (made by NewOrientedImage or of the same size and depth) that
-// come from stored rows [firstRow, endRow). rows[y] is stored row y of a
-// picture of `storedSize` whose pixels are `bytesPerPixel` bytes (1, 2, 3,
-// 4 or 8) as in the upright picture; only the rows of the range are read.
-// Parts in any order make the same picture as OrientRows over all rows.
-void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPixel, QImage& upright,
-                      int orientation, int firstRow, int endRow);
-
 // Where stored pixel p lies in the upright picture, and back.
 QPoint StoredToOriented(QPoint p, QSize stored, int orientation);
 QPoint OrientedToStored(QPoint p, QSize stored, int orientation);
@@ -84,3 +68,7 @@ struct TOrientationMap {
 };
 TOrientationMap StoredToOrientedMap(QSize stored, int orientation);
 TOrientationMap OrientedToStoredMap(QSize stored, int orientation);
+
+#ifndef KORINA_CORE_ONLY
+#include "jpeg/OrientImage.h"  // the turns, for code that has Qt's images
+#endif

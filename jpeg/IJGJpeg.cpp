@@ -1,4 +1,5 @@
 #include "jpeg/IJGJpeg.h"
+#include "jpeg/DecodeBounds.h"
 #include "jpeg/MessageTable.h"
 
 #include <algorithm>
@@ -9,10 +10,11 @@
 
 #include "jpeg/AddonMessages.h"
 #include "jpeg/BmpStreamWriter.h"
+#include "jpeg/ExifOrientation.h"
 #include "jpeg/JpegGuard.h"
 #include "jpeg/ProgressRecord.h"
 #include "jpeg/StreamSource.h"
-#include "platform/Application.h"
+#include "platform/ErrorText.h"
 #include "platform/MemoryGuard.h"
 #include "platform/PixelLimit.h"
 #include "platform/ProgressBar.h"
@@ -178,7 +180,10 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
         records.messageHook = this;
         cinfo->err = &records.err;
 
-        JpegGuard(cinfo, [&] { jpeg_create_decompress(cinfo); });
+        JpegGuard(cinfo, [&] {
+            jpeg_create_decompress(cinfo);
+            SaveExifSegments(cinfo);
+        });
         // Every virtual array (the picture store, a progressive picture's
         // coefficients) stays in memory: there is no backing store.
         cinfo->mem->max_memory_to_use = LONG_MAX;
@@ -187,7 +192,13 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
         records.output->Seek(0, TSeekOrigin::soBeginning);
 
         JpegGuard(cinfo, [&] { jpeg_stream_src(cinfo, records.input); });
+        orientation_ = 1;
         JpegGuard(cinfo, [&] { jpeg_read_header(cinfo, TRUE); });
+        orientation_ = SavedExifOrientation(cinfo);
+        if (OnHeader) {
+            const TIJGNotifyEvent handler = OnHeader;
+            handler(this);
+        }
 
         ApplyOutputSettings(cinfo, OutputSettings());
 
@@ -304,7 +315,7 @@ void TIJGJpeg::Report(TReport report)
         else
             ErrorReportHandler();
     } catch (...) {
-        Application().HandleException();
+        ReportHandlerException(std::current_exception());
     }
 }
 

@@ -7,16 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "jpeg/OutputSettings.h"
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
 
 class TStream;
 class TProgressBar;
 struct jpeg_decompress_struct;
-
-// The IDCT method and the dither mode, applied only with Color256.
-enum TDctMode : uint8_t { dctInt, dctFast, dctFloat };
-enum TDitherMode : uint8_t { dithFS, dithOrdr, dithNone };
 
 // Progress: param1 is 100 x the passes expected, param2 the progress in
 // hundredths of a pass; the end report is (0, -1).
@@ -43,39 +40,6 @@ public:
 // about ten; libjpeg-turbo's own TurboJPEG interface stops at the same
 // number.
 inline constexpr int kMaxJpegScans = 500;
-
-// Within those, the scans of a large picture are bounded by its pixels:
-// a file may take as much work as this many scans of a picture at the
-// pixel limit (every scan at most the whole picture once), so the scans of
-// a picture of `pixels` pixels are at most this many times limit / pixels.
-// A picture at the limit keeps 64 scans, six times what common encoders
-// write; a 24-megapixel photograph under the default limit keeps 357.
-inline constexpr uint64_t kJpegScansAtThePixelLimit = 64;
-
-// The scans a multi-scan file of `pixels` pixels may have under the pixel
-// limit `pixelLimit` (0: none, then kMaxJpegScans alone).
-int JpegScansAllowed(uint64_t pixels, uint64_t pixelLimit);
-
-// The memory the decoder asks the memory guard for before it decodes, for
-// output rows of `fileRowBytes` in the BMP and a BMP of `bmpFileSize`
-// (see TIJGJpeg::Decode); the object's output size is computed.
-uint64_t JpegDecodeMemoryNeeded(const jpeg_decompress_struct* cinfo, uint64_t fileRowBytes,
-                                uint64_t bmpFileSize);
-
-// The settings that shape the library's output (colour space, colour
-// reduction, IDCT and dither): every decode of ours applies them through
-// ApplyOutputSettings, so that two ways of decoding one file give the same
-// pixels.
-struct TJpegOutputSettings {
-    bool grayscale = false;
-    bool color256 = false;
-    TDctMode dct = dctInt;
-    TDitherMode dither = dithFS;
-};
-
-// Applies them to a decompression object after jpeg_read_header. Raises
-// EIJGJpegError for an IDCT or dither value out of range.
-void ApplyOutputSettings(jpeg_decompress_struct* cinfo, const TJpegOutputSettings& settings);
 
 namespace IJGJpegMessages {
 inline constexpr const char* StreamsNotReady = "入出力ストリームの準備が出来ていません。";
@@ -152,6 +116,13 @@ public:
     TIJGErrorEvent OnError;
     TIJGNotifyEvent OnStart;   // never fired
     TIJGNotifyEvent OnFinish;  // after a complete decode, OutputStream at 0
+    // After the file's header is read, before any output: Orientation() is
+    // the file's now, and RowObserver may still be set for this decode.
+    TIJGNotifyEvent OnHeader;
+
+    // The Exif orientation (1 to 8) of the file being decoded, read with its
+    // header (1 without a tag); it stays until the next decode reads one.
+    int Orientation() const { return orientation_; }
 
     // Runs one whole decode. Library messages go to OnError; a fatal one
     // ends the decode quietly. Raises EIJGJpegError for misuse (also for a
@@ -194,6 +165,7 @@ private:
     TDecodeState decodeState_ = TDecodeState::Idle;
     TDctMode dct_ = dctInt;
     TDitherMode dither_ = dithFS;
+    int orientation_ = 1;
 
     bool abort_ = false;
     int32_t reportedTotal_ = 0;

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "jpeg/DecodeBounds.h"
 #include "jpeg/BmpStreamWriter.h"
 #include "jpeg/AddonMessages.h"
+#include "jpeg/ExifOrientation.h"
 #include "jpeg/JpegGuard.h"
 #include "jpeg/MessageTable.h"
 #include "jpeg/StreamSource.h"
@@ -141,7 +143,10 @@ TJpegRowReader::TJpegRowReader(const std::string& fileName, const TJpegOutputSet
         r->err.output_message = OutputMessage;
         cinfo->err = &r->err;
         AttachJpegCallState(cinfo, r);
-        JpegGuard(cinfo, [cinfo] { jpeg_create_decompress(cinfo); });
+        JpegGuard(cinfo, [cinfo] {
+            jpeg_create_decompress(cinfo);
+            SaveExifSegments(cinfo);
+        });
         r->created = true;
         cinfo->mem->max_memory_to_use = LONG_MAX;  // no backing store, as in the decoder
         r->progress.progress_monitor = ProgressMonitor;
@@ -151,6 +156,7 @@ TJpegRowReader::TJpegRowReader(const std::string& fileName, const TJpegOutputSet
         JpegGuard(cinfo, [cinfo, stream] { jpeg_stream_src(cinfo, stream); });
         JpegGuard(cinfo, [cinfo] { jpeg_read_header(cinfo, TRUE); });
         ThrowIfMessage();
+        orientation_ = SavedExifOrientation(cinfo);
 
         ApplyOutputSettings(cinfo, settings);
         if (cinfo->quantize_colors ||

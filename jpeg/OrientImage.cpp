@@ -1,17 +1,22 @@
-#include "jpeg/ExifOrientation.h"
+#include "jpeg/OrientImage.h"
 
 #include <QTransform>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/LargeImage.h"
 #include "platform/LargeMemory.h"
 
 // The turns of whole pictures, apart from the tag reader: they need Qt's
-// images, the reader and the point mappings do not.
+// images, the reader and the point mappings do not. The load command's turns
+// of a decoded bitmap are here too, so that every turn is in one place.
 
 namespace {
 
@@ -175,4 +180,47 @@ QImage OrientImage(QImage stored, int orientation)
         default:
             return stored.transformed(QTransform().rotate(270));
     }
+}
+
+int OrientationOfBottomUpRows(int orientation)
+{
+    static constexpr int kPartner[9] = {1, 4, 3, 2, 1, 6, 5, 8, 7};
+    return orientation >= 1 && orientation <= 8 ? kPartner[orientation] : 4;
+}
+
+void TurnRows(const QImage& stored, QImage& upright, int orientation)
+{
+    const int height = upright.height();
+    const int half = height / 2;
+    if (qint64(upright.width()) * height < kTurnOnTwoThreads || std::thread::hardware_concurrency() < 2) {
+        OrientRows(stored, upright, orientation, 0, height);
+        return;
+    }
+    // The other thread writes through an image of its own over the same
+    // rows, so that the two never touch one image's bookkeeping at once.
+    QImage firstHalf(upright.bits(), upright.width(), height, upright.bytesPerLine(), upright.format());
+    std::exception_ptr failure;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                OrientRows(stored, firstHalf, orientation, 0, half);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: all rows here.
+        OrientRows(stored, upright, orientation, 0, height);
+        return;
+    }
+    try {
+        OrientRows(stored, upright, orientation, half, height);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }

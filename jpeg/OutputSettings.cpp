@@ -1,9 +1,11 @@
-#include "jpeg/IJGJpeg.h"
+#include "jpeg/OutputSettings.h"
 
 #include <cstdio>  // jpeglib.h needs size_t and FILE declared first
 #include <iterator>
 
 #include <jpeglib.h>
+
+#include "jpeg/IJGJpeg.h"  // its error and messages
 
 // Kept apart from the component, so that a decode that needs only these
 // settings does not bring the component's progress bar along.

@@ -17,6 +17,17 @@ TApplication& Application()
     return app;
 }
 
+namespace {
+
+// Wherever the application object is part of the program, what an event
+// handler lets out gets its default report.
+[[maybe_unused]] const bool handlerExceptionsReported = [] {
+    SetHandlerExceptionReport([](std::exception_ptr error) { Application().HandleException(error); });
+    return true;
+}();
+
+}  // namespace
+
 std::string TApplication::TitleFromExecutable(const std::string& path)
 {
     const QString file = QString::fromStdString(path).section(QLatin1Char('/'), -1);

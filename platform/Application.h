@@ -2,10 +2,14 @@
 // pending messages on request.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QApplication>
 #include <exception>
 #include <functional>
 #include <string>
+
+#include "platform/ErrorText.h"
 
 class TApplication {
 public:
@@ -38,8 +42,8 @@ public:
     // (tests, and builds without a GUI).
     std::function<void(const std::string& text)> OnShowException;
 
-    static std::string MessageOf(std::exception_ptr error);
-    static std::string ReportText(const std::string& message);
+    static std::string MessageOf(std::exception_ptr error) { return ::MessageOf(error); }
+    static std::string ReportText(const std::string& message) { return ::ReportText(message); }
 
 private:
     std::string title_;

@@ -8,6 +8,7 @@
 
 #include "platform/BmpFormat.h"
 #include "platform/Exceptions.h"
+#include "platform/LargeImage.h"
 #include "platform/LargeMemory.h"
 #include "platform/MemoryGuard.h"
 #include "platform/PixelLimit.h"

@@ -4,6 +4,8 @@
 // and the 12-, 40-, 108- and 124-byte information headers.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QImage>
 #include <cstdint>
 #include <optional>

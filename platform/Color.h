@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-class QColor;
-
 class TColor {
 public:
     constexpr TColor() = default;
@@ -42,6 +40,6 @@ inline constexpr TColor clBtnFace{0x8000000Fu};
 // resolves to black).
 TColor ResolveColor(TColor c);
 
-// Explicit conversions to and from Qt; system colours are resolved first.
-QColor ToQColor(TColor c);
-TColor FromQColor(const QColor& c);
+#ifndef KORINA_CORE_ONLY
+#include "platform/QtColor.h"  // the conversions to Qt's colours, for code that has them
+#endif

@@ -3,6 +3,8 @@
 // runs when the user confirms.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <array>
 
 #include "platform/Color.h"

@@ -4,6 +4,8 @@
 // characters fit in 2; a paste is cut to what fits.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QComboBox>
 
 class TComboBox : public QComboBox {

@@ -2,6 +2,8 @@
 // mouse button, the modifier state and the position relative to the control.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QtGlobal>
 #include <cstdint>
 #include <functional>

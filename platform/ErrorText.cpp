@@ -1,13 +1,12 @@
+#include "platform/ErrorText.h"
+
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
-#include "platform/Application.h"
 #include "platform/Exceptions.h"
 
-// The text of an error, apart from the application that shows it: the
-// command line reports errors without any window library.
-
-std::string TApplication::MessageOf(std::exception_ptr error)
+std::string MessageOf(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -22,9 +21,30 @@ std::string TApplication::MessageOf(std::exception_ptr error)
     }
 }
 
-std::string TApplication::ReportText(const std::string& message)
+std::string ReportText(const std::string& message)
 {
     if (message.empty() || message.back() == '.')
         return message;
     return message + ".";
+}
+
+namespace {
+
+void (*handlerExceptionReport)(std::exception_ptr) = nullptr;
+
+}  // namespace
+
+void ReportHandlerException(std::exception_ptr error)
+{
+    if (!error)
+        return;
+    if (handlerExceptionReport)
+        handlerExceptionReport(error);
+    else
+        std::fprintf(stderr, "%s\n", ReportText(MessageOf(error)).c_str());
+}
+
+void SetHandlerExceptionReport(void (*report)(std::exception_ptr error))
+{
+    handlerExceptionReport = report;
 }

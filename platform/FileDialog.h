@@ -6,6 +6,8 @@
 // InitialDir while none was chosen.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>

@@ -4,6 +4,8 @@
 // also the least the window can be made: the user may only enlarge it.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QRect>
 #include <QWidget>
 #include <optional>

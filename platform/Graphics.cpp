@@ -9,6 +9,7 @@
 
 #include "platform/BmpReader.h"
 #include "platform/Exceptions.h"
+#include "platform/LargeImage.h"
 #include "platform/LargeMemory.h"
 #include "platform/MemoryGuard.h"
 #include "platform/PictureReader.h"

@@ -2,6 +2,8 @@
 // one of them and loads files by extension.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QImage>
 #include <cstdint>
 #include <functional>

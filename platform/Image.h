@@ -3,6 +3,8 @@
 // be read through its canvas.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QImage>
 #include <QWidget>
 #include <cstdint>

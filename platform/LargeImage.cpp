@@ -1,9 +1,8 @@
+#include "platform/LargeImage.h"
+
 #include "platform/Exceptions.h"
 #include "platform/LargeMemory.h"
 #include "platform/MemoryGuard.h"
-
-// Pictures in large-page memory, apart from the memory itself: only they
-// need Qt's images.
 
 namespace {
 

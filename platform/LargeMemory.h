@@ -4,7 +4,6 @@
 // would otherwise take most of the time of loading a photograph.
 #pragma once
 
-#include <QImage>
 #include <cstdint>
 
 // A block of the given size, not initialised, or nullptr when it cannot be
@@ -21,13 +20,3 @@ void AdviseLargePages(void* begin, uint64_t bytes);
 // memory whose content is not needed any more while its block lives on:
 // reading them afterwards gives zeros.
 void ReleaseLargePages(void* begin, uint64_t bytes);
-
-// A new Format_RGB32 image of the given size, its pixels not initialised;
-// a null image for a size that is not positive. Checks the size with the
-// memory guard first and raises EOutOfMemory when it does not fit or cannot
-// be had.
-QImage NewRgb32Image(int width, int height);
-
-// The same for Format_BGR888 (blue, green, red bytes, as a 24-bit BMP keeps
-// them), rows padded to whole 32-bit words.
-QImage NewBgr24Image(int width, int height);

@@ -3,6 +3,8 @@
 // the file declares is checked against the memory before any pixel is read.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QImage>
 
 class QImageReader;

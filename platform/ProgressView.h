@@ -5,6 +5,8 @@
 // within one interval.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,6 @@
+#include "platform/QtColor.h"
+
 #include <QColor>
-
-#include "platform/Color.h"
-
-// Apart from the colours themselves: only the widgets need Qt's colours.
 
 QColor ToQColor(TColor c)
 {

@@ -4,6 +4,8 @@
 // all visible children, following them as they move or change size.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QAbstractScrollArea>
 
 class QScrollBar;

@@ -7,6 +7,8 @@
 // moves and the release come only while the pointer is over the shape.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QWidget>
 #include <cstdint>
 

@@ -11,6 +11,8 @@
 //  - OnChange follows every change of the text.
 #pragma once
 
+#include "platform/GuiOnly.h"
+
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdint>

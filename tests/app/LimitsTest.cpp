@@ -19,6 +19,7 @@
 #include "ProgramRun.h"
 #include "app/ExportBatch.h"
 #include "app/LoadCommand.h"
+#include "jpeg/DecodeBounds.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Application.h"
 #include "platform/Graphics.h"

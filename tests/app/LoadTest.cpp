@@ -531,7 +531,11 @@ TEST_F(LoadTest, MemoryRunningOutWhileTheViewReadsTheDecodedPictureKeepsTheIcon)
     Write("photo.jpg", Photo());
     form.Image1->Picture().SetGraphic(MakeIcon());
     const TGraphic* before = form.Image1->Picture().Graphic();
-    // Enough for the decode, too little for the view's pixels.
+    // Too little for the picture: the decoder's memory check refuses it
+    // before the first row. That check asks for what the view's read will
+    // need as well, and for a 24-bit photograph the read takes the decoder's
+    // BMP over and asks for nothing more, so this check, not the read, is
+    // where memory runs out for it.
     MemoryGuard::SetAvailableOverride(1024);
 
     Load(Path("photo.jpg"));

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -82,6 +83,37 @@ TEST_F(WindowLibraryTest, WithoutTheLibraryOnlyWhatNeedsItFailsWithItsMessage)
     const TRun window = RunProgram(korina, {}, dir.path(), offscreen);
     EXPECT_EQ(window.status, 1);
     EXPECT_EQ(window.err.rfind("korina: the window library could not be loaded: ", 0), 0u) << window.err;
+}
+
+// A library left from another build (an older install beside a newer
+// program) is refused before anything of it is called: the pictures that
+// need it fail with the reason, the window does not start, nothing crashes.
+TEST_F(WindowLibraryTest, ALibraryFromAnotherBuildIsRefusedWithItsReason)
+{
+    const QString other = QStringLiteral(KORINA_OTHER_WINDOW_LIBRARY);
+    const QString korina = dir.filePath(QStringLiteral("bin/korina"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORINA_EXECUTABLE), korina));
+    ASSERT_TRUE(QFile::copy(other, dir.filePath(QStringLiteral("bin/") + QFileInfo(other).fileName())));
+    const std::string reason = " is from another build (version ";
+
+    const TRun batch =
+        RunProgram(korina, {"export", "-q", "photo.jpg", "logo.bmp"}, dir.path(), WithoutDisplay());
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_TRUE(Exists("photo.html"));
+    EXPECT_FALSE(Exists("logo.html"));
+    EXPECT_EQ(batch.err.rfind("logo.bmp: the window library ", 0), 0u) << batch.err;
+    EXPECT_NE(batch.err.find(reason), std::string::npos) << batch.err;
+    EXPECT_NE(batch.err.find(", build another build; this program: version "), std::string::npos)
+        << batch.err;
+    EXPECT_EQ(std::count(batch.err.begin(), batch.err.end(), '\n'), 1) << batch.err;
+
+    QProcessEnvironment offscreen = WithoutDisplay();
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const TRun window = RunProgram(korina, {QStringLiteral("photo.jpg")}, dir.path(), offscreen);
+    EXPECT_EQ(window.status, 1);
+    EXPECT_EQ(window.err.rfind("korina: the window library ", 0), 0u) << window.err;
+    EXPECT_NE(window.err.find(reason), std::string::npos) << window.err;
 }
 
 TEST_F(WindowLibraryTest, TheWindowStartsFromTheLibraryAndStaysUp)

@@ -181,7 +181,7 @@ TEST_F(HtmlExport, SquareCellsReachTheFileAsTheStyleLineOnly)
     TExportInputs inputs{3, -1, 33, G, "\x91\xE8", TColor::FromRgb(1, 2, 3)};
     dialog.name = Path("plain.htm");
     ExportHtmlPage(inputs, read, bar, dialog);
-    inputs.squareCells = true;
+    inputs.square = true;
     dialog.name = Path("square.htm");
     ExportHtmlPage(inputs, read, bar, dialog);
 

@@ -1,0 +1,14 @@
+// Which names the load command decodes as JPEGs: the command line asks the
+// same without the load command.
+#pragma once
+
+#include <string>
+
+// The name test: ".JPG" or ".jpg" anywhere in the whole path, folders
+// included; no other spelling of the extension counts.
+bool IsJpegName(const std::string& fileName);
+
+// A name whose lower-cased extension is one of a JPEG's (jpg, jpeg, jpe,
+// jfif): photo.jpeg and photo.Jpg, which the name test leaves to the
+// picture's loader, are decoded as photo.jpg is.
+bool HasJpegExtension(const std::string& fileName);
