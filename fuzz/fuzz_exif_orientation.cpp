@@ -45,7 +45,8 @@ struct TErrorJump {
 };
 
 // The orientation from the segments libjpeg kept while it read the markers
-// of `jpeg` up to its end; 0 when the library refused them.
+// of `jpeg` up to its end; 0 when the library refused them, which it must
+// not for the segment made below.
 int SavedOrientation(const std::vector<uint8_t>& jpeg)
 {
     jpeg_decompress_struct cinfo;
@@ -58,7 +59,9 @@ int SavedOrientation(const std::vector<uint8_t>& jpeg)
     if (setjmp(err.jump) == 0) {
         SaveExifSegments(&cinfo);
         jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-        jpeg_read_header(&cinfo, FALSE);  // no picture needed: the segments up to the end
+        // The markers up to the end (jpeg_read_header would drop the kept
+        // segments of a file without a picture).
+        jpeg_consume_input(&cinfo);
         orientation = SavedExifOrientation(&cinfo);
     }
     jpeg_destroy_decompress(&cinfo);
@@ -93,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t end[] = {0xFF, 0xD9};
     jpeg.insert(jpeg.end(), end, end + 2);
     Check(jpeg.data(), jpeg.size());
-    const int saved = SavedOrientation(jpeg);
-    if (saved != 0 && saved != ReadExifOrientation(jpeg.data(), jpeg.size()))
+    if (SavedOrientation(jpeg) != ReadExifOrientation(jpeg.data(), jpeg.size()))
         std::abort();
     return 0;
 }
