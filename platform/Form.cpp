@@ -1,6 +1,7 @@
 #include "platform/Form.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QWindow>
 
 TForm::TForm(QWidget* parent) : QWidget(parent)
@@ -40,9 +41,13 @@ void TForm::FitClientToFrame()
                       outer_.height() - frame.top() - frame.bottom());
     setMinimumSize(least);
     // A maximised window keeps its size; its normal size is set already.
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    resize(client_ ? client_->size().expandedTo(least) : least);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        resize(client_ ? client_->size().expandedTo(least) : least);
+    // A form that places its controls by how far it exceeds its least size
+    // must place them again, also when its own size stayed (a size restored
+    // before the frame was known).
+    QResizeEvent again(size(), size());
+    resizeEvent(&again);
 }
 
 bool TForm::event(QEvent* event)
