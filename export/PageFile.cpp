@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "export/PageFile.h"
 #include "platform/Exceptions.h"
 
 // The page writer on its own: the command line saves pages without the
@@ -41,11 +40,15 @@ private:
     int fd_;
 };
 
-// All of the bytes at the offset, across short writes.
-bool WriteAt(const TInPlaceCalls& calls, int fd, const std::string& bytes, off_t offset)
+// All of `size` bytes at `offset` of the file, across short transfers and
+// interruptions: transfer(done, count, at) reads or writes `count` bytes
+// of the buffer from its byte `done` on at file offset `at`, and gives the
+// bytes moved or -1 with errno, as pread and pwrite do.
+template <typename TTransfer>
+bool TransferAll(const TTransfer& transfer, size_t size, off_t offset)
 {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = calls.write(fd, bytes.data() + done, bytes.size() - done, offset + off_t(done));
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = transfer(done, size - done, offset + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -55,17 +58,18 @@ bool WriteAt(const TInPlaceCalls& calls, int fd, const std::string& bytes, off_t
     return true;
 }
 
+bool WriteAt(const TInPlaceCalls& calls, int fd, const std::string& bytes, off_t offset)
+{
+    return TransferAll(
+        [&](size_t done, size_t size, off_t at) { return calls.write(fd, bytes.data() + done, size, at); },
+        bytes.size(), offset);
+}
+
 bool ReadAll(int fd, std::string& bytes)
 {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+    return TransferAll(
+        [&](size_t done, size_t size, off_t at) { return ::pread(fd, bytes.data() + done, size, at); },
+        bytes.size(), 0);
 }
 
 // A write past the process's file size limit fails as a full disk does,
