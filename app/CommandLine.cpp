@@ -26,6 +26,7 @@ constexpr int32_t MaxCells = PageLimits::MaxCells;
 constexpr int32_t MinPerCell = PageLimits::MinPixelsPerCell;
 constexpr int32_t MaxPerCell = PageLimits::MaxPixelsPerCell;
 constexpr int GlyphBytesAtMost = 2;
+constexpr int64_t MaxBytes = int64_t(PageLimits::MaxLimitKB) * PageLimits::BytesPerKB;
 // More jobs than this only add threads that wait for the two or few cores.
 constexpr int32_t MaxJobs = 256;
 
@@ -122,12 +123,22 @@ struct TOptions {
     QCommandLineOption verbose{
         QStringLiteral("verbose"),
         QStringLiteral("Also what the picture libraries said (Qt's image readers, libpng, "
-                       "libtiff), after the line of the picture they said it for.")};
+                       "libtiff), after the line of the picture they said it for; and with --max-bytes "
+                       "each page's size and its colours' CIEDE2000 difference from the picture, mean and "
+                       "largest.")};
     QCommandLineOption maxPixels{
         QStringLiteral("max-pixels"),
         QStringLiteral("The largest picture taken, in pixels; 0 for no limit but the memory. Default: "
                        "KORINA_MAX_PIXELS, else %1.")
             .arg(QString::fromStdString(PixelLimit::Grouped(PixelLimit::kDefault))),
+        QStringLiteral("N")};
+    QCommandLineOption maxBytes{
+        QStringLiteral("max-bytes"),
+        QStringLiteral("The page file's size limit in bytes, 0 to %1 (the window's %2 KB); 0 for no limit. "
+                       "Neighbouring cells of close colours then share a colour run, as few as the limit "
+                       "needs; a picture whose page cannot fit fails. Default: 0.")
+            .arg(MaxBytes)
+            .arg(PageLimits::MaxLimitKB),
         QStringLiteral("N")};
 };
 
@@ -178,7 +189,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
-                       o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels});
+                       o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels, o.maxBytes});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -276,6 +287,17 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         s.maxPixels = PixelLimit::Parse(parser.value(o.maxPixels).toStdString());
         if (!s.maxPixels)
             return UsageError(NotAPixelCount("--max-pixels", parser.value(o.maxPixels).toStdString()));
+    }
+
+    if (parser.isSet(o.maxBytes)) {
+        // Digits only: a limit has no sign.
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
+        const QString text = parser.value(o.maxBytes);
+        const qlonglong bytes = digits.match(text).hasMatch() ? text.toLongLong() : -1;
+        if (bytes < 0 || bytes > MaxBytes)
+            return UsageError("--max-bytes: not a whole number of bytes from 0 (no limit) to " +
+                              std::to_string(MaxBytes) + ": " + Quoted(text));
+        s.maxBytes = bytes;
     }
 
     result.action = TCommandLine::TAction::Export;

@@ -20,6 +20,7 @@
 #include "app/StreamedCells.h"
 #include "export/CellAverage.h"
 #include "export/HtmlExport.h"
+#include "export/PageText.h"
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/ErrorText.h"
@@ -48,12 +49,14 @@ QString InFolder(const QString& folder, const QString& picture)
 }
 
 // The page from cells that came straight from the decoder's rows.
-TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& settings)
+TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& settings,
+                       TLimitReport* limitReport)
 {
     const TCellFrame& frame = cells.frame;
-    return BuildTextArtPage(
-        [&cells, &frame](int32_t x, int32_t y) { return cells.Cell(x - frame.X0, y - frame.Y0); }, frame.X0,
-        frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {}, settings.square);
+    return BuildExportPage(
+        FrameInputs(settings, frame),
+        [&cells, &frame](int32_t x, int32_t y) { return cells.Cell(x - frame.X0, y - frame.Y0); }, {},
+        limitReport);
 }
 
 }  // namespace
@@ -76,6 +79,23 @@ std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t 
            std::to_string(frame.N) + " × " + std::to_string(frame.N) + " cells of " + cell +
            " lies outside the " + std::to_string(width) + " × " + std::to_string(height) +
            " picture; every cell is black";
+}
+
+TExportInputs FrameInputs(const TExportSettings& settings, const TCellFrame& frame)
+{
+    TExportInputs inputs = settings;
+    inputs.x0 = frame.X0;
+    inputs.y0 = frame.Y0;
+    inputs.n = frame.N;
+    return inputs;
+}
+
+std::optional<std::string> LimitReportLine(const TExportSettings& settings, const TTextArtPage& page,
+                                           const TLimitReport& report)
+{
+    if (!settings.verbose || settings.maxBytes <= 0)
+        return std::nullopt;
+    return LimitedByteCountText(PageByteCount(page), report.difference).toStdString();
 }
 
 TJpegOutputSettings WindowOutputSettings()
@@ -186,11 +206,15 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
                 const auto outside = FrameOutsideWarning(cells->frame, width, height);
                 if (outside && settings.strict)
                     return *outside;
-                WritePageFile(job.page.toStdString(), BuildPage(*cells, settings));
+                TLimitReport limitReport;
+                const TTextArtPage page = BuildPage(*cells, settings, &limitReport);
+                WritePageFile(job.page.toStdString(), page);
                 if (warnings) {
                     warnings->clear();
                     if (outside)
                         warnings->push_back(*outside);
+                    if (const auto report = LimitReportLine(settings, page, limitReport))
+                        warnings->push_back(*report);
                 }
                 return std::nullopt;
             }

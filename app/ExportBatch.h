@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/StreamedCells.h"
 #include "app/WholePicture.h"
+#include "export/SizeLimit.h"
 
 struct TPageJob {
     QString picture;
@@ -28,6 +29,14 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 
 // The frame of a picture of the given (upright) size under the settings.
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height);
+
+// The page's settings for the frame: its origin and cell count.
+TExportInputs FrameInputs(const TExportSettings& settings, const TCellFrame& frame);
+
+// With --verbose under a size limit, the line that reports the page:
+// "98,304 バイト (平均色差 1.2, 最大 4.8)"; otherwise nothing.
+std::optional<std::string> LimitReportLine(const TExportSettings& settings, const TTextArtPage& page,
+                                           const TLimitReport& report);
 
 // The warning for a frame of which no cell touches the picture of the given
 // size (every cell of its page is then black), naming the frame and the
@@ -54,9 +63,11 @@ struct TConvertWay {
 // Loads one picture, as the kind its first bytes say (PictureKindOfFile),
 // and writes its page. Empty when the page was written; otherwise what the
 // window would have shown for the failure: the decoder's messages, or the
-// error report's text. `warnings` receives decoder messages that did not
-// stop the decode, and the frame's FrameOutsideWarning; with `strict` that
-// warning is a failure instead, and no page is written.
+// error report's text (a size limit that cannot be met among them: no page
+// is written). `warnings` receives decoder messages that did not stop the
+// decode, the frame's FrameOutsideWarning, and last the LimitReportLine;
+// with `strict` the frame's warning is a failure instead, and no page is
+// written.
 std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
                                           std::vector<std::string>* warnings = nullptr, TConvertWay way = {});
 

@@ -244,6 +244,19 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     CopyPageButton->resize(97, 33);
     PreviewButton = MakeButton(this, QStringLiteral("プレビュー"), 360, 344);
     Preview = new TPreviewWindow(this);
+    // The size limit, in the right-hand column below the page's options.
+    MaxBytesEdit = new TSpinEdit(this);
+    MaxBytesEdit->setGeometry(452, 368, 57, 21);
+    MaxBytesEdit->SetMinValue(0);
+    MaxBytesEdit->SetMaxValue(PageLimits::MaxLimitKB);
+    MaxBytesEdit->SetValue(0);
+    MaxBytesEdit->setMaxLength(4);
+    MaxBytesEdit->setToolTip(
+        QStringLiteral("保存するファイルの大きさの上限 (1 KB = 1024 バイト)。0 は上限なし。\n"
+                       "上限を超えるときは近い色のマスを同じ色にまとめて収めます。\n"
+                       "ページをコピーしたときのクリップボードの内容は UTF-8 "
+                       "のため、大きさがファイルと異なることがあります。"));
+    MaxBytesLabel = MakeLabel(this, QStringLiteral("上限 KB"), 512, 372);
     OpenSavedPage = [](const std::string& fileName) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
     };
@@ -262,6 +275,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(SquareCellsBox, OpenAfterSaveBox);
     setTabOrder(OpenAfterSaveBox, CopyPageButton);
     setTabOrder(CopyPageButton, PreviewButton);
+    setTabOrder(PreviewButton, MaxBytesEdit);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -284,6 +298,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     for (QWidget* control : std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox,
                                                             CopyPageButton, PreviewButton})
         Anchor(control, TAnchor::Bottom);
+    for (QWidget* control : std::initializer_list<QWidget*>{MaxBytesEdit, MaxBytesLabel})
+        Anchor(control, TAnchor::BottomRight);
 
     // Also the least size the window takes.
     SetOuterBounds(126, 72, 570, 430);
@@ -315,6 +331,9 @@ void TForm1::resizeEvent(QResizeEvent* event)
             case TAnchor::BottomWide:
                 bounds.translate(0, dy);
                 bounds.adjust(0, 0, dx, 0);
+                break;
+            case TAnchor::BottomRight:
+                bounds.translate(dx, dy);
                 break;
         }
         entry.control->setGeometry(bounds);
@@ -360,13 +379,15 @@ void TForm1::BindHandlers()
 
     // What the preview follows: the frame's place and size (a drag, a
     // click, a key, 全体, N and K), the glyph, the title, the square cells,
-    // the picture, and the background colour (Shape2MouseDown).
+    // the size limit, the picture, and the background colour
+    // (Shape2MouseDown).
     ScrollBox1->OnFrameChange = [this] { PreviewChanged(); };
     connect(edit1, &QComboBox::editTextChanged, this, [this] { PreviewChanged(); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(SpinEdit1, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(PixelsPerCellEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
+    connect(MaxBytesEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     TPicture& picture = Image1->Picture();
     picture.OnChange = [this, shown = std::move(picture.OnChange)] {
         if (shown)
@@ -572,6 +593,8 @@ TExportInputs TForm1::PageInputs()
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
     inputs.square = SquareCellsBox->isChecked();
+    // A value being typed outside the range: below 0 is no limit.
+    inputs.maxBytes = int64_t(std::max(MaxBytesEdit->Value(), int32_t(0))) * PageLimits::BytesPerKB;
     return inputs;
 }
 

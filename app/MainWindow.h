@@ -86,6 +86,8 @@ public:
     QPushButton* CopyPageButton;  // ページをコピー: the page onto the clipboard
     QPushButton* PreviewButton;   // プレビュー: opens the preview
     TPreviewWindow* Preview;      // the page as a browser will show it, kept up to date
+    TSpinEdit* MaxBytesEdit;      // 上限 KB: the page file's size limit in KB of 1024 bytes, 0 = none
+    QLabel* MaxBytesLabel;        // its caption
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.
@@ -204,7 +206,7 @@ private:
     // Puts the drop-down on the view's zoom without running its handler.
     void ShowZoomInBox();
     // Which edges of the window a control keeps its distance from.
-    enum class TAnchor { Grows, Right, Bottom, BottomWide };
+    enum class TAnchor { Grows, Right, Bottom, BottomWide, BottomRight };
     void Anchor(QWidget* control, TAnchor anchor);
 
     // Run by Button1Click and the decoder's three handlers.

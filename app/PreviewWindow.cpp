@@ -138,7 +138,7 @@ void TPreviewWindow::ShowPage(TPagePreview preview)
 {
     page_ = std::move(preview);
     setWindowTitle(page_.Title.isEmpty() ? QStringLiteral("プレビュー") : page_.Title);
-    ByteCountLabel->setText(ByteCountText(page_.ByteCount));
+    ByteCountLabel->setText(page_.ByteCountText());
     painted_ = false;
     update();
 }

@@ -30,20 +30,20 @@ const TBitmap& BitmapOf(const TPicture& picture)
 // The page of one picture, read as the window's export reads the view: at
 // one pixel a cell the bitmap's own pixels, at K pixels a cell side the
 // averages of the K x K blocks.
-TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
+TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings, TLimitReport* limitReport)
 {
     const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
+    const TExportInputs inputs = FrameInputs(settings, frame);
     if (frame.K == 1)
-        return BuildTextArtPage(
+        return BuildExportPage(
+            inputs,
             [&bitmap, &settings](int32_t x, int32_t y) {
                 return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
             },
-            frame.X0, frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {},
-            settings.square);
+            {}, limitReport);
     const TBitmapRows rows(bitmap);
     TCellGrid grid(rows.Rows(settings.background), frame);
-    return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
-                            settings.background, {}, settings.square);
+    return BuildExportPage(inputs, grid.ReadPixel(), {}, limitReport);
 }
 
 }  // namespace
@@ -75,7 +75,11 @@ std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExpor
             if (settings.strict)
                 return JoinedMessages(messages);
         }
-        WritePageFile(job.page.toStdString(), BuildPage(bitmap, settings));
+        TLimitReport limitReport;
+        const TTextArtPage page = BuildPage(bitmap, settings, &limitReport);
+        WritePageFile(job.page.toStdString(), page);
+        if (const auto report = LimitReportLine(settings, page, limitReport))
+            messages.push_back(*report);
     } catch (...) {
         return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
     }

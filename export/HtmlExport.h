@@ -7,6 +7,7 @@
 
 #include "export/PageFile.h"
 #include "export/PageSettings.h"
+#include "export/SizeLimit.h"
 #include "export/TextArtPage.h"
 #include "platform/Dialog.h"
 
@@ -15,9 +16,11 @@ class TProgressBar;
 // The save dialog as the export sees it.
 using ISaveDialog = IFileNameDialog;
 
-// The page of the inputs, as the export writes it.
+// The page of the inputs, as the export writes it. Under a size limit
+// (maxBytes) that no page can meet it raises an Exception saying so;
+// `limitReport`, when given, then receives what the page holds.
 TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
-                             const TRowDone& onRowDone = {});
+                             const TRowDone& onRowDone = {}, TLimitReport* limitReport = nullptr);
 
 // True when the page was written; false when the dialog was cancelled.
 bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,

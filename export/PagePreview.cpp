@@ -10,19 +10,33 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
     const size_t side = inputs.n >= 1 && inputs.n < TTextArtPage::MaxPageLines ? size_t(inputs.n) : 0;
     std::vector<TColor> cells(side * side);
     // The builder asks for (x0 + j, y0 + i); the cell is where it asked.
-    const TTextArtPage page = BuildExportPage(inputs, [&](int32_t x, int32_t y) {
-        const TColor c = readPixel(x, y);
-        const int64_t j = int64_t(x) - inputs.x0;
-        const int64_t i = int64_t(y) - inputs.y0;
-        cells[size_t(i * inputs.n + j)] = ResolveColor(c);
-        return c;
-    });
+    TLimitReport limited;
+    const TTextArtPage page = BuildExportPage(
+        inputs,
+        [&](int32_t x, int32_t y) {
+            const TColor c = readPixel(x, y);
+            const int64_t j = int64_t(x) - inputs.x0;
+            const int64_t i = int64_t(y) - inputs.y0;
+            cells[size_t(i * inputs.n + j)] = ResolveColor(c);
+            return c;
+        },
+        {}, &limited);
     preview.N = inputs.n;
-    preview.Cells = std::move(cells);
+    if (inputs.maxBytes > 0) {
+        preview.Cells = std::move(limited.cells);
+        preview.Difference = limited.difference;
+    } else {
+        preview.Cells = std::move(cells);
+    }
     preview.Glyph = FromCp932(inputs.glyph);
     preview.Title = FromCp932(inputs.title);
     preview.Background = ResolveColor(inputs.background);
     preview.SquareCells = inputs.square;
     preview.ByteCount = PageByteCount(page);
     return preview;
+}
+
+QString TPagePreview::ByteCountText() const
+{
+    return Difference ? LimitedByteCountText(ByteCount, *Difference) : ::ByteCountText(ByteCount);
 }

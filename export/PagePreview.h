@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "export/HtmlExport.h"
@@ -22,12 +23,18 @@ struct TPagePreview {
     TColor Background = clWhite;  // resolved
     bool SquareCells = false;
     int64_t ByteCount = 0;  // the size of the page's file
+    // Under a size limit: how far the page's cells lie from the picture's.
+    std::optional<TColourDifference> Difference;
 
     TColor Cell(int32_t x, int32_t y) const { return Cells[size_t(y) * size_t(N) + size_t(x)]; }
     // A cell's width over its height as a browser draws the page.
     double CellAspect() const { return SquareCells ? 1.0 : kPlainCellWidth / kPlainCellHeight; }
+    // What the preview says under the page: its size, and under a limit
+    // the colours' difference.
+    QString ByteCountText() const;
 };
 
-// Builds the page of the inputs and keeps what it read of each cell. Raises
-// what the page builder and the pixel operation raise.
+// Builds the page of the inputs and keeps the colour of each cell as the
+// page holds it. Raises what the page builder and the pixel operation
+// raise, and a size limit that cannot be met.
 TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel);

@@ -1,0 +1,77 @@
+// 上限: a page made to fit a size limit. Cells that follow each other in
+// the page's run order share a colour run when their colours lie within a
+// tolerance of the run's colour; the run's colour is the linear-light
+// average of its cells. The smallest tolerance whose page fits is taken.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "export/TextArtPage.h"
+#include "platform/Color.h"
+
+// The bytes a colour run's tag adds to a page: every run but the first
+// opens with one, and the first one's missing "</font>" is the closing line.
+inline constexpr int64_t kRunTagBytes = 29;
+
+// The CIEDE2000 difference between a page's cells and the cells it was
+// made from.
+struct TColourDifference {
+    double mean = 0;
+    double largest = 0;
+};
+
+// What a page under a limit holds, for the preview and the command line's
+// report.
+struct TLimitReport {
+    std::vector<TColor> cells;  // the page's colours, row by row
+    TColourDifference difference;
+};
+
+// The page of a list of cell colours (N x N, row by row, resolved), as the
+// export writes it.
+using TBuildFromCells = std::function<TTextArtPage(const std::vector<TColor>& cells)>;
+
+// The number of colour runs the page builder opens for the cells: one, and
+// one more at every change of colour along the run order.
+int64_t RunCount(const std::vector<TColor>& cells);
+
+// The merge of the runs for a tolerance t. RunCount(t) is the number of runs
+// of the page of Colours(t), counted without making it.
+class TRunMerge {
+public:
+    explicit TRunMerge(const std::vector<TColor>& cells);
+
+    // Stops counting once the count passes `atMost` (and gives more).
+    int64_t RunCount(double t, int64_t atMost = INT64_MAX) const;
+    std::vector<TColor> Colours(double t) const;
+
+private:
+    template <typename TRunDone>
+    void Merge(double t, TRunDone&& runDone) const;
+
+    std::vector<float> lab_;        // L, a, b of each cell
+    std::vector<uint32_t> linear_;  // red, green, blue of each cell, linear light in fixed point
+};
+
+// The page of `cells` within maxBytes. `exact` is build(cells); it is
+// given back unchanged when it fits. Otherwise the page of the merged runs
+// for the smallest tolerance (CIE76 in Lab, to a hundredth) that fits. A
+// limit below the page of a single run raises an Exception with
+// SizeLimitMessage. `report`, when given, receives the page's cells and
+// their difference from `cells`.
+TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells, int64_t maxBytes,
+                           const TBuildFromCells& build, TLimitReport* report = nullptr);
+
+// The CIEDE2000 difference of each cell of `page` from the same cell of
+// `original`: the mean and the largest.
+TColourDifference ColourDifference(const std::vector<TColor>& page, const std::vector<TColor>& original);
+
+// "上限 40,000 バイトに収まりません (最小 61,214 バイト)"
+std::string SizeLimitMessage(int64_t maxBytes, int64_t smallest);
+
+// "98,304 バイト (平均色差 1.2, 最大 4.8)"
+QString LimitedByteCountText(int64_t bytes, const TColourDifference& difference);
