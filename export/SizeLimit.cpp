@@ -73,10 +73,64 @@ const TEncoder& Encoder()
     return encoder;
 }
 
+// Lab for the merge's distances, without a cube root per cell: the cube
+// root part of Lab from a table over 0..1 with linear interpolation, within
+// 0.04 of the true value, which the tolerance's hundredths do not feel.
+class TFastLab {
+public:
+    TFastLab()
+    {
+        for (size_t i = 0; i < f_.size(); ++i)
+            f_[i] = float(F(double(i) / kSteps));
+        for (int c = 0; c < 256; ++c)
+            linear_[size_t(c)] = float(SrgbToLinear(uint8_t(c)));
+    }
+
+    void operator()(TColor c, float* lab) const
+    {
+        const float r = linear_[c.Red()], g = linear_[c.Green()], b = linear_[c.Blue()];
+        // sRGB to XYZ over the D65 white.
+        const float fx = Lookup((0.4124564f * r + 0.3575761f * g + 0.1804375f * b) / 0.95047f);
+        const float fy = Lookup(0.2126729f * r + 0.7151522f * g + 0.0721750f * b);
+        const float fz = Lookup((0.0193339f * r + 0.1191920f * g + 0.9503041f * b) / 1.08883f);
+        lab[0] = 116 * fy - 16;
+        lab[1] = 500 * (fx - fy);
+        lab[2] = 200 * (fy - fz);
+    }
+
+private:
+    static constexpr int kSteps = 2048;
+
+    static double F(double t)
+    {
+        constexpr double delta = 6.0 / 29.0;
+        return t > delta * delta * delta ? std::cbrt(t) : t / (3 * delta * delta) + 4.0 / 29.0;
+    }
+
+    float Lookup(float t) const
+    {
+        const float x = std::clamp(t, 0.0f, 1.0f) * kSteps;
+        const int i = std::min(int(x), kSteps - 1);
+        return f_[size_t(i)] + (f_[size_t(i) + 1] - f_[size_t(i)]) * (x - float(i));
+    }
+
+    std::array<float, kSteps + 1> f_{};
+    std::array<float, 256> linear_{};
+};
+
+const TFastLab& FastLab()
+{
+    static const TFastLab lab;
+    return lab;
+}
+
 // A tolerance no two colours are apart by: every cell in one run.
 constexpr double kEveryCell = 512;
-// How close the tolerance found is to the smallest that fits.
+// How close the tolerance found is to the smallest that fits: a hundredth,
+// or 2 % of it, whichever is more. Every try is a pass over all cells, and
+// closer than that changes the page by a few runs.
 constexpr double kTolerancePrecision = 0.01;
+constexpr double kRelativePrecision = 0.02;
 
 std::string Grouped(int64_t value)
 {
@@ -98,19 +152,11 @@ int64_t RunCount(const std::vector<TColor>& cells)
     return runs;
 }
 
-TRunMerge::TRunMerge(const std::vector<TColor>& cells) : lab_(cells.size() * 3), linear_(cells.size() * 3)
+TRunMerge::TRunMerge(const std::vector<TColor>& cells) : lab_(cells.size() * 3), cells_(cells)
 {
-    const auto& linear = LinearTable();
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const TColor c = cells[i];
-        const TLab lab = ColorToLab(c);
-        lab_[3 * i] = float(lab.L);
-        lab_[3 * i + 1] = float(lab.a);
-        lab_[3 * i + 2] = float(lab.b);
-        linear_[3 * i] = linear[c.Red()];
-        linear_[3 * i + 1] = linear[c.Green()];
-        linear_[3 * i + 2] = linear[c.Blue()];
-    }
+    const TFastLab& lab = FastLab();
+    for (size_t i = 0; i < cells.size(); ++i)
+        lab(cells[i], &lab_[3 * i]);
 }
 
 // Calls runDone(first, end, colour) for each run in order; stops when it
@@ -122,18 +168,20 @@ TRunMerge::TRunMerge(const std::vector<TColor>& cells) : lab_(cells.size() * 3),
 template <typename TRunDone>
 void TRunMerge::Merge(double t, TRunDone&& runDone) const
 {
-    const size_t count = linear_.size() / 3;
+    const size_t count = cells_.size();
     if (count == 0)
         return;
     const TEncoder& encode = Encoder();
-    const double t2 = t * t;
+    const uint32_t* linear = LinearTable().data();
+    const float t2 = float(t * t);
     const float* lab = lab_.data();
-    const uint32_t* linear = linear_.data();
+    const TColor* cells = cells_.data();
 
     size_t first = 0;
-    double n = 1;
-    double sumL = lab[0], sumA = lab[1], sumB = lab[2];
-    uint64_t sumR = linear[0], sumG = linear[1], sumBlue = linear[2];
+    float n = 1;
+    float sumL = lab[0], sumA = lab[1], sumB = lab[2];
+    uint64_t sumR = linear[cells[0].Red()], sumG = linear[cells[0].Green()],
+             sumBlue = linear[cells[0].Blue()];
     const auto colour = [&] {
         const uint64_t cells = uint64_t(n);
         const uint64_t half = cells / 2;
@@ -144,18 +192,18 @@ void TRunMerge::Merge(double t, TRunDone&& runDone) const
     for (size_t i = 1; i < count; ++i) {
         const float* c = lab + 3 * i;
         // |cell - sum / n| <= t, times n.
-        const double dL = c[0] * n - sumL;
-        const double da = c[1] * n - sumA;
-        const double db = c[2] * n - sumB;
-        const uint32_t* l = linear + 3 * i;
+        const float dL = c[0] * n - sumL;
+        const float da = c[1] * n - sumA;
+        const float db = c[2] * n - sumB;
+        const uint32_t r = linear[cells[i].Red()], g = linear[cells[i].Green()], b = linear[cells[i].Blue()];
         if (dL * dL + da * da + db * db <= t2 * n * n) {
             n += 1;
             sumL += c[0];
             sumA += c[1];
             sumB += c[2];
-            sumR += l[0];
-            sumG += l[1];
-            sumBlue += l[2];
+            sumR += r;
+            sumG += g;
+            sumBlue += b;
             continue;
         }
         if (!runDone(first, i, colour()))
@@ -165,9 +213,9 @@ void TRunMerge::Merge(double t, TRunDone&& runDone) const
         sumL = c[0];
         sumA = c[1];
         sumB = c[2];
-        sumR = l[0];
-        sumG = l[1];
-        sumBlue = l[2];
+        sumR = r;
+        sumG = g;
+        sumBlue = b;
     }
     runDone(first, count, colour());
 }
@@ -189,7 +237,7 @@ int64_t TRunMerge::RunCount(double t, int64_t atMost) const
 
 std::vector<TColor> TRunMerge::Colours(double t) const
 {
-    std::vector<TColor> colours(linear_.size() / 3);
+    std::vector<TColor> colours(cells_.size());
     Merge(t, [&](size_t first, size_t end, TColor c) {
         std::fill(colours.begin() + ptrdiff_t(first), colours.begin() + ptrdiff_t(end), c);
         return true;
@@ -222,12 +270,12 @@ TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells,
     // t = 0 is the exact page, which does not fit; kEveryCell makes one run,
     // which does.
     double lo = 0;
-    double hi = 4;
+    double hi = 2;
     while (hi < kEveryCell && !fits(hi)) {
         lo = hi;
         hi = std::min(hi * 2, kEveryCell);
     }
-    while (hi - lo > kTolerancePrecision) {
+    while (hi - lo > std::max(kTolerancePrecision, kRelativePrecision * hi)) {
         const double mid = (lo + hi) / 2;
         (fits(mid) ? hi : lo) = mid;
     }
@@ -238,6 +286,7 @@ TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells,
         throw std::logic_error("the limited page's size was counted wrong");
     if (report) {
         report->difference = ColourDifference(colours, cells);
+        report->tolerance = hi;
         report->cells = std::move(colours);
     }
     return page;

@@ -29,6 +29,7 @@ struct TColourDifference {
 struct TLimitReport {
     std::vector<TColor> cells;  // the page's colours, row by row
     TColourDifference difference;
+    double tolerance = 0;  // the merge's, in Lab; 0 for a page the limit left as it was
 };
 
 // The page of a list of cell colours (N x N, row by row, resolved), as the
@@ -40,7 +41,8 @@ using TBuildFromCells = std::function<TTextArtPage(const std::vector<TColor>& ce
 int64_t RunCount(const std::vector<TColor>& cells);
 
 // The merge of the runs for a tolerance t. RunCount(t) is the number of runs
-// of the page of Colours(t), counted without making it.
+// of the page of Colours(t), counted without making it. The cells must
+// outlive it.
 class TRunMerge {
 public:
     explicit TRunMerge(const std::vector<TColor>& cells);
@@ -53,13 +55,14 @@ private:
     template <typename TRunDone>
     void Merge(double t, TRunDone&& runDone) const;
 
-    std::vector<float> lab_;        // L, a, b of each cell
-    std::vector<uint32_t> linear_;  // red, green, blue of each cell, linear light in fixed point
+    std::vector<float> lab_;  // L, a, b of each cell
+    const std::vector<TColor>& cells_;
 };
 
 // The page of `cells` within maxBytes. `exact` is build(cells); it is
 // given back unchanged when it fits. Otherwise the page of the merged runs
-// for the smallest tolerance (CIE76 in Lab, to a hundredth) that fits. A
+// for the smallest tolerance (CIE76 in Lab, to a hundredth or 2 % of it)
+// that fits. A
 // limit below the page of a single run raises an Exception with
 // SizeLimitMessage. `report`, when given, receives the page's cells and
 // their difference from `cells`.
