@@ -85,6 +85,23 @@ void BM_PreviewBuildAndPaint(benchmark::State& state)
     }
 }
 
+// The same under 上限 at half the page's size: the preview then builds the
+// page twice, merges the runs and works out the colours' difference.
+void BM_PreviewBuildAndPaintLimited(benchmark::State& state)
+{
+    NeedGui();
+    QImage image(kImageSize, QImage::Format_RGB32);
+    const QImage& picture = Picture().Image();
+    const TStridedRows strided{picture.constScanLine(0), picture.bytesPerLine()};
+    TExportInputs inputs = Inputs();
+    inputs.maxBytes = Build().ByteCount / 2;
+    for (auto _ : state) {
+        TCellGrid grid(strided.Rows(picture.width(), picture.height(), 4), {0, 0, kN, 1});
+        PaintPagePreview(image, BuildPagePreview(inputs, grid.ReadPixel()));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 // The reference: the same cells filled as rectangles with QPainter.
 void BM_FillCellsAsRectangles(benchmark::State& state)
 {
@@ -113,9 +130,12 @@ void BM_FillCellsAsRectangles(benchmark::State& state)
 PREVIEW_BENCHMARK(BM_PreviewBuild);
 PREVIEW_BENCHMARK(BM_PreviewPaint);
 PREVIEW_BENCHMARK(BM_PreviewBuildAndPaint);
+PREVIEW_BENCHMARK(BM_PreviewBuildAndPaintLimited);
 PREVIEW_BENCHMARK(BM_FillCellsAsRectangles);
 
 static const BenchRatio kRatios[] = {
     {"preview built and painted / cells filled as rectangles", "BM_PreviewBuildAndPaint",
      "BM_FillCellsAsRectangles"},
+    {"preview under a limit of half / without a limit", "BM_PreviewBuildAndPaintLimited",
+     "BM_PreviewBuildAndPaint"},
 };

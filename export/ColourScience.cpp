@@ -38,6 +38,14 @@ double Radians(double degrees)
     return degrees * std::numbers::pi / 180;
 }
 
+double Pow7(double x)
+{
+    const double x2 = x * x;
+    return x2 * x2 * x2 * x;
+}
+
+constexpr double k25Pow7 = 6103515625.0;  // 25^7
+
 }  // namespace
 
 double SrgbToLinear(uint8_t v)
@@ -86,8 +94,8 @@ double DeltaE2000(const TLab& x, const TLab& y)
 {
     const double c1 = std::hypot(x.a, x.b);
     const double c2 = std::hypot(y.a, y.b);
-    const double cMean7 = std::pow((c1 + c2) / 2, 7);
-    const double g = 0.5 * (1 - std::sqrt(cMean7 / (cMean7 + std::pow(25.0, 7))));
+    const double cMean7 = Pow7((c1 + c2) / 2);
+    const double g = 0.5 * (1 - std::sqrt(cMean7 / (cMean7 + k25Pow7)));
     const double a1 = (1 + g) * x.a;
     const double a2 = (1 + g) * y.a;
     const double cp1 = std::hypot(a1, x.b);
@@ -125,9 +133,10 @@ double DeltaE2000(const TLab& x, const TLab& y)
     }
     const double t = 1 - 0.17 * std::cos(Radians(hMean - 30)) + 0.24 * std::cos(Radians(2 * hMean)) +
                      0.32 * std::cos(Radians(3 * hMean + 6)) - 0.20 * std::cos(Radians(4 * hMean - 63));
-    const double dTheta = 30 * std::exp(-std::pow((hMean - 275) / 25, 2));
-    const double cpMean7 = std::pow(cpMean, 7);
-    const double rC = 2 * std::sqrt(cpMean7 / (cpMean7 + std::pow(25.0, 7)));
+    const double hTurn = (hMean - 275) / 25;
+    const double dTheta = 30 * std::exp(-hTurn * hTurn);
+    const double cpMean7 = Pow7(cpMean);
+    const double rC = 2 * std::sqrt(cpMean7 / (cpMean7 + k25Pow7));
     const double l50 = (lMean - 50) * (lMean - 50);
     const double sL = 1 + 0.015 * l50 / std::sqrt(20 + l50);
     const double sC = 1 + 0.045 * cpMean;

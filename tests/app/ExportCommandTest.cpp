@@ -19,6 +19,8 @@
 #include "WindowTest.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "export/PageText.h"
+#include "export/SizeLimit.h"
 #include "export/TextArtPage.h"
 #include "platform/ComboBox.h"
 #include "platform/Application.h"
@@ -253,6 +255,55 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
                                   "logo.html", "garbage.html", "uploads.jpg.d/notes.html"})
             EXPECT_FALSE(Exists(never)) << command << ": " << never;
     }
+}
+
+// --max-bytes: a page that fits is written as without it; a limit below the
+// page of one run fails each picture (status 1, no page) and the batch goes
+// on; --verbose reports each page's size and colour difference.
+TEST_F(ExportCommandTest, ASizeLimitFitsEachPageOrFailsItsPicture)
+{
+    const auto page = [this](const char* name) { return ReadWhole(dir.filePath(QString::fromUtf8(name))); };
+    ASSERT_EQ(RunKorina({"export", "-q", "photo.jpg"}, dir.path()).status, 0);
+    const std::string exact = page("photo.html");
+    // The page of one run: the same page with a single colour.
+    const int64_t smallest = PageByteCount(
+        BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 32, "\x81\x9C", "", clWhite));
+    const auto bytes = [](int64_t n) { return ByteCountText(n).toStdString(); };
+
+    TRun run =
+        RunKorina({"export", "-q", "--max-bytes", QString::number(exact.size()), "photo.jpg"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(page("photo.html"), exact);
+    EXPECT_EQ(run.err, "");
+
+    run = RunKorina({"export", "-q", "--verbose", "--max-bytes", QString::number(exact.size() / 2), "-o",
+                     "pages", "photo.jpg", "logo.bmp"},
+                    dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string limited = page("pages/photo.html");
+    EXPECT_LE(limited.size(), exact.size() / 2);
+    EXPECT_GT(limited.size(), exact.size() / 3);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0].rfind("logo.bmp: the frame 48,24", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" / " + bytes(smallest) + " (平均色差 0.0, 最大 0.0)"), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind("photo.jpg: " + bytes(int64_t(limited.size())) + " (平均色差 ", 0), 0u)
+        << lines[1];
+
+    QDir(dir.filePath("pages")).removeRecursively();
+    run = RunKorina({"export", "-q", "--max-bytes", QString::number(smallest - 1), "-o", "pages", "photo.jpg",
+                     "logo.bmp", "missing.jpg"},
+                    dir.path());
+    EXPECT_EQ(run.status, 1);
+    const std::string failure = TApplication::ReportText(SizeLimitMessage(smallest - 1, smallest));
+    std::vector<std::string> expected = {
+        "logo.bmp: " + failure, "photo.jpg: " + failure,
+        "missing.jpg: " + FormatMessage("ﾌｧｲﾙ %s は開けません.", "missing.jpg")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Lines(run.err), expected);
+    EXPECT_FALSE(Exists("pages/photo.html"));
+    EXPECT_FALSE(Exists("pages/logo.html"));
 }
 
 TEST_F(ExportCommandTest, LibraryMessagesFollowAFailuresLineOnlyWhenAskedFor)
