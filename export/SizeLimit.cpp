@@ -264,6 +264,8 @@ TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells,
     if (maxBytes < smallest)
         throw Exception(SizeLimitMessage(maxBytes, smallest));
     const int64_t maxRuns = (maxBytes - fixed) / kRunTagBytes;
+    // Its memory serves the page that replaces it.
+    exact = {};
 
     const TRunMerge merge(cells);
     const auto fits = [&](double t) { return merge.RunCount(t, maxRuns) <= maxRuns; };
