@@ -29,6 +29,11 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 // The frame of a picture of the given (upright) size under the settings.
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height);
 
+// The page's settings for that frame: its corner and cell count, the rest
+// as the settings say. Both ways to a page build it from these, as the
+// window's save does.
+TPageSettings FramePageSettings(const TExportSettings& settings, const TCellFrame& frame);
+
 // The warning for a frame of which no cell touches the picture of the given
 // size (every cell of its page is then black), naming the frame and the
 // picture; nothing when a cell touches it.

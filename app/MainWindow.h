@@ -86,6 +86,8 @@ public:
     QPushButton* CopyPageButton;  // ページをコピー: the page onto the clipboard
     QPushButton* PreviewButton;   // プレビュー: opens the preview
     TPreviewWindow* Preview;      // the page as a browser will show it, kept up to date
+    QLabel* PhraseLabel;          // 文字列: phrase
+    QLineEdit* PhraseEdit;        // the phrase, whose characters take the glyph's place; empty at start
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.

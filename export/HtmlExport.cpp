@@ -1,13 +1,14 @@
 #include "export/HtmlExport.h"
 
+#include "export/Phrase.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgressBar.h"
 
 TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                              const TRowDone& onRowDone)
 {
-    return BuildTextArtPage(readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
-                            inputs.background, onRowDone, inputs.square);
+    return BuildTextArtPage(readPixel, inputs.x0, inputs.y0, inputs.n, PageCellCharacters(inputs),
+                            inputs.title, inputs.background, onRowDone, inputs.square);
 }
 
 bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,

@@ -15,7 +15,9 @@ class TProgressBar;
 // The save dialog as the export sees it.
 using ISaveDialog = IFileNameDialog;
 
-// The page of the inputs, as the export writes it.
+// The page of the inputs, as the export writes it: the glyph in every cell,
+// or the phrase's characters. Raises for a phrase beyond its limit before
+// any pixel is read.
 TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                              const TRowDone& onRowDone = {});
 

@@ -20,6 +20,8 @@ inline constexpr int32_t MaxPixelsPerCell = 65500 / MinCells;
 // The frame's top-left corner at start, in picture pixels.
 inline constexpr int32_t StartX0 = 48;
 inline constexpr int32_t StartY0 = 24;
+// The phrase's characters as typed, those it drops not counted.
+inline constexpr int32_t MaxPhraseCharacters = 256;
 }  // namespace PageLimits
 
 struct TPageSettings {
@@ -30,6 +32,7 @@ struct TPageSettings {
     std::string title;                 // code page 932 bytes
     TColor background = clWhite;
     bool square = false;  // the page's style makes its cells square in browsers
+    std::string phrase;  // 文字列 as typed, UTF-8: its characters take the glyph's place; empty: the glyph
 };
 
 // The name the window's export gives them.
