@@ -126,11 +126,19 @@ TNormalised Normalise(const QString& phrase)
             result.length -= int(codePoints.size());
             continue;
         }
+        if (codePoints.size() == 1) {
+            // Alone it stays as typed: normalising would turn a compatibility
+            // ideograph into its unified twin.
+            result.characters << cluster;
+            continue;
+        }
         // Marks typed apart (か and U+3099) become the one character where
-        // Unicode has it; a character alone stays as typed (normalising
-        // would turn a compatibility ideograph into its unified twin).
-        result.characters << (codePoints.size() > 1 ? cluster.normalized(QString::NormalizationForm_C)
-                                                    : cluster);
+        // Unicode has it. That may give a half-width character again (the
+        // Kelvin sign is K), which becomes full-width as typed ones do.
+        QString character;
+        for (const char32_t c : QStringView(cluster.normalized(QString::NormalizationForm_C)).toUcs4())
+            Append(character, FullWidth(c));
+        result.characters << character;
     }
     return result;
 }

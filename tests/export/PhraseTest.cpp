@@ -62,6 +62,9 @@ TEST(PhraseTest, TypedTextBecomesOneFullWidthCharacterPerCell)
         // A character with its marks is one cell, joined where Unicode can.
         {"か\u3099", {"\x82\xAA"}, 2},
         {"e\u0301", {"\x82\x85&#769;"}, 2},
+        // Joining never gives a half-width character back: the Kelvin sign
+        // is K, the Greek question mark a semicolon.
+        {"\u212A\u0308\u037E\u0301", {"\x82\x6A&#776;", "\x81\x47&#769;"}, 4},
         {"👍🏽あ", {"&#128077;&#127997;", "\x82\xA0"}, 3},
         // Line breaks, controls and invisible characters are dropped.
         {"A\r\nB\tC\x01\x7F\u0085\u2028", {"\x82\x60", "\x82\x61", "\x82\x62"}, 3},
@@ -81,6 +84,42 @@ TEST(PhraseTest, TypedTextBecomesOneFullWidthCharacterPerCell)
                 EXPECT_EQ(characters[qsizetype(k)], FromCp932(c.cells[k])) << c.typed << " " << k;
             }
         }
+    }
+}
+
+// A cell's bytes: double-byte characters of code page 932 and character
+// references, nothing else.
+bool IsFullWidthCell(const std::string& cell)
+{
+    size_t i = 0;
+    while (i < cell.size()) {
+        const auto lead = static_cast<unsigned char>(cell[i]);
+        if (cell.compare(i, 2, "&#") == 0) {
+            const size_t end = cell.find(';', i);
+            if (end == std::string::npos || end == i + 2 ||
+                cell.find_first_not_of("0123456789", i + 2) != end)
+                return false;
+            i = end + 1;
+        } else if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) &&
+                   i + 1 < cell.size() && static_cast<unsigned char>(cell[i + 1]) >= 0x40) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return !cell.empty();
+}
+
+TEST(PhraseTest, EveryCharacterOfThePlaneAloneOrWithAMarkGivesAFullWidthCellOrNone)
+{
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString alone = QChar(char16_t(c));
+        for (const QString& typed :
+             {alone, alone + QChar(u'\u0301'), alone + QChar(u'\u0353'), alone + QChar(u'\uFF9E')})
+            for (const std::string& cell : PhraseCellBytes(typed))
+                ASSERT_TRUE(IsFullWidthCell(cell)) << std::hex << uint32_t(c) << " " << typed.size();
     }
 }
 
