@@ -33,8 +33,9 @@ void AppendColorText(std::string& out, TColor color)
     out.append(text, sizeof text);
 }
 
-// One append per tag: this runs for up to every cell of the page.
-void AppendRunTag(std::string& out, TColor resolved)
+// One append per tag: this runs for up to every cell of the page, inline in
+// each of the builder's loops (one for the glyph, one for a phrase).
+[[gnu::always_inline]] inline void AppendRunTag(std::string& out, TColor resolved)
 {
     char tag[kRunTag.size()];
     kRunTag.copy(tag, kRunTag.size());
