@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/ExportBatch.h"
+#include "export/Phrase.h"
 #include "platform/Cp932.h"
 #include "platform/PixelLimit.h"
 
@@ -105,6 +106,14 @@ struct TOptions {
         QStringLiteral("glyph"),
         QStringLiteral("The glyph of every cell, one full-width character. Default: \u25CF."),
         QStringLiteral("G")};
+    QCommandLineOption phrase{
+        QStringLiteral("phrase"),
+        QStringLiteral("Text whose characters take the glyph's place, one per cell, row by row, repeated "
+                       "to the last cell. Half-width characters become full-width; line breaks and control "
+                       "characters are dropped. At most %1 characters as typed, the dropped ones not "
+                       "counted. Default: none (the glyph).")
+            .arg(PageLimits::MaxPhraseCharacters),
+        QStringLiteral("TEXT")};
     QCommandLineOption title{QStringLiteral("title"), QStringLiteral("The page title. Default: none."),
                              QStringLiteral("T")};
     QCommandLineOption background{QStringLiteral("background"),
@@ -188,8 +197,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "Writes an HTML page of coloured characters for each picture (JPEG, PNG, GIF, WebP, TIFF or "
         "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
-    parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
-                       o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels, o.maxBytes});
+    parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.phrase, o.title, o.background,
+                       o.square, o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels, o.maxBytes});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -264,6 +273,15 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
             return UsageError("--glyph: more than one full-width character (two bytes in code page 932): " +
                               Quoted(glyph));
         s.glyph = ToCp932(glyph);
+    }
+    if (parser.isSet(o.phrase)) {
+        // As the window's field holds it; the page counts its characters.
+        const QString phrase = parser.value(o.phrase);
+        const int length = PhraseLength(phrase);
+        if (length > PageLimits::MaxPhraseCharacters)
+            return UsageError("--phrase: more than " + std::to_string(PageLimits::MaxPhraseCharacters) +
+                              " characters (" + std::to_string(length) + ")");
+        s.phrase = phrase.toStdString();
     }
     if (parser.isSet(o.title))
         s.title = ToCp932(parser.value(o.title));

@@ -54,12 +54,21 @@ TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& setti
 {
     const TCellFrame& frame = cells.frame;
     return BuildExportPage(
-        FrameInputs(settings, frame),
+        FramePageSettings(settings, frame),
         [&cells, &frame](int32_t x, int32_t y) { return cells.Cell(x - frame.X0, y - frame.Y0); }, {},
         limitReport);
 }
 
 }  // namespace
+
+TPageSettings FramePageSettings(const TExportSettings& settings, const TCellFrame& frame)
+{
+    TPageSettings page = settings;
+    page.x0 = frame.X0;
+    page.y0 = frame.Y0;
+    page.n = frame.N;
+    return page;
+}
 
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height)
 {
@@ -79,15 +88,6 @@ std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t 
            std::to_string(frame.N) + " × " + std::to_string(frame.N) + " cells of " + cell +
            " lies outside the " + std::to_string(width) + " × " + std::to_string(height) +
            " picture; every cell is black";
-}
-
-TExportInputs FrameInputs(const TExportSettings& settings, const TCellFrame& frame)
-{
-    TExportInputs inputs = settings;
-    inputs.x0 = frame.X0;
-    inputs.y0 = frame.Y0;
-    inputs.n = frame.N;
-    return inputs;
 }
 
 std::optional<std::string> LimitReportLine(const TExportSettings& settings, const TTextArtPage& page,

@@ -30,8 +30,10 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 // The frame of a picture of the given (upright) size under the settings.
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height);
 
-// The page's settings for the frame: its origin and cell count.
-TExportInputs FrameInputs(const TExportSettings& settings, const TCellFrame& frame);
+// The page's settings for that frame: its corner and cell count, the rest
+// as the settings say. Both ways to a page build it from these, as the
+// window's save does.
+TPageSettings FramePageSettings(const TExportSettings& settings, const TCellFrame& frame);
 
 // With --verbose under a size limit, the line that reports the page:
 // "98,304 バイト (平均色差 1.2, 最大 4.8)"; otherwise nothing.

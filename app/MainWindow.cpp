@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QValidator>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,7 @@
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
 #include "export/PageText.h"
+#include "export/Phrase.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/Checked.h"
 #include "platform/ColorDialog.h"
@@ -129,6 +131,31 @@ QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, int left, int t
     box->adjustSize();
     return box;
 }
+
+// Keeps the phrase within its limit as an edit with a length limit does:
+// what was typed or pasted is cut to what fits (the characters just before
+// the cursor, the end of the insertion, go first), and a key that fits
+// nothing changes nothing.
+class TPhraseLengthValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& cursor) const override
+    {
+        for (int excess = PhraseLength(input) - PageLimits::MaxPhraseCharacters; excess > 0 && cursor > 0;
+             excess = PhraseLength(input) - PageLimits::MaxPhraseCharacters) {
+            // As many whole characters as are too many: both halves of a
+            // surrogate pair.
+            int from = cursor;
+            for (int k = 0; k < excess && from > 0; ++k)
+                from -= from >= 2 && input[from - 1].isLowSurrogate() && input[from - 2].isHighSurrogate()
+                            ? 2
+                            : 1;
+            input.remove(from, cursor - from);
+            cursor = from;
+        }
+        return PhraseLength(input) <= PageLimits::MaxPhraseCharacters ? Acceptable : Invalid;
+    }
+};
 
 // Where Ctrl+C copies the field's own text instead of the page.
 bool IsTextField(const QWidget* widget)
@@ -244,6 +271,13 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     CopyPageButton->resize(97, 33);
     PreviewButton = MakeButton(this, QStringLiteral("プレビュー"), 360, 344);
     Preview = new TPreviewWindow(this);
+
+    // The phrase, in the column of the cells' controls, under 全体.
+    PhraseLabel = MakeLabel(this, QStringLiteral("文字列"), 464, 296);
+    PhraseEdit = new QLineEdit(this);
+    PhraseEdit->setGeometry(464, 312, 89, 20);
+    PhraseEdit->setValidator(new TPhraseLengthValidator(PhraseEdit));
+
     // The size limit, in the right-hand column below the page's options.
     MaxBytesEdit = new TSpinEdit(this);
     MaxBytesEdit->setGeometry(452, 368, 57, 21);
@@ -275,7 +309,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(SquareCellsBox, OpenAfterSaveBox);
     setTabOrder(OpenAfterSaveBox, CopyPageButton);
     setTabOrder(CopyPageButton, PreviewButton);
-    setTabOrder(PreviewButton, MaxBytesEdit);
+    setTabOrder(PreviewButton, PhraseEdit);
+    setTabOrder(PhraseEdit, MaxBytesEdit);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -292,7 +327,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Anchor(ScrollBox1, TAnchor::Grows);
     for (QWidget* control : std::initializer_list<QWidget*>{
              Button1, Button2, Button3, edit1, Label2, SpinEdit1, Label1, Shape2, Label4, ZoomBox, ZoomLabel,
-             PixelsPerCellEdit, PixelsPerCellLabel, WholePictureButton})
+             PixelsPerCellEdit, PixelsPerCellLabel, WholePictureButton, PhraseLabel, PhraseEdit})
         Anchor(control, TAnchor::Right);
     Anchor(progressView, TAnchor::BottomWide);
     for (QWidget* control : std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox,
@@ -379,7 +414,7 @@ void TForm1::BindHandlers()
 
     // What the preview follows: the frame's place and size (a drag, a
     // click, a key, 全体, N and K), the glyph, the title, the square cells,
-    // the size limit, the picture, and the background colour
+    // the phrase, the size limit, the picture, and the background colour
     // (Shape2MouseDown).
     ScrollBox1->OnFrameChange = [this] { PreviewChanged(); };
     connect(edit1, &QComboBox::editTextChanged, this, [this] { PreviewChanged(); });
@@ -387,6 +422,7 @@ void TForm1::BindHandlers()
     connect(SpinEdit1, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(PixelsPerCellEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
+    connect(PhraseEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(MaxBytesEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     TPicture& picture = Image1->Picture();
     picture.OnChange = [this, shown = std::move(picture.OnChange)] {
@@ -593,6 +629,7 @@ TExportInputs TForm1::PageInputs()
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
     inputs.square = SquareCellsBox->isChecked();
+    inputs.phrase = PhraseEdit->text().toStdString();
     // A value being typed outside the range: below 0 is no limit.
     inputs.maxBytes = int64_t(std::max(MaxBytesEdit->Value(), int32_t(0))) * PageLimits::BytesPerKB;
     return inputs;

@@ -88,6 +88,8 @@ public:
     TPreviewWindow* Preview;      // the page as a browser will show it, kept up to date
     TSpinEdit* MaxBytesEdit;      // 上限 KB: the page file's size limit in KB of 1024 bytes, 0 = none
     QLabel* MaxBytesLabel;        // its caption
+    QLabel* PhraseLabel;          // 文字列: phrase
+    QLineEdit* PhraseEdit;        // the phrase, whose characters take the glyph's place; empty at start
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.

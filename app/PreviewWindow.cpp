@@ -15,51 +15,75 @@ namespace {
 
 constexpr int kByteCountHeight = 20;
 
-// The glyph's coverage of one cell of w x h pixels, 0 to 255 a pixel, drawn
-// as the square-cells page asks: a full-width Japanese font, one em a cell.
+// A character's coverage of one cell of w x h pixels, 0 to 255 a pixel,
+// drawn as the square-cells page asks: a full-width Japanese font, one em a
+// cell.
+std::vector<uint8_t> DrawMask(const QString& character, double fontPixels, int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        QFont font;
+        font.setFamilies({QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
+                          QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic")});
+        font.setStyleHint(QFont::SansSerif);
+        font.setPixelSize(std::max(1, int(std::lround(fontPixels))));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, w, h), Qt::AlignCenter, character);
+    }
+    std::vector<uint8_t> mask(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            mask[size_t(y) * size_t(w) + size_t(x)] = uint8_t(qAlpha(row[x]));
+    }
+    return mask;
+}
+
+// The masks drawn so far, for each character at each cell size (the cells
+// of one paint differ by a pixel at most), kept from one paint to the next
+// while the font's size stays: a drag redraws no character, and typing a
+// phrase draws only its new characters.
 class TGlyphMasks {
 public:
-    const std::vector<uint8_t>& Mask(const QString& glyph, double fontPixels, int w, int h)
+    class TCharacter {
+    public:
+        TCharacter(QString text, double fontPixels) : text_(std::move(text)), fontPixels_(fontPixels) {}
+        const std::vector<uint8_t>& Mask(int w, int h)
+        {
+            auto [at, added] = masks_.try_emplace({w, h});
+            if (added)
+                at->second = DrawMask(text_, fontPixels_, w, h);
+            return at->second;
+        }
+
+    private:
+        QString text_;
+        double fontPixels_;
+        std::map<std::pair<int, int>, std::vector<uint8_t>> masks_;
+    };
+
+    // Before a paint with this font size and at most this many characters.
+    void Begin(double fontPixels, qsizetype characters)
     {
-        if (glyph != glyph_ || fontPixels != fontPixels_) {
-            masks_.clear();
-            glyph_ = glyph;
+        // Every phrase ever typed would otherwise stay.
+        constexpr size_t kMostKept = 4 * PageLimits::MaxPhraseCharacters;
+        if (fontPixels != fontPixels_ || characters_.size() + size_t(characters) > kMostKept) {
+            characters_.clear();
             fontPixels_ = fontPixels;
         }
-        auto [at, added] = masks_.try_emplace({w, h});
-        if (added)
-            at->second = Draw(w, h);
-        return at->second;
+    }
+    // Stays valid until the next Begin.
+    TCharacter& Of(const QString& character)
+    {
+        return characters_.try_emplace(character, character, fontPixels_).first->second;
     }
 
 private:
-    std::vector<uint8_t> Draw(int w, int h) const
-    {
-        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            QFont font;
-            font.setFamilies({QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                              QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic")});
-            font.setStyleHint(QFont::SansSerif);
-            font.setPixelSize(std::max(1, int(std::lround(fontPixels_))));
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(QRect(0, 0, w, h), Qt::AlignCenter, glyph_);
-        }
-        std::vector<uint8_t> mask(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < w; ++x)
-                mask[size_t(y) * size_t(w) + size_t(x)] = uint8_t(qAlpha(row[x]));
-        }
-        return mask;
-    }
-
-    QString glyph_;
     double fontPixels_ = 0;
-    std::map<std::pair<int, int>, std::vector<uint8_t>> masks_;
+    std::map<QString, TCharacter> characters_;
 };
 
 // One channel of the background moved towards the cell's colour by the
@@ -95,6 +119,13 @@ void PaintPagePreview(QImage& image, const TPagePreview& preview)
     const double fontPixels = preview.SquareCells ? cellHeight : cellHeight * 10 / kPlainCellHeight;
 
     static TGlyphMasks masks;
+    // Each character of the page once, however often its cells show it.
+    const qsizetype count = preview.Characters.isEmpty() ? 1 : preview.Characters.size();
+    masks.Begin(fontPixels, count);
+    std::vector<TGlyphMasks::TCharacter*> characters(size_t(count), nullptr);
+    for (qsizetype k = 0; k < count; ++k)
+        characters[size_t(k)] =
+            &masks.Of(preview.Characters.isEmpty() ? preview.Glyph : preview.Characters[k]);
     const uint32_t bgR = bg.Red(), bgG = bg.Green(), bgB = bg.Blue();
     for (int i = 0; i < n; ++i) {
         const int y0 = ys[size_t(i)], h = ys[size_t(i) + 1] - y0;
@@ -104,7 +135,7 @@ void PaintPagePreview(QImage& image, const TPagePreview& preview)
             const int x0 = xs[size_t(j)], w = xs[size_t(j) + 1] - x0;
             if (w <= 0)
                 continue;
-            const std::vector<uint8_t>& mask = masks.Mask(preview.Glyph, fontPixels, w, h);
+            const std::vector<uint8_t>& mask = characters[size_t(preview.CharacterIndex(j, i))]->Mask(w, h);
             const TColor c = preview.Cell(j, i);
             const uint32_t r = c.Red(), g = c.Green(), b = c.Blue();
             for (int y = 0; y < h; ++y) {

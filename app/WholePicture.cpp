@@ -33,7 +33,7 @@ const TBitmap& BitmapOf(const TPicture& picture)
 TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings, TLimitReport* limitReport)
 {
     const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
-    const TExportInputs inputs = FrameInputs(settings, frame);
+    const TExportInputs inputs = FramePageSettings(settings, frame);
     if (frame.K == 1)
         return BuildExportPage(
             inputs,

@@ -1,5 +1,6 @@
 // The largest page, 99 x 99 cells each of its own colour (so every cell
-// opens a run), built and written, against one plain write of its bytes.
+// opens a run), built and written, against one plain write of its bytes;
+// and built with the longest phrase against the glyph.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include "BenchRatio.h"
 #include "PagePicture.h"
 #include "export/HtmlExport.h"
+#include "export/Phrase.h"
 #include "platform/Graphics.h"
 
 namespace {
@@ -18,6 +20,35 @@ namespace {
 using bench_page::kN;
 using bench_page::Picture;
 const std::string kGlyph = "\x81\x9C";  // "●" in code page 932
+
+// A phrase of the most characters, of every kind the page writes: kana,
+// kanji, half-width to become full-width, a voiced mark to join, and one
+// character code page 932 lacks.
+std::string LongestPhrase()
+{
+    const QString part = QStringLiteral("春はあけぼの。ﾔｳﾔｳ白くなりゆく山ぎは Spring ｶﾞ😀 ");
+    QString phrase;
+    while (PhraseLength(phrase + part) <= PageLimits::MaxPhraseCharacters)
+        phrase += part;
+    while (PhraseLength(phrase + QStringLiteral("夜")) <= PageLimits::MaxPhraseCharacters)
+        phrase += QStringLiteral("夜");
+    return phrase.toStdString();
+}
+
+// The page with the phrase in the glyph's place, its characters made from
+// the phrase as typed, as every save and preview makes them.
+TTextArtPage BuildWithPhrase()
+{
+    static const std::string phrase = LongestPhrase();
+    const TBitmap& picture = Picture();
+    TPageSettings settings;
+    settings.x0 = 0;
+    settings.y0 = 0;
+    settings.n = kN;
+    settings.title = "ベンチマーク";
+    settings.phrase = phrase;
+    return BuildExportPage(settings, [&picture](int32_t x, int32_t y) { return picture.Pixel(x, y); });
+}
 
 TTextArtPage Build()
 {
@@ -44,6 +75,12 @@ void BM_BuildLargestPage(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(Build());
+}
+
+void BM_BuildLargestPageWithPhrase(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildWithPhrase());
 }
 
 void BM_ExportLargestPage(benchmark::State& state)
@@ -93,6 +130,7 @@ void BM_PlainWriteSynced(benchmark::State& state)
 #define EXPORT_BENCHMARK(f) \
     BENCHMARK(f)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly()
 EXPORT_BENCHMARK(BM_BuildLargestPage);
+EXPORT_BENCHMARK(BM_BuildLargestPageWithPhrase);
 EXPORT_BENCHMARK(BM_ExportLargestPage);
 EXPORT_BENCHMARK(BM_WritePageFile);
 EXPORT_BENCHMARK(BM_PlainWrite);
@@ -101,6 +139,8 @@ EXPORT_BENCHMARK(BM_PlainWriteSynced);
 static const BenchRatio kRatios[] = {
     {"build + WritePageFile / plain write", "BM_ExportLargestPage", "BM_PlainWrite"},
     {"build alone / plain write", "BM_BuildLargestPage", "BM_PlainWrite"},
+    {"build with a phrase of 256 characters / build with the glyph", "BM_BuildLargestPageWithPhrase",
+     "BM_BuildLargestPage"},
     {"WritePageFile / plain write", "BM_WritePageFile", "BM_PlainWrite"},
     {"WritePageFile / plain write + fsync", "BM_WritePageFile", "BM_PlainWriteSynced"},
 };

@@ -36,6 +36,18 @@ void NeedGui()
     }();
 }
 
+// A phrase of the most characters, every one its own (no two cells of a
+// row share a character's drawing), some of them half-width as typed.
+std::string LongestPhrase()
+{
+    QString phrase;
+    for (char16_t c = u'亜'; phrase.size() < 200; ++c)
+        phrase += QChar(c);
+    for (char16_t c = u'ｦ'; phrase.size() < 256; ++c)
+        phrase += QChar(c);
+    return phrase.toStdString();
+}
+
 TExportInputs Inputs()
 {
     TExportInputs inputs;
@@ -74,6 +86,17 @@ void BM_PreviewPaint(benchmark::State& state)
     }
 }
 
+TPagePreview BuildWithPhrase()
+{
+    static const std::string phrase = LongestPhrase();
+    const QImage& image = Picture().Image();
+    const TStridedRows strided{image.constScanLine(0), image.bytesPerLine()};
+    TCellGrid grid(strided.Rows(image.width(), image.height(), 4), {0, 0, kN, 1});
+    TExportInputs inputs = Inputs();
+    inputs.phrase = phrase;
+    return BuildPagePreview(inputs, grid.ReadPixel());
+}
+
 // What a drag costs: a new preview and its painting.
 void BM_PreviewBuildAndPaint(benchmark::State& state)
 {
@@ -98,6 +121,19 @@ void BM_PreviewBuildAndPaintLimited(benchmark::State& state)
     for (auto _ : state) {
         TCellGrid grid(strided.Rows(picture.width(), picture.height(), 4), {0, 0, kN, 1});
         PaintPagePreview(image, BuildPagePreview(inputs, grid.ReadPixel()));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The same with the longest phrase, its characters drawn once beforehand
+// as a drag finds them.
+void BM_PreviewBuildAndPaintWithPhrase(benchmark::State& state)
+{
+    NeedGui();
+    QImage image(kImageSize, QImage::Format_RGB32);
+    PaintPagePreview(image, BuildWithPhrase());
+    for (auto _ : state) {
+        PaintPagePreview(image, BuildWithPhrase());
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -131,11 +167,14 @@ PREVIEW_BENCHMARK(BM_PreviewBuild);
 PREVIEW_BENCHMARK(BM_PreviewPaint);
 PREVIEW_BENCHMARK(BM_PreviewBuildAndPaint);
 PREVIEW_BENCHMARK(BM_PreviewBuildAndPaintLimited);
+PREVIEW_BENCHMARK(BM_PreviewBuildAndPaintWithPhrase);
 PREVIEW_BENCHMARK(BM_FillCellsAsRectangles);
 
 static const BenchRatio kRatios[] = {
     {"preview built and painted / cells filled as rectangles", "BM_PreviewBuildAndPaint",
      "BM_FillCellsAsRectangles"},
     {"preview under a limit of half / without a limit", "BM_PreviewBuildAndPaintLimited",
+     "BM_PreviewBuildAndPaint"},
+    {"with a phrase of 256 characters / with the glyph", "BM_PreviewBuildAndPaintWithPhrase",
      "BM_PreviewBuildAndPaint"},
 };

@@ -1,23 +1,24 @@
 #include "export/HtmlExport.h"
 
+#include "export/Phrase.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgressBar.h"
 
 TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                              const TRowDone& onRowDone, TLimitReport* limitReport)
 {
+    const TCellCharacters characters = PageCellCharacters(inputs);
+    const auto pageOf = [&inputs, &characters](const TReadPixel& read, const TRowDone& rowDone) {
+        return BuildTextArtPage(read, inputs.x0, inputs.y0, inputs.n, characters, inputs.title, inputs.background,
+                                rowDone, inputs.square);
+    };
     if (inputs.maxBytes <= 0)
-        return BuildTextArtPage(readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
-                                inputs.background, onRowDone, inputs.square);
+        return pageOf(readPixel, onRowDone);
 
     // The cells as the builder reads them, in its order, and their page.
     std::vector<TColor> cells;
     cells.reserve(inputs.n > 0 && inputs.n < TTextArtPage::MaxPageLines ? size_t(inputs.n) * size_t(inputs.n)
                                                                         : 0);
-    const auto pageOf = [&inputs](const TReadPixel& read, const TRowDone& rowDone) {
-        return BuildTextArtPage(read, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
-                                inputs.background, rowDone, inputs.square);
-    };
     TTextArtPage exact = pageOf(
         [&](int32_t x, int32_t y) {
             const TColor c = ResolveColor(readPixel(x, y));
@@ -26,7 +27,7 @@ TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& read
         },
         onRowDone);
     // The builder asks for the cells row by row, from (x0, y0).
-    const auto fromCells = [&inputs, &pageOf](const std::vector<TColor>& colours) {
+    const auto fromCells = [&pageOf](const std::vector<TColor>& colours) {
         size_t next = 0;
         return pageOf([&colours, &next](int32_t, int32_t) { return colours[next++]; }, {});
     };

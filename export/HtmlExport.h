@@ -16,9 +16,11 @@ class TProgressBar;
 // The save dialog as the export sees it.
 using ISaveDialog = IFileNameDialog;
 
-// The page of the inputs, as the export writes it. Under a size limit
-// (maxBytes) that no page can meet it raises an Exception saying so;
-// `limitReport`, when given, then receives what the page holds.
+// The page of the inputs, as the export writes it: the glyph in every cell,
+// or the phrase's characters. Raises for a phrase beyond its limit before
+// any pixel is read. Under a size limit (maxBytes) that no page can meet it
+// raises an Exception saying so; `limitReport`, when given, then receives
+// what the page holds.
 TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                              const TRowDone& onRowDone = {}, TLimitReport* limitReport = nullptr);
 

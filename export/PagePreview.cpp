@@ -1,6 +1,7 @@
 #include "export/PagePreview.h"
 
 #include "export/PageText.h"
+#include "export/Phrase.h"
 #include "platform/Cp932.h"
 
 TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel)
@@ -29,6 +30,9 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
         preview.Cells = std::move(cells);
     }
     preview.Glyph = FromCp932(inputs.glyph);
+    // The page has refused a phrase beyond its limit before this.
+    if (!inputs.phrase.empty())
+        preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));
     preview.Title = FromCp932(inputs.title);
     preview.Background = ResolveColor(inputs.background);
     preview.SquareCells = inputs.square;

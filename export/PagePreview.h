@@ -1,9 +1,10 @@
 // What a browser shows of the page, for the preview: the cells' colours,
-// the glyph, the background, the title, the cells' shape and the page's
-// size as written. Pure: built from the same pixel reads as the page.
+// the glyph or the phrase's characters, the background, the title, the
+// cells' shape and the page's size as written. Pure: built from the same pixel reads as the page.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -19,6 +20,9 @@ struct TPagePreview {
     int32_t N = 0;              // cells a side; 0: nothing to show
     std::vector<TColor> Cells;  // resolved colours, row by row
     QString Glyph;
+    // The phrase's characters, which take the glyph's place one per cell in
+    // reading order, starting again after the last; empty: the glyph.
+    QStringList Characters;
     QString Title;
     TColor Background = clWhite;  // resolved
     bool SquareCells = false;
@@ -27,6 +31,18 @@ struct TPagePreview {
     std::optional<TColourDifference> Difference;
 
     TColor Cell(int32_t x, int32_t y) const { return Cells[size_t(y) * size_t(N) + size_t(x)]; }
+    // Which of the characters cell (x, y) shows: an index into Characters,
+    // or 0 for the glyph.
+    qsizetype CharacterIndex(int32_t x, int32_t y) const
+    {
+        return Characters.isEmpty()
+                   ? 0
+                   : qsizetype((size_t(y) * size_t(N) + size_t(x)) % size_t(Characters.size()));
+    }
+    const QString& Character(int32_t x, int32_t y) const
+    {
+        return Characters.isEmpty() ? Glyph : Characters[CharacterIndex(x, y)];
+    }
     // A cell's width over its height as a browser draws the page.
     double CellAspect() const { return SquareCells ? 1.0 : kPlainCellWidth / kPlainCellHeight; }
     // What the preview says under the page: its size, and under a limit

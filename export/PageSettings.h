@@ -20,6 +20,8 @@ inline constexpr int32_t MaxPixelsPerCell = 65500 / MinCells;
 // The frame's top-left corner at start, in picture pixels.
 inline constexpr int32_t StartX0 = 48;
 inline constexpr int32_t StartY0 = 24;
+// The phrase's characters as typed, those it drops not counted.
+inline constexpr int32_t MaxPhraseCharacters = 256;
 // 上限: the page's size limit, in the window's KB of 1024 bytes; 0 is none.
 inline constexpr int32_t MaxLimitKB = 9999;
 inline constexpr int64_t BytesPerKB = 1024;
@@ -32,7 +34,8 @@ struct TPageSettings {
     std::string glyph = "\x81\x9C";    // code page 932 bytes ("●")
     std::string title;                 // code page 932 bytes
     TColor background = clWhite;
-    bool square = false;   // the page's style makes its cells square in browsers
+    bool square = false;  // the page's style makes its cells square in browsers
+    std::string phrase;  // 文字列 as typed, UTF-8: its characters take the glyph's place; empty: the glyph
     int64_t maxBytes = 0;  // 上限: the file's size limit in bytes; 0 = no limit
 };
 

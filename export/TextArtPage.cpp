@@ -1,5 +1,6 @@
 #include "export/TextArtPage.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/Checked.h"
@@ -32,8 +33,9 @@ void AppendColorText(std::string& out, TColor color)
     out.append(text, sizeof text);
 }
 
-// One append per tag: this runs for up to every cell of the page.
-void AppendRunTag(std::string& out, TColor resolved)
+// One append per tag: this runs for up to every cell of the page, inline in
+// each of the builder's loops (one for the glyph, one for a phrase).
+[[gnu::always_inline]] inline void AppendRunTag(std::string& out, TColor resolved)
 {
     char tag[kRunTag.size()];
     kRunTag.copy(tag, kRunTag.size());
@@ -72,9 +74,13 @@ std::string ColorText(TColor color)
     return s;
 }
 
-TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
-                              const std::string& glyph, const std::string& title, TColor background,
-                              const TRowDone& onRowDone, bool squareCells)
+namespace {
+
+// The rows of the page; next() gives the character of each cell in turn.
+template <typename TNextCharacter>
+TTextArtPage BuildRows(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n, size_t characterBytes,
+                       TNextCharacter next, const std::string& title, TColor background,
+                       const TRowDone& onRowDone, bool squareCells)
 {
     // The page holds N row lines and the closing line in a store of
     // MaxPageLines lines, so N beyond 99 has no room.
@@ -85,8 +91,8 @@ TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y
     TTextArtPage page;
     page.Lines.resize(size_t(n) + 1);
 
-    // Enough for a run tag before every glyph, so no line grows twice.
-    const size_t lineCapacity = size_t(n) * (kRunTag.size() + glyph.size()) + kRowEnd.size();
+    // Enough for a run tag before every character, so no line grows twice.
+    const size_t lineCapacity = size_t(n) * (kRunTag.size() + characterBytes) + kRowEnd.size();
 
     // "No run yet" must differ from every resolved colour; a resolved colour
     // never has bit 31 set, so the invalid value serves.
@@ -101,7 +107,7 @@ TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y
                 AppendRunTag(line, c);
                 run = c;
             }
-            line += glyph;
+            line += next();
         }
         line += kRowEnd;
         if (onRowDone)
@@ -115,4 +121,43 @@ TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y
     page.Header = Header(title, background, squareCells);
     page.Footer = "</FONT></CENTER></BODY></HTML>\r\n";
     return page;
+}
+
+}  // namespace
+
+TCellCharacters::TCellCharacters(std::vector<std::string> characters) : characters_(std::move(characters))
+{
+    if (characters_.empty())
+        throw Exception("マスの文字がありません");
+}
+
+TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
+                              const std::string& glyph, const std::string& title, TColor background,
+                              const TRowDone& onRowDone, bool squareCells)
+{
+    return BuildRows(
+        readPixel, x0, y0, n, glyph.size(), [&glyph]() -> const std::string& { return glyph; }, title,
+        background, onRowDone, squareCells);
+}
+
+TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
+                              const TCellCharacters& characters, const std::string& title, TColor background,
+                              const TRowDone& onRowDone, bool squareCells)
+{
+    if (characters.Count() == 1)
+        return BuildTextArtPage(readPixel, x0, y0, n, characters[0], title, background, onRowDone,
+                                squareCells);
+    size_t longest = 0;
+    for (size_t k = 0; k < characters.Count(); ++k)
+        longest = std::max(longest, characters[k].size());
+    // The cells go through the characters in reading order, on from one row
+    // to the next.
+    size_t k = 0;
+    const auto next = [&characters, &k]() -> const std::string& {
+        const std::string& character = characters[k];
+        if (++k == characters.Count())
+            k = 0;
+        return character;
+    };
+    return BuildRows(readPixel, x0, y0, n, longest, next, title, background, onRowDone, squareCells);
 }

@@ -17,6 +17,28 @@ struct TTextArtPage {
     std::string Footer;
 };
 
+// What the cells hold, as code page 932 bytes: one glyph in every cell, or
+// characters that follow one another cell by cell in reading order (left to
+// right, row by row, going on from one row to the next), starting again
+// after the last.
+class TCellCharacters {
+public:
+    explicit TCellCharacters(std::string glyph) : characters_{std::move(glyph)} {}
+    // At least one character; none raises an error.
+    explicit TCellCharacters(std::vector<std::string> characters);
+
+    size_t Count() const { return characters_.size(); }
+    const std::string& operator[](size_t k) const { return characters_[k]; }
+    // The character of the cell in row i, column j of a page n cells a side.
+    const std::string& Cell(int32_t i, int32_t j, int32_t n) const
+    {
+        return characters_[(size_t(i) * size_t(n) + size_t(j)) % characters_.size()];
+    }
+
+private:
+    std::vector<std::string> characters_;
+};
+
 // The colour of picture pixel (x, y), or the invalid colour off the picture.
 using TReadPixel = std::function<TColor(int32_t x, int32_t y)>;
 // Called with the index of each finished row, 0 to N - 1.
@@ -38,6 +60,11 @@ inline constexpr std::string_view kSquareCellsStyle =
 // kSquareCellsStyle; nothing else of the page changes.
 TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
                               const std::string& glyph, const std::string& title, TColor background,
+                              const TRowDone& onRowDone = {}, bool squareCells = false);
+// The same with the cells' characters in the glyph's place. The runs are
+// the colours' alone: a run goes on across cells of different characters.
+TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
+                              const TCellCharacters& characters, const std::string& title, TColor background,
                               const TRowDone& onRowDone = {}, bool squareCells = false);
 
 // "RRGGBB" of the resolved colour, upper-case hexadecimal.

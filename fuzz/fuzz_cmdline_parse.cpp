@@ -13,6 +13,7 @@
 #include "FuzzSetup.h"
 #include "app/CommandLine.h"
 #include "app/ExportBatch.h"
+#include "export/Phrase.h"
 #include "platform/Cp932.h"
 
 namespace {
@@ -21,6 +22,30 @@ void Check(bool holds)
 {
     if (!holds)
         std::abort();
+}
+
+// A cell's bytes: double-byte characters of code page 932 and character
+// references, at least one, nothing else (no byte of markup, no half-width
+// character, no control).
+bool IsFullWidthCell(const std::string& cell)
+{
+    size_t i = 0;
+    while (i < cell.size()) {
+        const auto lead = static_cast<unsigned char>(cell[i]);
+        if (cell.compare(i, 2, "&#") == 0) {
+            const size_t end = cell.find(';', i);
+            if (end == std::string::npos || end == i + 2 ||
+                cell.find_first_not_of("0123456789", i + 2) != end)
+                return false;
+            i = end + 1;
+        } else if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) &&
+                   i + 1 < cell.size() && static_cast<unsigned char>(cell[i + 1]) >= 0x40) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return !cell.empty();
 }
 
 }  // namespace
@@ -61,6 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(!s.pictures.isEmpty());
     Check(s.background.Value() <= 0xFFFFFF);
     Check(Cp932Length(FromCp932(s.glyph)) <= 2 || s.glyph.find("&#") != std::string::npos);
+    // An accepted phrase makes its cells without an error.
+    const QString phrase = QString::fromStdString(s.phrase);
+    const int length = PhraseLength(phrase);
+    Check(length <= 256);
+    const std::vector<std::string> cells = PhraseCellBytes(phrase);
+    Check(cells.size() <= size_t(length));
+    for (const std::string& cell : cells)
+        Check(IsFullWidthCell(cell));
 
     const auto plan = PlanPages(s.pictures, s.output);
     if (const auto* jobs = std::get_if<std::vector<TPageJob>>(&plan))

@@ -126,6 +126,9 @@ void WriteCommandLines(const fs::path& folder)
         "export\n--glyph\n\xE2\x98\x85\n--title\n\xE5\x86\x99\xE7\x9C\x9F\n--background\n#1a2B3c\np.jpg",
         "export\n-n31\n--at\n1;2\n--background\nFFFFFF\n--bogus\n--\n-odd.jpg",
         "export\na.jpg\na.jpg",
+        "export\n--phrase\n\xEF\xBD\xB6\xEF\xBE\x9E "
+        "a<&\xE2\x80\xA8\xF0\x9F\x98\x80\xE3\x81\x8B\xE3\x82\x99\x01\np.jpg",
+        "export\n--phrase=\xEF\xBE\x9E\xEF\xBE\x9F\xC2\xA5\xE2\x80\x8B\xCC\x81\np.jpg",
         "--help",
         "--version",
     };

@@ -36,6 +36,7 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartValues)
     EXPECT_FALSE(s.whole);
     EXPECT_FALSE(s.square);
     EXPECT_EQ(s.glyph, "\x81\x9C");
+    EXPECT_EQ(s.phrase, "");
     EXPECT_EQ(s.title, "");
     EXPECT_EQ(s.background, clWhite);
     EXPECT_EQ(s.jobs, 6);  // the number of cores
@@ -66,6 +67,11 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
         {{"--glyph", "★"}, [](auto& s) { return s.glyph == "\x81\x9A"; }, "--glyph full-width"},
         {{"--glyph", "A"}, [](auto& s) { return s.glyph == "A"; }, "--glyph one byte, as the window takes"},
         {{"--glyph", ""}, [](auto& s) { return s.glyph.empty(); }, "--glyph empty, as the window takes"},
+        {{"--phrase", "ｶﾞ 雨\n"}, [](auto& s) { return s.phrase == "ｶﾞ 雨\n"; }, "--phrase as typed"},
+        {{"--phrase", QString(256, QChar(u'あ')) + "\r\n"},
+         [](auto& s) { return s.phrase.size() == 256 * 3 + 2; },
+         "--phrase of 256 characters and a line break"},
+        {{"--phrase", ""}, [](auto& s) { return s.phrase.empty(); }, "--phrase empty: the glyph"},
         {{"--title", "写真 1"}, [](auto& s) { return s.title == "\x8E\xCA\x90\x5E\x20\x31"; }, "--title"},
         {{"--background", "#1a2B3c"},
          [](auto& s) { return s.background == TColor::FromRgb(0x1A, 0x2B, 0x3C); },
@@ -126,6 +132,9 @@ TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
         {{"--glyph", "●●", "a.jpg"}, "--glyph: more than one full-width character"},
         {{"--glyph", "●A", "a.jpg"}, "--glyph"},  // three bytes in code page 932
         {{"--glyph", "ABC", "a.jpg"}, "--glyph"},
+        {{"--phrase", QString(257, QChar(u'あ')), "a.jpg"}, "--phrase: more than 256 characters (257)"},
+        {{"--phrase", QString(200, QLatin1Char('a')) + QString(60, QChar(u'ﾟ')), "a.jpg"}, "(260)"},
+        {{"--phrase"}, "Missing value after '--phrase'"},
         {{"--background", "FFFFFF", "a.jpg"}, "--background: not a colour #RRGGBB: 'FFFFFF'"},
         {{"--background", "#FFF", "a.jpg"}, "'#FFF'"},
         {{"--background", "#GGGGGG", "a.jpg"}, "'#GGGGGG'"},
@@ -164,8 +173,8 @@ TEST(CommandLineTest, HelpAndVersionWithOrWithoutExport)
         ASSERT_EQ(c.action, TAction::Help) << arguments.join(' ').toStdString();
         EXPECT_EQ(c.text.rfind("Usage: korina export [options] PICTURE...\n", 0), 0u) << c.text;
         for (const char* option :
-             {"--output", "--cells", "--at", "--per-cell", "--whole", "--glyph", "--title", "--background",
-              "--square", "--jobs", "--quiet", "--verbose", "--help", "--version"})
+             {"--output", "--cells", "--at", "--per-cell", "--whole", "--glyph", "--phrase", "--title",
+              "--background", "--square", "--jobs", "--quiet", "--verbose", "--help", "--version"})
             EXPECT_NE(c.text.find(option), std::string::npos) << option;
     }
     for (const QStringList& arguments : {QStringList{"export", "--version"}, QStringList{"--version"}}) {

@@ -3,6 +3,7 @@
 // the window saves them, and damaged files among good ones.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -144,6 +145,11 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
          "",
          {"korina export: --glyph: more than one full-width character (two bytes in code page 932): '●A'",
           hint},
+         {}},
+        {{"export", "--phrase", QString(300, QLatin1Char('x')), "photo.jpg"},
+         2,
+         "",
+         {"korina export: --phrase: more than 256 characters (300)", hint},
          {}},
         {{"export", "--background", "FFFFFF", "photo.jpg"},
          2,
@@ -536,6 +542,7 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         TColor background;
         int k = 1;
         bool whole = false;
+        QString phrase = {};
     } cases[] = {
         {{}, 32, {48, 24}, QStringLiteral("●"), QString(), clWhite},
         {{"-n", "45", "--at", "-7,60", "--glyph", "★", "--title", "題 & <b>", "--background", "#123456"},
@@ -546,7 +553,29 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
          TColor::FromRgb(0x12, 0x34, 0x56)},
         {{"-n", "99", "--at", "0,0", "--glyph", "A"}, 99, {0, 0}, QStringLiteral("A"), QString(), clWhite},
         {{"-k", "3", "--at", "-5,11"}, 32, {-5, 11}, QStringLiteral("●"), QString(), clWhite, 3},
+        // The phrase, through both ways to a page: the JPEGs' rows and the
+        // whole pictures.
+        {{"--phrase", "ｶﾞ 雨\u2028😀", "--square"},
+         32,
+         {48, 24},
+         QStringLiteral("●"),
+         QString(),
+         clWhite,
+         1,
+         false,
+         QStringLiteral("ｶﾞ 雨\u2028😀")},
+        // 全体 last: it leaves the view at 画面に合わせる, where the frame's
+        // place is no longer the picture's pixel.
         {{"--whole", "-n", "40"}, 40, {0, 0}, QStringLiteral("●"), QString(), clWhite, 1, true},
+        {{"--whole", "--phrase", "ABC"},
+         32,
+         {0, 0},
+         QStringLiteral("●"),
+         QString(),
+         clWhite,
+         1,
+         true,
+         QStringLiteral("ABC")},
     };
     for (const auto& c : cases) {
         const std::string command = c.options.join(' ').toStdString();
@@ -557,6 +586,8 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         form.edit1->SetText(c.glyph);
         form.Edit2->setText(c.title);
         form.Shape2->SetBrushColor(c.background);
+        form.PhraseEdit->setText(c.phrase);
+        form.SquareCellsBox->setChecked(c.options.contains(QStringLiteral("--square")));
         const TRun run = RunKorina(QStringList{"export", "-j", "2", "-o", "cli"} + c.options +
                                        QStringList{"photo.jpg", "logo.bmp", "turned.jpg", "clear.png"},
                                    dir.path());

@@ -154,6 +154,7 @@ TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
                                  form.OpenAfterSaveBox,
                                  form.CopyPageButton,
                                  form.PreviewButton,
+                                 form.PhraseEdit,
                                  form.MaxBytesEdit,
                                  form.Button1};
     for (const QWidget* next : expected) {
