@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/ExportBatch.h"
+#include "export/GlyphCoverage.h"
 #include "platform/Cp932.h"
 #include "platform/PixelLimit.h"
 
@@ -111,6 +112,10 @@ struct TOptions {
                                   QStringLiteral("#RRGGBB")};
     QCommandLineOption square{QStringLiteral("square"),
                               QStringLiteral("A style in the page that makes its cells square in browsers.")};
+    QCommandLineOption lookAlike{
+        QStringLiteral("look-alike"),
+        QStringLiteral("Cell colours chosen so that each glyph, mixed with the background around it, looks "
+                       "like the picture (the window's 見た目の色).")};
     QCommandLineOption jobs{{QStringLiteral("j"), QStringLiteral("jobs")},
                             QStringLiteral("Pictures converted at once. Default: the number of cores."),
                             QStringLiteral("N")};
@@ -178,7 +183,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.title, o.background, o.square,
-                       o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels});
+                       o.lookAlike, o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -263,6 +268,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         s.background = *colour;
     }
     s.square = parser.isSet(o.square);
+    s.lookAlike = parser.isSet(o.lookAlike);
     if (parser.isSet(o.jobs)) {
         const auto jobs = WholeNumber(parser.value(o.jobs), 1, MaxJobs);
         if (!jobs)
@@ -280,6 +286,15 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
 
     result.action = TCommandLine::TAction::Export;
     return result;
+}
+
+bool CommandLineNeedsOutlines(const QStringList& arguments)
+{
+    const TCommandLine command = ParseCommandLine(arguments, 1);
+    if (command.action != TCommandLine::TAction::Export || !command.settings.lookAlike)
+        return false;
+    // The glyph's characters; a phrase's are asked here too.
+    return !IsMeasured(FromCp932(command.settings.glyph).toStdString());
 }
 
 int RunCommandLine(const QStringList& arguments)

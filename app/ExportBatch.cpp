@@ -51,12 +51,21 @@ QString InFolder(const QString& folder, const QString& picture)
 TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& settings)
 {
     const TCellFrame& frame = cells.frame;
-    return BuildTextArtPage(
-        [&cells, &frame](int32_t x, int32_t y) { return cells.Cell(x - frame.X0, y - frame.Y0); }, frame.X0,
-        frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {}, settings.square);
+    return BuildExportPage(FrameInputs(settings, frame), [&cells, &frame](int32_t x, int32_t y) {
+        return cells.Cell(x - frame.X0, y - frame.Y0);
+    });
 }
 
 }  // namespace
+
+TPageSettings FrameInputs(const TExportSettings& settings, const TCellFrame& frame)
+{
+    TPageSettings inputs = settings;
+    inputs.x0 = frame.X0;
+    inputs.y0 = frame.Y0;
+    inputs.n = frame.N;
+    return inputs;
+}
 
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height)
 {

@@ -28,6 +28,9 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 
 // The frame of a picture of the given (upright) size under the settings.
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height);
+// The page's settings with the frame's origin and cell count: what the
+// page builder gets for a picture (BuildExportPage).
+TPageSettings FrameInputs(const TExportSettings& settings, const TCellFrame& frame);
 
 // The warning for a frame of which no cell touches the picture of the given
 // size (every cell of its page is then black), naming the frame and the

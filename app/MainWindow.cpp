@@ -34,6 +34,7 @@
 
 #include "app/CanvasCells.h"
 #include "app/ExportBatch.h"
+#include "app/GlyphInk.h"
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
 #include "app/PreviewWindow.h"
@@ -144,6 +145,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ＫＯＲＩＮＡ"));
     setFont(WindowFont());
+    // 見た目の色 takes the coverage of a glyph the browsers were not
+    // measured for from its outline.
+    UseOutlineCoverage();
 
     // The view makes the picture and the frame, and draws them.
     ScrollBox1 = new TPictureView(this);
@@ -244,6 +248,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     CopyPageButton->resize(97, 33);
     PreviewButton = MakeButton(this, QStringLiteral("プレビュー"), 360, 344);
     Preview = new TPreviewWindow(this);
+    // (文字列 goes here, after the preview in the Tab order.)
+    LookAlikeBox = MakeCheckBox(this, QStringLiteral("見た目の色"), 452, 344);
     OpenSavedPage = [](const std::string& fileName) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
     };
@@ -262,6 +268,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(SquareCellsBox, OpenAfterSaveBox);
     setTabOrder(OpenAfterSaveBox, CopyPageButton);
     setTabOrder(CopyPageButton, PreviewButton);
+    // PreviewButton -> PhraseEdit -> LookAlikeBox once the phrase is there.
+    setTabOrder(PreviewButton, LookAlikeBox);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -284,6 +292,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     for (QWidget* control : std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox,
                                                             CopyPageButton, PreviewButton})
         Anchor(control, TAnchor::Bottom);
+    Anchor(LookAlikeBox, TAnchor::BottomRight);
 
     // Also the least size the window takes.
     SetOuterBounds(126, 72, 570, 430);
@@ -311,6 +320,9 @@ void TForm1::resizeEvent(QResizeEvent* event)
                 break;
             case TAnchor::Bottom:
                 bounds.translate(0, dy);
+                break;
+            case TAnchor::BottomRight:
+                bounds.translate(dx, dy);
                 break;
             case TAnchor::BottomWide:
                 bounds.translate(0, dy);
@@ -367,6 +379,7 @@ void TForm1::BindHandlers()
     connect(SpinEdit1, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(PixelsPerCellEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
+    connect(LookAlikeBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
     TPicture& picture = Image1->Picture();
     picture.OnChange = [this, shown = std::move(picture.OnChange)] {
         if (shown)
@@ -572,6 +585,7 @@ TExportInputs TForm1::PageInputs()
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
     inputs.square = SquareCellsBox->isChecked();
+    inputs.lookAlike = LookAlikeBox->isChecked();
     return inputs;
 }
 

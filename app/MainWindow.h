@@ -85,6 +85,7 @@ public:
     QCheckBox* OpenAfterSaveBox;  // 保存後にブラウザで開く: a saved page opens in the browser
     QPushButton* CopyPageButton;  // ページをコピー: the page onto the clipboard
     QPushButton* PreviewButton;   // プレビュー: opens the preview
+    QCheckBox* LookAlikeBox;      // 見た目の色: cell colours that look like the picture from a distance
     TPreviewWindow* Preview;      // the page as a browser will show it, kept up to date
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
@@ -204,7 +205,8 @@ private:
     // Puts the drop-down on the view's zoom without running its handler.
     void ShowZoomInBox();
     // Which edges of the window a control keeps its distance from.
-    enum class TAnchor { Grows, Right, Bottom, BottomWide };
+    // BottomRight moves right and down with the window's growth.
+    enum class TAnchor { Grows, Right, Bottom, BottomWide, BottomRight };
     void Anchor(QWidget* control, TAnchor anchor);
 
     // Run by Button1Click and the decoder's three handlers.

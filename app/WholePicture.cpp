@@ -33,17 +33,14 @@ const TBitmap& BitmapOf(const TPicture& picture)
 TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings)
 {
     const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
+    const TPageSettings inputs = FrameInputs(settings, frame);
     if (frame.K == 1)
-        return BuildTextArtPage(
-            [&bitmap, &settings](int32_t x, int32_t y) {
-                return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
-            },
-            frame.X0, frame.Y0, frame.N, settings.glyph, settings.title, settings.background, {},
-            settings.square);
+        return BuildExportPage(inputs, [&bitmap, &settings](int32_t x, int32_t y) {
+            return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
+        });
     const TBitmapRows rows(bitmap);
     TCellGrid grid(rows.Rows(settings.background), frame);
-    return BuildTextArtPage(grid.ReadPixel(), frame.X0, frame.Y0, frame.N, settings.glyph, settings.title,
-                            settings.background, {}, settings.square);
+    return BuildExportPage(inputs, grid.ReadPixel());
 }
 
 }  // namespace

@@ -1,13 +1,28 @@
 #include "export/HtmlExport.h"
 
+#include "export/GlyphCoverage.h"
+#include "export/LookAlike.h"
+#include "platform/Cp932.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgressBar.h"
+
+TReadPixel PageCellColours(const TExportInputs& inputs, const TReadPixel& readPixel)
+{
+    if (!inputs.lookAlike)
+        return readPixel;
+    // Every cell holds the glyph; a phrase's cells take their own
+    // character's coverage here.
+    const TCellShape shape = inputs.square ? TCellShape::Square : TCellShape::Plain;
+    const double coverage = TextCoverage(FromCp932(inputs.glyph).toStdString(), shape);
+    return LookAlikeCells(readPixel, inputs.x0, inputs.y0, inputs.background,
+                          [coverage](int32_t, int32_t) { return coverage; });
+}
 
 TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                              const TRowDone& onRowDone)
 {
-    return BuildTextArtPage(readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
-                            inputs.background, onRowDone, inputs.square);
+    return BuildTextArtPage(PageCellColours(inputs, readPixel), inputs.x0, inputs.y0, inputs.n, inputs.glyph,
+                            inputs.title, inputs.background, onRowDone, inputs.square);
 }
 
 bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,

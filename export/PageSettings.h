@@ -30,6 +30,8 @@ struct TPageSettings {
     std::string title;                 // code page 932 bytes
     TColor background = clWhite;
     bool square = false;  // the page's style makes its cells square in browsers
+    // (the phrase helper's field goes here)
+    bool lookAlike = false;  // 見た目の色: cell colours that mix with the background to the picture's
 };
 
 // The name the window's export gives them.

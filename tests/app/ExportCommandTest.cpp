@@ -3,6 +3,7 @@
 // the window saves them, and damaged files among good ones.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -485,6 +486,7 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         TColor background;
         int k = 1;
         bool whole = false;
+        bool lookAlike = false;
     } cases[] = {
         {{}, 32, {48, 24}, QStringLiteral("●"), QString(), clWhite},
         {{"-n", "45", "--at", "-7,60", "--glyph", "★", "--title", "題 & <b>", "--background", "#123456"},
@@ -495,7 +497,28 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
          TColor::FromRgb(0x12, 0x34, 0x56)},
         {{"-n", "99", "--at", "0,0", "--glyph", "A"}, 99, {0, 0}, QStringLiteral("A"), QString(), clWhite},
         {{"-k", "3", "--at", "-5,11"}, 32, {-5, 11}, QStringLiteral("●"), QString(), clWhite, 3},
+        {{"--look-alike", "-k", "2", "--background", "#000000"},
+         32,
+         {48, 24},
+         QStringLiteral("●"),
+         QString(),
+         clBlack,
+         2,
+         false,
+         true},
+        // 全体 leaves the view fitted: the cases with it come last.
         {{"--whole", "-n", "40"}, 40, {0, 0}, QStringLiteral("●"), QString(), clWhite, 1, true},
+        // A glyph outside the browsers' table: the run takes the window
+        // library for its outline.
+        {{"--look-alike", "--glyph", "〒", "--whole", "-n", "40"},
+         40,
+         {0, 0},
+         QStringLiteral("〒"),
+         QString(),
+         clWhite,
+         1,
+         true,
+         true},
     };
     for (const auto& c : cases) {
         const std::string command = c.options.join(' ').toStdString();
@@ -506,6 +529,7 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         form.edit1->SetText(c.glyph);
         form.Edit2->setText(c.title);
         form.Shape2->SetBrushColor(c.background);
+        form.LookAlikeBox->setChecked(c.lookAlike);
         const TRun run = RunKorina(QStringList{"export", "-j", "2", "-o", "cli"} + c.options +
                                        QStringList{"photo.jpg", "logo.bmp", "turned.jpg", "clear.png"},
                                    dir.path());
