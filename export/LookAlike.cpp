@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "export/ColourScience.h"
@@ -44,13 +47,7 @@ public:
             base_[k] = background[k] * (1 - c);
     }
 
-    double Difference(const TRgb& ink) const
-    {
-        TRgb mix;
-        for (size_t k = 0; k < 3; ++k)
-            mix[k] = base_[k] + c_ * ink[k];
-        return DeltaE2000(Lab(mix), target_);
-    }
+    double Difference(const TRgb& ink) const { return DeltaE2000(Lab(Mix(ink)), target_); }
 
     // From the better of two starts, a pattern search over the cube: moves
     // of one channel by a step, the step halved when no move helps, down
@@ -131,22 +128,107 @@ private:
     TRgb base_{};
 };
 
-TColor Solve(TColor block, TColor background, double c)
+// The ink of a block within reach: exact, per channel; nothing when some
+// channel is out of reach.
+std::optional<TRgb> ExactInk(const TRgb& block, const TRgb& background, double c)
+{
+    TRgb ink;
+    for (size_t k = 0; k < 3; ++k) {
+        ink[k] = (block[k] - background[k] * (1 - c)) / c;
+        if (ink[k] < -1e-9 || ink[k] > 1 + 1e-9)
+            return std::nullopt;
+    }
+    return ink;
+}
+
+// The inks of blocks out of reach for one background and coverage, from a
+// grid of blocks 17 sRGB steps apart (0, 17, ..., 255 a channel) whose inks
+// are searched when first needed and then interpolated: the search takes
+// tens of microseconds, too long for each of the ten thousand cells of a
+// preview during a drag, and the nearest ink changes smoothly with the block.
+class TInkGrid {
+public:
+    static constexpr int kStep = 17;
+    static constexpr int kLevels = 255 / kStep + 1;
+
+    TInkGrid(const TRgb& background, double c) : background_(background), c_(c)
+    {
+        nodes_.resize(size_t(kLevels) * kLevels * kLevels);
+        known_.resize(nodes_.size());
+    }
+
+    TRgb Ink(TColor block)
+    {
+        const uint8_t v[3] = {block.Red(), block.Green(), block.Blue()};
+        int at[3];
+        double t[3];
+        for (size_t k = 0; k < 3; ++k) {
+            at[k] = std::min(v[k] / kStep, kLevels - 2);
+            t[k] = (v[k] - at[k] * kStep) / double(kStep);
+        }
+        TRgb ink{};
+        for (int corner = 0; corner < 8; ++corner) {
+            double weight = 1;
+            int index[3];
+            for (size_t k = 0; k < 3; ++k) {
+                const int up = (corner >> k) & 1;
+                index[k] = at[k] + up;
+                weight *= up ? t[k] : 1 - t[k];
+            }
+            if (weight == 0)
+                continue;
+            const std::array<float, 3>& node = Node(index[0], index[1], index[2]);
+            for (size_t k = 0; k < 3; ++k)
+                ink[k] += weight * node[k];
+        }
+        return ink;
+    }
+
+private:
+    const std::array<float, 3>& Node(int r, int g, int b)
+    {
+        const size_t i = (size_t(r) * kLevels + size_t(g)) * kLevels + size_t(b);
+        if (!known_[i]) {
+            const TRgb block =
+                Linear(TColor::FromRgb(uint8_t(r * kStep), uint8_t(g * kStep), uint8_t(b * kStep)));
+            const auto exact = ExactInk(block, background_, c_);
+            const TRgb ink = exact ? *exact : TNearestMix(block, background_, c_).Search(InkFormula(block));
+            nodes_[i] = {float(ink[0]), float(ink[1]), float(ink[2])};
+            known_[i] = 1;
+        }
+        return nodes_[i];
+    }
+
+    TRgb InkFormula(const TRgb& block) const
+    {
+        TRgb ink;
+        for (size_t k = 0; k < 3; ++k)
+            ink[k] = (block[k] - background_[k] * (1 - c_)) / c_;
+        return ink;
+    }
+
+    TRgb background_;
+    double c_;
+    std::vector<std::array<float, 3>> nodes_;
+    std::vector<uint8_t> known_;
+};
+
+TColor Solve(TColor block, TColor background, double c, uint64_t gridKey)
 {
     const TRgb b = Linear(block);
     const TRgb g = Linear(background);
-    TRgb ink;
-    bool reachable = true;
-    for (size_t k = 0; k < 3; ++k) {
-        ink[k] = (b[k] - g[k] * (1 - c)) / c;
-        // Within half an 8-bit step of the cube counts as reached: the
-        // block's own rounding put it there.
-        if (ink[k] < -1e-9 || ink[k] > 1 + 1e-9)
-            reachable = false;
+    if (const auto exact = ExactInk(b, g, c))
+        return Encode(*exact);
+    // A few grids a thread: a page has one background and, per character,
+    // one coverage.
+    thread_local std::unordered_map<uint64_t, std::unique_ptr<TInkGrid>> grids;
+    auto at = grids.find(gridKey);
+    if (at == grids.end()) {
+        if (grids.size() >= 16)
+            grids.clear();
+        at = grids.emplace(gridKey, std::make_unique<TInkGrid>(g, c)).first;
     }
-    if (reachable)
-        return Encode(ink);
-    return Encode(TNearestMix(b, g, c).Search(ink));
+    return Encode(at->second->Ink(block));
 }
 
 }  // namespace
@@ -159,15 +241,24 @@ TColor LookAlikeColour(TColor block, TColor background, double coverage)
     const double c = steps / kCoverageSteps;
     if (c < kNoInk)
         return b;
-    const uint64_t key = uint64_t(b.Value()) | uint64_t(g.Value()) << 24 | uint64_t(steps) << 48;
-    thread_local std::unordered_map<uint64_t, TColor> remembered;
-    if (const auto at = remembered.find(key); at != remembered.end())
-        return at->second;
-    if (remembered.size() >= (size_t(1) << 20))
-        remembered.clear();
-    const TColor ink = Solve(b, g, c);
-    remembered.emplace(key, ink);
-    return ink;
+    const uint64_t gridKey = uint64_t(g.Value()) | uint64_t(steps) << 24;
+    return Solve(b, g, c, gridKey);
+}
+
+TColor SearchedLookAlikeColour(TColor block, TColor background, double coverage)
+{
+    const TColor b = ResolveColor(block);
+    const double c = std::round(std::clamp(coverage, 0.0, 1.0) * kCoverageSteps) / kCoverageSteps;
+    if (c < kNoInk)
+        return b;
+    const TRgb bl = Linear(b);
+    const TRgb g = Linear(ResolveColor(background));
+    if (const auto exact = ExactInk(bl, g, c))
+        return Encode(*exact);
+    TRgb ink;
+    for (size_t k = 0; k < 3; ++k)
+        ink[k] = (bl[k] - g[k] * (1 - c)) / c;
+    return Encode(TNearestMix(bl, g, c).Search(ink));
 }
 
 TReadPixel LookAlikeCells(TReadPixel cells, int32_t x0, int32_t y0, TColor background, TCellCoverage coverage)

@@ -15,10 +15,16 @@
 // mixes to the block's colour: (block - background * (1 - c)) / c per
 // channel in linear light. Where that leaves 0..1 in some channel, the ink
 // whose mix is the reachable colour nearest to the block in CIEDE2000 (the
-// reachable mixes are the box background * (1 - c) + [0, c] per channel).
-// A coverage of about nothing leaves the block's colour. Colours resolved
-// first; remembered per block, background and coverage on each thread.
+// reachable mixes are the box background * (1 - c) + [0, c] per channel),
+// interpolated between the searched inks of blocks 17 sRGB steps apart,
+// each searched once per background and coverage on a thread (fast enough
+// for a preview during a drag). A coverage of about nothing leaves the
+// block's colour. Colours are resolved first.
 TColor LookAlikeColour(TColor block, TColor background, double coverage);
+
+// The same searched for this block itself, without the grid: slow, the
+// measure of the grid's interpolation.
+TColor SearchedLookAlikeColour(TColor block, TColor background, double coverage);
 
 // The coverage of cell (column, row) of the frame, 0-based: its glyph's, or
 // the phrase's character's there.

@@ -123,12 +123,14 @@ if [ -n "$coverage" ]; then
     echo "    double PlainChromium, PlainFirefox, SquareChromium, SquareFirefox;"
     echo "};"
     echo
+    echo "// clang-format off"
     echo "inline constexpr TMeasuredCoverage kMeasuredCoverage[] = {"
     for g in "${glyphs[@]}"; do
       read -r a b c d <<<"${row[$g]}"
       printf '    {U'"'"'%s'"'"', %s, %s, %s, %s},\n' "$g" "$a" "$b" "$c" "$d"
     done
     echo "};"
+    echo "// clang-format on"
   } >export/MeasuredCoverage.h
   echo "wrote export/MeasuredCoverage.h" >&2
   exit 0

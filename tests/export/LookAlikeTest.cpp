@@ -51,9 +51,10 @@ TEST(LookAlikeTest, InkWithinReachMixesToTheBlock)
     }
 }
 
-// Blocks out of reach: the reachable colour nearest to the block in
-// CIEDE2000, no farther than the best of a fine grid of inks, and nearer
-// than the ink merely clamped into range.
+// Blocks out of reach: the search finds the reachable colour nearest to
+// the block in CIEDE2000, no farther than the best of a fine grid of inks,
+// and nearer than the ink merely clamped into range; the page's colour,
+// interpolated between searched inks, comes close to it.
 TEST(LookAlikeTest, OutOfReachTheNearestReachableColour)
 {
     const struct {
@@ -69,8 +70,8 @@ TEST(LookAlikeTest, OutOfReachTheNearestReachableColour)
     for (const auto& c : cases) {
         const TColor block = Rgb(c.block);
         const TLab want = ColorToLab(block);
-        const TColor ink = LookAlikeColour(block, c.background, c.c);
-        const double got = DeltaE2000(Seen(ink, c.background, c.c), want);
+        const TColor searched = SearchedLookAlikeColour(block, c.background, c.c);
+        const double got = DeltaE2000(Seen(searched, c.background, c.c), want);
 
         double best = 1e9;
         constexpr int kSteps = 32;
@@ -91,6 +92,9 @@ TEST(LookAlikeTest, OutOfReachTheNearestReachableColour)
                                              clamped(block.Green(), c.background.Green()),
                                              clamped(block.Blue(), c.background.Blue()));
         EXPECT_LE(got, DeltaE2000(Seen(naive, c.background, c.c), want) + 1e-9) << std::hex << c.block;
+
+        const TColor page = LookAlikeColour(block, c.background, c.c);
+        EXPECT_LE(DeltaE2000(Seen(page, c.background, c.c), want), got + 0.5) << std::hex << c.block;
     }
     // The darkest a cell gets on white is its glyph in black.
     EXPECT_EQ(LookAlikeColour(clBlack, clWhite, 0.575), clBlack);
