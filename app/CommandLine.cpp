@@ -12,6 +12,7 @@
 
 #include "app/ExportBatch.h"
 #include "export/Phrase.h"
+#include "export/GlyphCoverage.h"
 #include "platform/Cp932.h"
 #include "platform/PixelLimit.h"
 
@@ -121,6 +122,10 @@ struct TOptions {
                                   QStringLiteral("#RRGGBB")};
     QCommandLineOption square{QStringLiteral("square"),
                               QStringLiteral("A style in the page that makes its cells square in browsers.")};
+    QCommandLineOption lookAlike{
+        QStringLiteral("look-alike"),
+        QStringLiteral("Cell colours chosen so that each glyph, mixed with the background around it, looks "
+                       "like the picture (the window's 見た目の色).")};
     QCommandLineOption jobs{{QStringLiteral("j"), QStringLiteral("jobs")},
                             QStringLiteral("Pictures converted at once. Default: the number of cores."),
                             QStringLiteral("N")};
@@ -198,7 +203,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.phrase, o.title, o.background,
-                       o.square, o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels, o.maxBytes});
+                       o.square, o.lookAlike, o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels, o.maxBytes});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -292,6 +297,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         s.background = *colour;
     }
     s.square = parser.isSet(o.square);
+    s.lookAlike = parser.isSet(o.lookAlike);
     if (parser.isSet(o.jobs)) {
         const auto jobs = WholeNumber(parser.value(o.jobs), 1, MaxJobs);
         if (!jobs)
@@ -320,6 +326,18 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
 
     result.action = TCommandLine::TAction::Export;
     return result;
+}
+
+bool CommandLineNeedsOutlines(const QStringList& arguments)
+{
+    const TCommandLine command = ParseCommandLine(arguments, 1);
+    if (command.action != TCommandLine::TAction::Export || !command.settings.lookAlike)
+        return false;
+    // The characters the cells hold: the phrase's, else the glyph.
+    const QStringList phrase = PhraseCharacters(QString::fromStdString(command.settings.phrase));
+    if (!phrase.isEmpty())
+        return !IsMeasured(phrase.join(QString()).toStdString());
+    return !IsMeasured(FromCp932(command.settings.glyph).toStdString());
 }
 
 int RunCommandLine(const QStringList& arguments)

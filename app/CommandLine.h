@@ -44,6 +44,12 @@ bool IsCommandLineRun(int argc, const char* const* argv);
 // files. `cores` is the default number of jobs.
 TCommandLine ParseCommandLine(const QStringList& arguments, int cores);
 
+// True when the arguments ask for an export with 見た目の色 whose glyph has
+// characters that the browsers were not measured for: their coverage comes
+// from the glyph's outline, which needs Qt's GUI libraries (the window
+// library). Pure, like ParseCommandLine.
+bool CommandLineNeedsOutlines(const QStringList& arguments);
+
 // The hint that follows a usage error.
 extern const char* const UsageHint;
 

@@ -29,7 +29,6 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 
 // The frame of a picture of the given (upright) size under the settings.
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height);
-
 // The page's settings for that frame: its corner and cell count, the rest
 // as the settings say. Both ways to a page build it from these, as the
 // window's save does.

@@ -35,6 +35,7 @@
 
 #include "app/CanvasCells.h"
 #include "app/ExportBatch.h"
+#include "app/GlyphInk.h"
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
 #include "app/PreviewWindow.h"
@@ -171,6 +172,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ＫＯＲＩＮＡ"));
     setFont(WindowFont());
+    // 見た目の色 takes the coverage of a glyph the browsers were not
+    // measured for from its outline.
+    UseOutlineCoverage();
 
     // The view makes the picture and the frame, and draws them.
     ScrollBox1 = new TPictureView(this);
@@ -278,6 +282,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     PhraseEdit->setGeometry(464, 312, 89, 20);
     PhraseEdit->setValidator(new TPhraseLengthValidator(PhraseEdit));
 
+    // Look-alike colours, under the size limit's column.
+    LookAlikeBox = MakeCheckBox(this, QStringLiteral("見た目の色"), 452, 344);
+
     // The size limit, in the right-hand column below the page's options.
     MaxBytesEdit = new TSpinEdit(this);
     MaxBytesEdit->setGeometry(452, 368, 57, 21);
@@ -310,7 +317,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(OpenAfterSaveBox, CopyPageButton);
     setTabOrder(CopyPageButton, PreviewButton);
     setTabOrder(PreviewButton, PhraseEdit);
-    setTabOrder(PhraseEdit, MaxBytesEdit);
+    setTabOrder(PhraseEdit, LookAlikeBox);
+    setTabOrder(LookAlikeBox, MaxBytesEdit);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -333,7 +341,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     for (QWidget* control : std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox,
                                                             CopyPageButton, PreviewButton})
         Anchor(control, TAnchor::Bottom);
-    for (QWidget* control : std::initializer_list<QWidget*>{MaxBytesEdit, MaxBytesLabel})
+    for (QWidget* control : std::initializer_list<QWidget*>{LookAlikeBox, MaxBytesEdit, MaxBytesLabel})
         Anchor(control, TAnchor::BottomRight);
 
     // Also the least size the window takes.
@@ -362,6 +370,9 @@ void TForm1::resizeEvent(QResizeEvent* event)
                 break;
             case TAnchor::Bottom:
                 bounds.translate(0, dy);
+                break;
+            case TAnchor::BottomRight:
+                bounds.translate(dx, dy);
                 break;
             case TAnchor::BottomWide:
                 bounds.translate(0, dy);
@@ -423,6 +434,7 @@ void TForm1::BindHandlers()
     connect(PixelsPerCellEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
     connect(PhraseEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
+    connect(LookAlikeBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
     connect(MaxBytesEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     TPicture& picture = Image1->Picture();
     picture.OnChange = [this, shown = std::move(picture.OnChange)] {
@@ -630,6 +642,7 @@ TExportInputs TForm1::PageInputs()
     inputs.background = Shape2->BrushColor();
     inputs.square = SquareCellsBox->isChecked();
     inputs.phrase = PhraseEdit->text().toStdString();
+    inputs.lookAlike = LookAlikeBox->isChecked();
     // A value being typed outside the range: below 0 is no limit.
     inputs.maxBytes = int64_t(std::max(MaxBytesEdit->Value(), int32_t(0))) * PageLimits::BytesPerKB;
     return inputs;

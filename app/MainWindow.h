@@ -85,6 +85,7 @@ public:
     QCheckBox* OpenAfterSaveBox;  // 保存後にブラウザで開く: a saved page opens in the browser
     QPushButton* CopyPageButton;  // ページをコピー: the page onto the clipboard
     QPushButton* PreviewButton;   // プレビュー: opens the preview
+    QCheckBox* LookAlikeBox;      // 見た目の色: cell colours that look like the picture from a distance
     TPreviewWindow* Preview;      // the page as a browser will show it, kept up to date
     TSpinEdit* MaxBytesEdit;      // 上限 KB: the page file's size limit in KB of 1024 bytes, 0 = none
     QLabel* MaxBytesLabel;        // its caption
@@ -208,6 +209,7 @@ private:
     // Puts the drop-down on the view's zoom without running its handler.
     void ShowZoomInBox();
     // Which edges of the window a control keeps its distance from.
+    // BottomRight moves right and down with the window's growth.
     enum class TAnchor { Grows, Right, Bottom, BottomWide, BottomRight };
     void Anchor(QWidget* control, TAnchor anchor);
 

@@ -1,10 +1,13 @@
 #include "app/WindowLibrary.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <exception>
 
+#include "app/CommandLine.h"
 #include "app/ExportBatch.h"
+#include "app/GlyphInk.h"
 #include "app/Program.h"
 #include "platform/Application.h"
 #include "platform/PixelLimit.h"
@@ -25,6 +28,21 @@ extern "C" int KorinaRunWindow(int argc, char** argv)
     } catch (...) {
         const std::string text = TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
         std::fprintf(stderr, "korina: %s\n", text.c_str());
+        return 1;
+    }
+}
+
+extern "C" int KorinaRunCommandLine(int argc, char** argv)
+{
+    try {
+        // The command line needs no display, whatever the environment says.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        UseOutlineCoverage();
+        return RunCommandLine(QCoreApplication::arguments());
+    } catch (...) {
+        const std::string text = TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
+        std::fprintf(stderr, "korina export: %s\n", text.c_str());
         return 1;
     }
 }

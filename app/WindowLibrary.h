@@ -28,6 +28,12 @@ using TWindowLibraryIdentityEntry = void (*)(const char** version, const char** 
 int KorinaRunWindow(int argc, char** argv);
 using TRunWindowEntry = int (*)(int argc, char** argv);
 
+// Runs `korina export` as RunCommandLine does, in a GUI application on
+// Qt's offscreen platform (no display), with the glyphs' outlines for
+// 見た目の色; the exit status.
+int KorinaRunCommandLine(int argc, char** argv);
+using TRunCommandLineEntry = int (*)(int argc, char** argv);
+
 // ConvertWholePicture for one picture: 0 when the page was written (with
 // `warnings` set), 1 with `failure` set otherwise.
 int KorinaConvertWholePicture(const TPageJob* job, const TExportSettings* settings,
@@ -39,3 +45,5 @@ using TConvertWholePictureEntry = int (*)(const TPageJob* job, const TExportSett
 // The executable's side: runs the window from the library, or says why the
 // library could not be loaded and gives 1.
 int RunWindowFromLibrary(int argc, char** argv);
+// The same for the command line in the library (KorinaRunCommandLine).
+int RunCommandLineFromLibrary(int argc, char** argv);

@@ -16,6 +16,7 @@ namespace {
 
 struct TWindowLibrary {
     TRunWindowEntry runWindow = nullptr;
+    TRunCommandLineEntry runCommandLine = nullptr;
     TConvertWholePictureEntry convertWholePicture = nullptr;
     std::string error;  // why it is not there
 };
@@ -74,9 +75,10 @@ TWindowLibrary Load()
     if (!library.error.empty())
         return library;
     library.runWindow = reinterpret_cast<TRunWindowEntry>(::dlsym(handle, "KorinaRunWindow"));
+    library.runCommandLine = reinterpret_cast<TRunCommandLineEntry>(::dlsym(handle, "KorinaRunCommandLine"));
     library.convertWholePicture =
         reinterpret_cast<TConvertWholePictureEntry>(::dlsym(handle, "KorinaConvertWholePicture"));
-    if (!library.runWindow || !library.convertWholePicture)
+    if (!library.runWindow || !library.runCommandLine || !library.convertWholePicture)
         library.error = "the window library lacks its entry points";
     return library;
 }
@@ -98,6 +100,16 @@ int RunWindowFromLibrary(int argc, char** argv)
         return 1;
     }
     return library.runWindow(argc, argv);
+}
+
+int RunCommandLineFromLibrary(int argc, char** argv)
+{
+    const TWindowLibrary& library = WindowLibrary();
+    if (!library.error.empty()) {
+        std::fprintf(stderr, "korina export: %s\n", library.error.c_str());
+        return 1;
+    }
+    return library.runCommandLine(argc, argv);
 }
 
 // The executable's ConvertWholePicture: the window library's. Being defined

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QStringList>
 
 #include "app/CommandLine.h"
 #include "app/WindowLibrary.h"
@@ -8,6 +9,14 @@ int main(int argc, char** argv)
     // The command line runs without a display: no GUI application at all,
     // and no GUI library unless a picture needs the whole-picture way.
     if (IsCommandLineRun(argc, argv)) {
+        // Except for 見た目の色 with a glyph the browsers were not measured
+        // for: its outline needs Qt's font engine, so the whole run goes to
+        // the window library, still without a display.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (CommandLineNeedsOutlines(arguments))
+            return RunCommandLineFromLibrary(argc, argv);
         QCoreApplication app(argc, argv);
         return RunCommandLine(QCoreApplication::arguments());
     }

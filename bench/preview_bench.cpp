@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <thread>
 
 #include "BenchRatio.h"
 #include "PagePicture.h"
@@ -159,6 +160,61 @@ void BM_FillCellsAsRectangles(benchmark::State& state)
     }
 }
 
+// 見た目の色 during a drag: a photograph-like picture of 600 x 600 pixels,
+// 3 x 3 pixels a cell, the frame moved by a pixel each time, so that every
+// cell's average is new; on white, where the dark cells are out of reach.
+const QImage& Photograph()
+{
+    static const QImage image = [] {
+        QImage im(600, 600, QImage::Format_RGB32);
+        for (int y = 0; y < im.height(); ++y)
+            for (int x = 0; x < im.width(); ++x) {
+                const int r = (x * 255 / 600 + ((x / 37 + y / 53) % 2) * 40) & 0xFF;
+                const int g = (y * 255 / 600 + ((x * y) % 17)) & 0xFF;
+                const int b = ((x + y) * 255 / 1200 + ((x / 11) % 3) * 20) & 0xFF;
+                im.setPixel(x, y, qRgb(r, g, b));
+            }
+        return im;
+    }();
+    return image;
+}
+
+TPagePreview BuildDragged(int step, bool lookAlike)
+{
+    const QImage& image = Photograph();
+    const TStridedRows strided{image.constScanLine(0), image.bytesPerLine()};
+    TExportInputs inputs = Inputs();
+    inputs.x0 = step % 200;
+    inputs.y0 = (step / 200) % 200;
+    inputs.lookAlike = lookAlike;
+    TCellGrid grid(strided.Rows(image.width(), image.height(), 4), {inputs.x0, inputs.y0, kN, 3});
+    return BuildPagePreview(inputs, grid.ReadPixel());
+}
+
+void BM_PreviewDragPlain(benchmark::State& state)
+{
+    int step = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildDragged(step++, false));
+}
+
+void BM_PreviewDragLookAlike(benchmark::State& state)
+{
+    int step = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildDragged(step++, true));
+}
+
+// The first look-alike preview on a thread: every ink of the grid it
+// needs is searched.
+void BM_PreviewLookAlikeFirst(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::thread first([] { benchmark::DoNotOptimize(BuildDragged(0, true)); });
+        first.join();
+    }
+}
+
 }  // namespace
 
 #define PREVIEW_BENCHMARK(f) \
@@ -169,6 +225,9 @@ PREVIEW_BENCHMARK(BM_PreviewBuildAndPaint);
 PREVIEW_BENCHMARK(BM_PreviewBuildAndPaintLimited);
 PREVIEW_BENCHMARK(BM_PreviewBuildAndPaintWithPhrase);
 PREVIEW_BENCHMARK(BM_FillCellsAsRectangles);
+PREVIEW_BENCHMARK(BM_PreviewDragPlain);
+PREVIEW_BENCHMARK(BM_PreviewDragLookAlike);
+PREVIEW_BENCHMARK(BM_PreviewLookAlikeFirst);
 
 static const BenchRatio kRatios[] = {
     {"preview built and painted / cells filled as rectangles", "BM_PreviewBuildAndPaint",
@@ -177,4 +236,5 @@ static const BenchRatio kRatios[] = {
      "BM_PreviewBuildAndPaint"},
     {"with a phrase of 256 characters / with the glyph", "BM_PreviewBuildAndPaintWithPhrase",
      "BM_PreviewBuildAndPaint"},
+    {"look-alike preview during a drag / plain preview", "BM_PreviewDragLookAlike", "BM_PreviewDragPlain"},
 };

@@ -1,19 +1,52 @@
 #include "export/HtmlExport.h"
 
 #include "export/Phrase.h"
+#include "export/GlyphCoverage.h"
+#include "export/LookAlike.h"
+#include "platform/Cp932.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgressBar.h"
+
+TReadPixel PageCellColours(const TExportInputs& inputs, const TReadPixel& readPixel)
+{
+    if (!inputs.lookAlike)
+        return readPixel;
+    // Each cell's character's coverage: the glyph's in every cell, or the
+    // phrase's characters in reading order, as the page holds them.
+    const TCellShape shape = inputs.square ? TCellShape::Square : TCellShape::Plain;
+    const QStringList phrase = PhraseCharacters(QString::fromStdString(inputs.phrase));
+    if (phrase.isEmpty()) {
+        const double coverage = TextCoverage(FromCp932(inputs.glyph).toStdString(), shape);
+        return LookAlikeCells(readPixel, inputs.x0, inputs.y0, inputs.background,
+                              [coverage](int32_t, int32_t) { return coverage; });
+    }
+    std::vector<double> coverages;
+    coverages.reserve(size_t(phrase.size()));
+    for (const QString& character : phrase)
+        coverages.push_back(TextCoverage(character.toStdString(), shape));
+    return LookAlikeCells(
+        readPixel, inputs.x0, inputs.y0, inputs.background,
+        [coverages = std::move(coverages), n = int64_t(inputs.n)](int32_t column, int32_t row) {
+            return coverages[size_t((int64_t(row) * n + column) % int64_t(coverages.size()))];
+        });
+}
 
 TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                              const TRowDone& onRowDone, TLimitReport* limitReport)
 {
+    return BuildPageOfCellColours(inputs, PageCellColours(inputs, readPixel), onRowDone, limitReport);
+}
+
+TTextArtPage BuildPageOfCellColours(const TExportInputs& inputs, const TReadPixel& colours,
+                                    const TRowDone& onRowDone, TLimitReport* limitReport)
+{
     const TCellCharacters characters = PageCellCharacters(inputs);
     const auto pageOf = [&inputs, &characters](const TReadPixel& read, const TRowDone& rowDone) {
-        return BuildTextArtPage(read, inputs.x0, inputs.y0, inputs.n, characters, inputs.title, inputs.background,
-                                rowDone, inputs.square);
+        return BuildTextArtPage(read, inputs.x0, inputs.y0, inputs.n, characters, inputs.title,
+                                inputs.background, rowDone, inputs.square);
     };
     if (inputs.maxBytes <= 0)
-        return pageOf(readPixel, onRowDone);
+        return pageOf(colours, onRowDone);
 
     // The cells as the builder reads them, in its order, and their page.
     std::vector<TColor> cells;
@@ -21,15 +54,15 @@ TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& read
                                                                         : 0);
     TTextArtPage exact = pageOf(
         [&](int32_t x, int32_t y) {
-            const TColor c = ResolveColor(readPixel(x, y));
+            const TColor c = ResolveColor(colours(x, y));
             cells.push_back(c);
             return c;
         },
         onRowDone);
     // The builder asks for the cells row by row, from (x0, y0).
-    const auto fromCells = [&pageOf](const std::vector<TColor>& colours) {
+    const auto fromCells = [&pageOf](const std::vector<TColor>& merged) {
         size_t next = 0;
-        return pageOf([&colours, &next](int32_t, int32_t) { return colours[next++]; }, {});
+        return pageOf([&merged, &next](int32_t, int32_t) { return merged[next++]; }, {});
     };
     return LimitPageSize(std::move(exact), cells, inputs.maxBytes, fromCells, limitReport);
 }

@@ -10,12 +10,14 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
     // A count the builder refuses gets no store (it raises before reading).
     const size_t side = inputs.n >= 1 && inputs.n < TTextArtPage::MaxPageLines ? size_t(inputs.n) : 0;
     std::vector<TColor> cells(side * side);
-    // The builder asks for (x0 + j, y0 + i); the cell is where it asked.
+    // The builder asks for (x0 + j, y0 + i); the cell is where it asked,
+    // in the colour the page gives it.
+    const TReadPixel colours = PageCellColours(inputs, readPixel);
     TLimitReport limited;
-    const TTextArtPage page = BuildExportPage(
+    const TTextArtPage page = BuildPageOfCellColours(
         inputs,
         [&](int32_t x, int32_t y) {
-            const TColor c = readPixel(x, y);
+            const TColor c = colours(x, y);
             const int64_t j = int64_t(x) - inputs.x0;
             const int64_t i = int64_t(y) - inputs.y0;
             cells[size_t(i * inputs.n + j)] = ResolveColor(c);

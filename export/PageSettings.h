@@ -36,7 +36,8 @@ struct TPageSettings {
     TColor background = clWhite;
     bool square = false;  // the page's style makes its cells square in browsers
     std::string phrase;  // 文字列 as typed, UTF-8: its characters take the glyph's place; empty: the glyph
-    int64_t maxBytes = 0;  // 上限: the file's size limit in bytes; 0 = no limit
+    bool lookAlike = false;  // 見た目の色: cell colours that mix with the background to the picture's
+    int64_t maxBytes = 0;    // 上限: the file's size limit in bytes; 0 = no limit
 };
 
 // The name the window's export gives them.

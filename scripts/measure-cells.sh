@@ -8,8 +8,13 @@
 # and y / x (1 for square cells).
 #
 #   scripts/measure-cells.sh [--all-glyphs] [--fonts DIR]
+#   scripts/measure-cells.sh --coverage [--fonts DIR]
 #
 # --all-glyphs  every glyph the window offers, not only ●
+# --coverage    instead, the ink coverage of each glyph of its cell, black
+#               on white (scripts/glyph_coverage.py), on the plain page and
+#               with square cells, in both browsers; writes the table
+#               export/MeasuredCoverage.h that 見た目の色 uses
 # --fonts DIR   the browsers see only the fonts in DIR (through a fontconfig
 #               file of its own), e.g. /usr/share/fonts/truetype/dejavu for
 #               a machine without a Japanese font
@@ -20,12 +25,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_glyphs=""
+coverage=""
 fonts=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --all-glyphs) all_glyphs=1; shift ;;
+    --coverage) coverage=1; shift ;;
     --fonts) fonts="$(realpath "${2:?--fonts needs a folder}")"; shift 2 ;;
-    *) echo "usage: scripts/measure-cells.sh [--all-glyphs] [--fonts DIR]" >&2; exit 2 ;;
+    *) echo "usage: scripts/measure-cells.sh [--all-glyphs | --coverage] [--fonts DIR]" >&2; exit 2 ;;
   esac
 done
 
@@ -71,6 +78,63 @@ firefox_shot() {  # page, screenshot
   timeout 120 firefox-esr --headless --no-remote --profile "$work/firefox" \
     --screenshot "$2" --window-size="$size" "file://$1" >/dev/null 2>&1
 }
+
+shoot() {  # browser, page, screenshot
+  rm -f "$3"
+  if ! "${1}_shot" "$2" "$3" || [ ! -s "$3" ]; then
+    echo "$1 took no screenshot of $2" >&2
+    exit 1
+  fi
+}
+
+if [ -n "$coverage" ]; then
+  "$writer" --coverage "$work" >"$work/pages"
+  table="$work/table"
+  : >"$table"
+  # One line per glyph: the glyph, then the coverage of the plain cell in
+  # Chromium and Firefox, then of the square cell in Chromium and Firefox.
+  declare -A row
+  glyphs=()
+  while read -r style glyph cells page; do
+    [ "$cells" = 1 ] || continue
+    many=${page%-1.htm}-32.htm
+    [ -n "${row[$glyph]+x}" ] || glyphs+=("$glyph")
+    for browser in chromium firefox; do
+      shoot "$browser" "$page" "$work/one.png"
+      shoot "$browser" "$many" "$work/many.png"
+      read -r c px py < <(scripts/glyph_coverage.py "$work/one.png" "$work/many.png" 32)
+      echo "$browser $style $glyph: coverage $c, cell $px x $py px" >&2
+      row[$glyph]="${row[$glyph]:-} $c"
+    done
+  done <"$work/pages"
+  {
+    echo "// The ink coverage of each glyph of its cell as browsers draw the page:"
+    echo "// 1 - the mean luminance in linear light of black glyphs on white,"
+    echo "// headless, in $(chromium --version 2>/dev/null | head -1 | sed 's/ built on.*//')"
+    echo "// and $(firefox-esr --version 2>/dev/null | head -1), with $(fc-match -f '%{family[0]}' 'IPAGothic')"
+    echo "// for the square cells and the browsers' own choice of font for the"
+    echo "// plain page, on Debian 12."
+    echo "// Made by scripts/measure-cells.sh --coverage; remake it with that script"
+    echo "// (after adding characters to bench/sample_pages.cpp) rather than edit it."
+    echo "#pragma once"
+    echo
+    echo "struct TMeasuredCoverage {"
+    echo "    char32_t Char;"
+    echo "    double PlainChromium, PlainFirefox, SquareChromium, SquareFirefox;"
+    echo "};"
+    echo
+    echo "// clang-format off"
+    echo "inline constexpr TMeasuredCoverage kMeasuredCoverage[] = {"
+    for g in "${glyphs[@]}"; do
+      read -r a b c d <<<"${row[$g]}"
+      printf '    {U'"'"'%s'"'"', %s, %s, %s, %s},\n' "$g" "$a" "$b" "$c" "$d"
+    done
+    echo "};"
+    echo "// clang-format on"
+  } >export/MeasuredCoverage.h
+  echo "wrote export/MeasuredCoverage.h" >&2
+  exit 0
+fi
 
 "$writer" "$work" >"$work/pages"
 echo "| browser | square cells | glyph | pitch x (px) | pitch y (px) | y / x |"

@@ -150,7 +150,7 @@ TEST_F(CellsWindowTest, NewControlsStartInTheirColumnAndOverlapNothing)
     for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->isVisible())
             controls.push_back(child);
-    ASSERT_EQ(controls.size(), 26u);  // 文字列, 上限 KB: each with its caption
+    ASSERT_EQ(controls.size(), 27u);  // 文字列, 見た目の色, 上限 KB, and two captions
     for (size_t i = 0; i < controls.size(); ++i) {
         const QRect bounds = controls[i]->geometry();
         EXPECT_TRUE(form.rect().adjusted(8, 8, -8, -8).contains(bounds))

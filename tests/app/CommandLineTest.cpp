@@ -35,6 +35,7 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartValues)
     EXPECT_EQ(s.perCell, 1);
     EXPECT_FALSE(s.whole);
     EXPECT_FALSE(s.square);
+    EXPECT_FALSE(s.lookAlike);
     EXPECT_EQ(s.glyph, "\x81\x9C");
     EXPECT_EQ(s.phrase, "");
     EXPECT_EQ(s.title, "");
@@ -77,6 +78,7 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
          [](auto& s) { return s.background == TColor::FromRgb(0x1A, 0x2B, 0x3C); },
          "--background"},
         {{"--square"}, [](auto& s) { return s.square; }, "--square"},
+        {{"--look-alike"}, [](auto& s) { return s.lookAlike && !s.square; }, "--look-alike"},
         {{"-j", "1"}, [](auto& s) { return s.jobs == 1; }, "-j 1"},
         {{"--jobs", "3"}, [](auto& s) { return s.jobs == 3; }, "--jobs 3"},
         {{"-q"}, [](auto& s) { return s.quiet; }, "-q"},
@@ -127,6 +129,7 @@ TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
         {{"-k", "2047", "a.jpg"}, "'2047'"},
         {{"--whole=yes", "a.jpg"}, "Unexpected value after '--whole'"},
         {{"--square=1", "a.jpg"}, "Unexpected value after '--square'"},
+        {{"--look-alike=yes", "a.jpg"}, "Unexpected value after '--look-alike'"},
         {{"--strict=yes", "a.jpg"}, "Unexpected value after '--strict'"},
         {{"--verbose=2", "a.jpg"}, "Unexpected value after '--verbose'"},
         {{"--glyph", "●●", "a.jpg"}, "--glyph: more than one full-width character"},
@@ -172,9 +175,9 @@ TEST(CommandLineTest, HelpAndVersionWithOrWithoutExport)
         const TCommandLine c = Parse(arguments);
         ASSERT_EQ(c.action, TAction::Help) << arguments.join(' ').toStdString();
         EXPECT_EQ(c.text.rfind("Usage: korina export [options] PICTURE...\n", 0), 0u) << c.text;
-        for (const char* option :
-             {"--output", "--cells", "--at", "--per-cell", "--whole", "--glyph", "--phrase", "--title",
-              "--background", "--square", "--jobs", "--quiet", "--verbose", "--help", "--version"})
+        for (const char* option : {"--output", "--cells", "--at", "--per-cell", "--whole", "--glyph",
+                                   "--phrase", "--title", "--background", "--square", "--look-alike",
+                                   "--jobs", "--quiet", "--verbose", "--max-bytes", "--help", "--version"})
             EXPECT_NE(c.text.find(option), std::string::npos) << option;
     }
     for (const QStringList& arguments : {QStringList{"export", "--version"}, QStringList{"--version"}}) {
@@ -210,6 +213,31 @@ TEST(CommandLineTest, OnlyExportHelpAndVersionLeaveTheWindow)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsCommandLineRun(int(c.argv.size()), c.argv.data()), c.commandLine) << c.argv.back();
+}
+
+// Only 見た目の色 with a glyph outside the browsers' table needs the
+// glyph's outline, and with it the window library.
+TEST(CommandLineTest, OnlyUnmeasuredLookAlikeGlyphsNeedOutlines)
+{
+    const struct {
+        QStringList arguments;
+        bool outlines;
+    } cases[] = {
+        {{"export", "a.jpg"}, false},
+        {{"export", "--glyph", "〒", "a.jpg"}, false},
+        {{"export", "--look-alike", "a.jpg"}, false},
+        {{"export", "--look-alike", "--glyph", "★", "--square", "a.jpg"}, false},
+        {{"export", "--look-alike", "--glyph", "", "a.jpg"}, false},
+        {{"export", "--look-alike", "--glyph", "〒", "a.jpg"}, true},
+        {{"export", "--look-alike", "--glyph", "A", "a.jpg"}, true},
+        {{"export", "--look-alike", "--cells", "7", "--glyph", "〒", "a.jpg"}, false},  // a usage error
+        {{"export", "--look-alike", "--glyph", "〒", "--help"}, false},
+    };
+    for (const auto& c : cases) {
+        QStringList arguments = c.arguments;
+        arguments.prepend(QStringLiteral("/usr/bin/korina"));
+        EXPECT_EQ(CommandLineNeedsOutlines(arguments), c.outlines) << c.arguments.join(' ').toStdString();
+    }
 }
 
 TEST(PlanPagesTest, EachPageGoesWhereTheOutputSays)

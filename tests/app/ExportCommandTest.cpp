@@ -543,6 +543,8 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         int k = 1;
         bool whole = false;
         QString phrase = {};
+        bool lookAlike = false;
+        int maxKB = 0;
     } cases[] = {
         {{}, 32, {48, 24}, QStringLiteral("●"), QString(), clWhite},
         {{"-n", "45", "--at", "-7,60", "--glyph", "★", "--title", "題 & <b>", "--background", "#123456"},
@@ -564,6 +566,29 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
          1,
          false,
          QStringLiteral("ｶﾞ 雨\u2028😀")},
+        {{"--look-alike", "-k", "2", "--background", "#000000"},
+         32,
+         {48, 24},
+         QStringLiteral("●"),
+         QString(),
+         clBlack,
+         2,
+         false,
+         {},
+         true},
+        // A phrase's characters under look-alike colours, one of them
+        // outside the browsers' table, within a size limit.
+        {{"--look-alike", "--phrase", "雨😀Ａ", "--max-bytes", "20480"},
+         32,
+         {48, 24},
+         QStringLiteral("●"),
+         QString(),
+         clWhite,
+         1,
+         false,
+         QStringLiteral("雨😀Ａ"),
+         true,
+         20},
         // 全体 last: it leaves the view at 画面に合わせる, where the frame's
         // place is no longer the picture's pixel.
         {{"--whole", "-n", "40"}, 40, {0, 0}, QStringLiteral("●"), QString(), clWhite, 1, true},
@@ -576,6 +601,18 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
          1,
          true,
          QStringLiteral("ABC")},
+        // A glyph outside the browsers' table: the run takes the window
+        // library for its outline.
+        {{"--look-alike", "--glyph", "〒", "--whole", "-n", "40"},
+         40,
+         {0, 0},
+         QStringLiteral("〒"),
+         QString(),
+         clWhite,
+         1,
+         true,
+         {},
+         true},
     };
     for (const auto& c : cases) {
         const std::string command = c.options.join(' ').toStdString();
@@ -588,6 +625,8 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         form.Shape2->SetBrushColor(c.background);
         form.PhraseEdit->setText(c.phrase);
         form.SquareCellsBox->setChecked(c.options.contains(QStringLiteral("--square")));
+        form.LookAlikeBox->setChecked(c.lookAlike);
+        form.MaxBytesEdit->SetValue(c.maxKB);
         const TRun run = RunKorina(QStringList{"export", "-j", "2", "-o", "cli"} + c.options +
                                        QStringList{"photo.jpg", "logo.bmp", "turned.jpg", "clear.png"},
                                    dir.path());

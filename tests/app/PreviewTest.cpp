@@ -15,6 +15,8 @@
 #include "app/MainWindow.h"
 #include "app/PreviewWindow.h"
 #include "export/CellAverage.h"
+#include "export/GlyphCoverage.h"
+#include "export/LookAlike.h"
 #include "export/PageText.h"
 #include "export/TextArtPage.h"
 #include "platform/ColorDialog.h"
@@ -262,3 +264,37 @@ TEST(PreviewPaintTest, PaintsGlyphsInTheirColoursAtThePagesShape)
 }
 
 }  // namespace
+
+// 見た目の色: off at start; on, the preview shows the page's look-alike
+// colours (the save holds the same), and off again today's.
+TEST_F(PreviewTest, LookAlikeBoxShowsTheLookAlikeColours)
+{
+    EXPECT_EQ(form.LookAlikeBox->text(), QStringLiteral("見た目の色"));
+    EXPECT_FALSE(form.LookAlikeBox->isChecked());
+    EXPECT_EQ(form.LookAlikeBox->pos(), QPoint(452, 344));
+    Click(form.PreviewButton, {40, 16});
+    Settle();
+    const TColor plain = Shown().Cell(3, 4);
+    EXPECT_EQ(plain, PictureCell(48 + 3, 24 + 4));
+
+    form.LookAlikeBox->setChecked(true);
+    Settle();
+    const double c = GlyphCoverage(U'●', TCellShape::Plain);
+    EXPECT_EQ(Shown().Cell(3, 4), LookAlikeColour(plain, clWhite, c));
+    EXPECT_NE(Shown().Cell(3, 4), plain);
+    const std::string file = Save();
+    EXPECT_NE(file.find("#" + ColorText(Shown().Cell(3, 4))), std::string::npos);
+    EXPECT_EQ(Shown().ByteCount, int64_t(file.size()));
+
+    // A glyph the browsers were not measured for takes its outline's.
+    form.edit1->SetText(QStringLiteral("〒"));
+    Settle();
+    const double outline = GlyphCoverage(U'〒', TCellShape::Plain);
+    EXPECT_GT(outline, 0.1);
+    EXPECT_EQ(Shown().Cell(3, 4), LookAlikeColour(plain, clWhite, outline));
+
+    form.LookAlikeBox->setChecked(false);
+    Settle();
+    EXPECT_EQ(Shown().Cell(3, 4), plain);
+    EXPECT_TRUE(ui.reports.empty());
+}

@@ -109,6 +109,9 @@ TEST_F(WindowGrowsTest, TheViewTakesTheRoomAndTheGroupsKeepTheirDistances)
         // The rest of each group moves with it.
         EXPECT_EQ(form.Button3->geometry(), c.load.translated(0, 80)) << row;
         EXPECT_EQ(form.CopyPageButton->geometry(), c.preview.adjusted(-104, 0, -88, 0)) << row;
+        // 見た目の色 keeps its corner: right and down with the growth.
+        EXPECT_EQ(form.LookAlikeBox->pos(), QPoint(452, 344) + QPoint(c.grown.width(), c.grown.height()))
+            << row;
     }
     // Back at the start size, everything is where it started.
     form.resize(start);

@@ -1,0 +1,92 @@
+#include "export/GlyphCoverage.h"
+
+#include <QList>
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "export/MeasuredCoverage.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+// A full-width glyph of the page's 10 px font takes 10 px a cell; the
+// plain page's line box is 11 px high, the square cell one em.
+constexpr double kGlyphCellWidth = 10;
+constexpr double kPlainLineHeight = 11;
+constexpr double kSquareCell = 10;
+
+std::atomic<TGlyphInk> inkSource{nullptr};
+
+std::u32string Characters(const std::string& utf8)
+{
+    const QList<uint> codes = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
+    return std::u32string(codes.begin(), codes.end());
+}
+
+}  // namespace
+
+std::optional<double> MeasuredCoverage(char32_t ch, TCellShape shape)
+{
+    for (const TMeasuredCoverage& m : kMeasuredCoverage)
+        if (m.Char == ch)
+            return shape == TCellShape::Square ? (m.SquareChromium + m.SquareFirefox) / 2
+                                               : (m.PlainChromium + m.PlainFirefox) / 2;
+    return std::nullopt;
+}
+
+void SetGlyphInkSource(TGlyphInk source)
+{
+    inkSource = source;
+}
+
+bool HasGlyphInkSource()
+{
+    return inkSource.load() != nullptr;
+}
+
+double GlyphCoverage(char32_t ch, TCellShape shape)
+{
+    if (const auto measured = MeasuredCoverage(ch, shape))
+        return *measured;
+    // The outline's ink is the same for both cells; it is drawn once.
+    static std::mutex mutex;
+    static std::map<char32_t, double> inks;
+    double ink = 0;
+    {
+        const std::lock_guard lock(mutex);
+        auto at = inks.find(ch);
+        if (at == inks.end()) {
+            const TGlyphInk source = inkSource.load();
+            if (!source)
+                throw Exception("見た目の色: the glyph of U+" +
+                                QString::number(uint(ch), 16)
+                                    .toUpper()
+                                    .rightJustified(4, QLatin1Char('0'))
+                                    .toStdString() +
+                                " is not measured, and its outline needs the window library");
+            at = inks.emplace(ch, source(ch)).first;
+        }
+        ink = at->second;
+    }
+    const double area = kGlyphCellWidth * (shape == TCellShape::Square ? kSquareCell : kPlainLineHeight);
+    return std::clamp(ink / area, 0.0, 1.0);
+}
+
+double TextCoverage(const std::string& utf8, TCellShape shape)
+{
+    double coverage = 0;
+    for (const char32_t ch : Characters(utf8))
+        coverage += GlyphCoverage(ch, shape);
+    return std::min(coverage, 1.0);
+}
+
+bool IsMeasured(const std::string& utf8)
+{
+    const std::u32string characters = Characters(utf8);
+    return std::all_of(characters.begin(), characters.end(),
+                       [](char32_t ch) { return MeasuredCoverage(ch, TCellShape::Square).has_value(); });
+}

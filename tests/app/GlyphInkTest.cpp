@@ -1,0 +1,43 @@
+// A glyph's coverage from its outline in the page's font, against what the
+// browsers show of it.
+#include <gtest/gtest.h>
+
+#include "app/GlyphInk.h"
+#include "export/GlyphCoverage.h"
+
+// Square cells of black glyphs on white in headless Chromium 156 and
+// Firefox ESR 153 with IPAGothic, 1 - the mean linear luminance of the cell
+// (scripts/measure-cells.sh --coverage).
+TEST(GlyphInkTest, OutlineCoverageIsWithinFiveHundredthsOfTheBrowsers)
+{
+    const struct {
+        char32_t ch;
+        double chromium, firefox;
+    } glyphs[] = {
+        {U'●', 0.5748, 0.5788},  {U'■', 0.5992, 0.6014},  {U'★', 0.3155, 0.3185},
+        {U'あ', 0.3253, 0.3277}, {U'永', 0.3194, 0.3319}, {U'Ａ', 0.1993, 0.2026},
+    };
+    for (const auto& g : glyphs) {
+        const double outline = PageGlyphInk(g.ch) / 100;  // a square cell is 10 x 10 px
+        EXPECT_NEAR(outline, g.chromium, 0.05) << uint32_t(g.ch);
+        EXPECT_NEAR(outline, g.firefox, 0.05) << uint32_t(g.ch);
+    }
+}
+
+// Characters outside the browsers' table take the outline's coverage once
+// the window's source is in; characters without ink cover nothing.
+TEST(GlyphInkTest, UnmeasuredCharactersTakeTheirOutline)
+{
+    UseOutlineCoverage();
+    ASSERT_TRUE(HasGlyphInkSource());
+    EXPECT_FALSE(MeasuredCoverage(U'〒', TCellShape::Square));
+    const double square = GlyphCoverage(U'〒', TCellShape::Square);
+    EXPECT_NEAR(square, PageGlyphInk(U'〒') / 100, 1e-12);
+    EXPECT_GT(square, 0.1);
+    EXPECT_LT(square, 0.6);
+    // The plain page's line is 11 px high: the same ink over more room.
+    EXPECT_NEAR(GlyphCoverage(U'〒', TCellShape::Plain), square * 10 / 11, 1e-12);
+    EXPECT_EQ(GlyphCoverage(U'　', TCellShape::Square), 0.0);
+    EXPECT_NEAR(TextCoverage("", TCellShape::Square), 0.0, 0);
+    EXPECT_DOUBLE_EQ(TextCoverage("●■", TCellShape::Square), 1.0);  // more than a cell: all of it
+}
