@@ -378,9 +378,6 @@ void TForm1::resizeEvent(QResizeEvent* event)
                 bounds.translate(0, dy);
                 bounds.adjust(0, 0, dx, 0);
                 break;
-            case TAnchor::BottomRight:
-                bounds.translate(dx, dy);
-                break;
         }
         entry.control->setGeometry(bounds);
     }

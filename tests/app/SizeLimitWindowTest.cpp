@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
@@ -64,7 +65,7 @@ TEST_F(SizeLimitWindowTest, TheSpinnerStartsAtNoLimitLastInTheTabOrder)
     EXPECT_EQ(form.MaxBytesLabel->text(), QStringLiteral("上限 KB"));
     EXPECT_EQ(form.MaxBytesLabel->pos(), QPoint(512, 372));
     EXPECT_NE(form.MaxBytesEdit->toolTip().indexOf(QStringLiteral("UTF-8")), -1);
-    EXPECT_EQ(form.PreviewButton->nextInFocusChain(), form.MaxBytesEdit);
+    EXPECT_EQ(form.LookAlikeBox->nextInFocusChain(), form.MaxBytesEdit);
     // Moves right and down with the window's growth.
     const QSize start = form.size();
     form.resize(start + QSize(130, 170));
