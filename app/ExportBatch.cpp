@@ -78,13 +78,6 @@ std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t 
            " picture; every cell is black";
 }
 
-TJpegOutputSettings WindowOutputSettings()
-{
-    TJpegOutputSettings settings;
-    settings.dither = dithNone;
-    return settings;
-}
-
 std::string JoinedMessages(const std::vector<std::string>& texts)
 {
     std::string line;
