@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils
   scdoc dpkg-dev file lintian appstream man-db bash-completion
   chromium
+  emscripten node-acorn firefox-esr python3 nodejs
   "$@"
 )
 
@@ -23,6 +24,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm comes with Debian's package of that name, or inside another build of
+# nodejs that provides it; only a machine with neither needs the package.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

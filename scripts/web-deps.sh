@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the C libraries of the web build with emscripten from Debian's own
+# source of the versions the desktop program links, into DEPS (default
+# build-web/deps): libjpeg (libjpeg62-turbo) and libexif. A library whose
+# build is already there is neither fetched nor compiled again.
+#
+# The sources come through apt-get source with a deb-src list, a package
+# state and a cache of this build's own (scripts/web-sources.py), so the
+# system's apt configuration is left as it is.
+set -euo pipefail
+shopt -s inherit_errexit
+cd "$(dirname "$0")/.."
+root=$PWD
+deps=$(realpath -m "${1:-build-web/deps}")
+mkdir -p "$deps"
+
+# "source-package version" of the package the desktop build links.
+source_of() { dpkg-query -W -f='${source:Package} ${source:Version}\n' "$1"; }
+
+apt_dir=$deps/apt
+apt_options=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Dir::State::status=/var/lib/dpkg/status"
+  -o "APT::Sandbox::User=root"
+)
+apt_ready=0
+prepare_apt() {
+  [ "$apt_ready" = 1 ] && return
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  python3 "$root/scripts/web-sources.py" > "$apt_dir/sources.list"
+  apt-get "${apt_options[@]}" -qq update
+  apt_ready=1
+}
+
+# Unpacks the Debian source of package $1 (with Debian's patches applied)
+# into $2 unless it is there.
+fetch_source() {
+  local package=$1 into=$2
+  [ -f "$into/.unpacked" ] && return
+  read -r src version < <(source_of "$package")
+  prepare_apt
+  rm -rf "$into" "$into.fetch"
+  mkdir -p "$into.fetch"
+  (cd "$into.fetch" && apt-get "${apt_options[@]}" -qq source "$src=$version" >/dev/null)
+  local unpacked
+  unpacked=$(find "$into.fetch" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  mv "$unpacked" "$into"
+  rm -rf "$into.fetch"
+  touch "$into/.unpacked"
+}
+
+jobs=$(nproc)
+
+# libjpeg62-turbo: the 6.2 programming interface, as the desktop's, built
+# without the SIMD code (which gives the same pixels) and without TurboJPEG.
+# CMake's size probe misreads wasm32's sizes, so they are given.
+build_libjpeg() {
+  read -r src version < <(source_of libjpeg62-turbo-dev)
+  local name=libjpeg-turbo-${version#*:}
+  local prefix=$deps/$name
+  [ -f "$prefix/lib/libjpeg.a" ] && { echo "$prefix"; return; }
+  fetch_source libjpeg62-turbo-dev "$deps/src/$name" >&2
+  emcmake cmake -S "$deps/src/$name" -B "$deps/build/$name" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+    -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF \
+    -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 >&2
+  cmake --build "$deps/build/$name" --target jpeg-static -j "$jobs" >&2
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$deps/build/$name/libjpeg.a" "$prefix/lib/"
+  cp "$deps/build/$name/jconfig.h" "$deps/src/$name/jpeglib.h" "$deps/src/$name/jmorecfg.h" \
+    "$deps/src/$name/jerror.h" "$prefix/include/"
+  echo "$prefix"
+}
+
+# libexif: Debian's source comes without a configure script, and the
+# library is plain C with two generated headers, so it is compiled here
+# directly: without translations, as the desktop reads only the orientation.
+build_libexif() {
+  read -r src version < <(source_of libexif-dev)
+  local name=libexif-$version
+  local prefix=$deps/$name
+  [ -f "$prefix/lib/libexif.a" ] && { echo "$prefix"; return; }
+  fetch_source libexif-dev "$deps/src/$name" >&2
+  local build=$deps/build/$name
+  rm -rf "$build"
+  mkdir -p "$build/gen/libexif" "$build/obj" "$prefix/lib" "$prefix/include/libexif"
+  printf '#define GETTEXT_PACKAGE "libexif-12"\n#define LOCALEDIR "/usr/share/locale"\n#define HAVE_LOCALTIME_R 1\n' \
+    > "$build/gen/config.h"
+  printf '#include <stdint.h>\n' > "$build/gen/libexif/_stdint.h"
+  local c objects=()
+  for c in "$deps/src/$name"/libexif/*.c "$deps/src/$name"/libexif/*/*.c; do
+    local o=$build/obj/$(basename "$(dirname "$c")")-$(basename "$c" .c).o
+    emcc -O2 -I"$build/gen" -I"$deps/src/$name" -c "$c" -o "$o" >&2
+    objects+=("$o")
+  done
+  emar rcs "$prefix/lib/libexif.a" "${objects[@]}" >&2
+  cp "$deps/src/$name"/libexif/*.h "$prefix/include/libexif/"
+  cp "$build/gen/libexif/_stdint.h" "$prefix/include/libexif/"
+  echo "$prefix"
+}
+
+jpeg=$(build_libjpeg)
+exif=$(build_libexif)
+cat > "$deps/deps.cmake" <<CMAKE
+set(KORINA_WEB_JPEG_PREFIX "$jpeg")
+set(KORINA_WEB_EXIF_PREFIX "$exif")
+CMAKE
