@@ -290,6 +290,8 @@ async function buildPage() {
   if (answer.ok) {
     page = { bytes: new Uint8Array(answer.bytes), text: answer.text };
     showPage();
+    // The first page shown: the engine is ready, every control works.
+    if (window.korinaReadyAt === undefined) window.korinaReadyAt = performance.now();
   } else {
     showMessages(answer.messages);
   }
@@ -430,7 +432,9 @@ for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox"]) {
   $(id).addEventListener("change", pageChanged);
 }
 
-$("WholePictureButton").addEventListener("click", async () => {
+// 全体: the frame over the largest centred square, K to match, and the
+// whole picture in sight.
+async function wholePicture() {
   clampSpin($("SpinEdit1"));
   const [w, h] = pictureSize();
   // The engine's frame for a picture, the view's own area without one.
@@ -447,11 +451,23 @@ $("WholePictureButton").addEventListener("click", async () => {
   layout();
   draw();
   pageChanged();
-});
+}
+$("WholePictureButton").addEventListener("click", wholePicture);
 function wholeOfArea(w, h, n) {
   const k = Math.min(Math.max(1, Math.floor(Math.min(w, h) / n)), Limits.maxK);
   return { ok: true, k, x0: Math.floor((w - n * k) / 2), y0: Math.floor((h - n * k) / 2) };
 }
+
+// For the benchmarks (web/tests/bench.mjs): a picture's file to its page at
+// 全体, as a user gets there, in milliseconds.
+window.korinaBenchWholePage = async (file, n) => {
+  const t0 = performance.now();
+  $("SpinEdit1").value = String(n);
+  await loadFile(file);
+  await wholePicture();
+  await currentPage();
+  return performance.now() - t0;
+};
 
 layout();
 draw();

@@ -28,11 +28,14 @@
 #include "platform/Streams.h"
 #include "web/engine/PageSettingsText.h"
 
-// Progress of a decode, to the page: position out of total.
+// Progress of a decode, to the page: position out of total. (JavaScript,
+// which clang-format would take apart.)
+// clang-format off
 EM_JS(void, KorinaReportProgress, (int position, int total), {
-    if (typeof korinaProgress == = "function")
+    if (typeof korinaProgress === "function")
         korinaProgress(position, total);
 });
+// clang-format on
 
 namespace {
 
