@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the C libraries of the web build with emscripten from Debian's own
 # source of the versions the desktop program links, into DEPS (default
-# build-web/deps): libjpeg (libjpeg62-turbo) and libexif. A library whose
+# build-web/deps): libjpeg (libjpeg62-turbo), libexif, zlib and libpng. A library whose
 # build is already there is neither fetched nor compiled again.
 #
 # The sources come through apt-get source with a deb-src list, a package
@@ -44,7 +44,20 @@ fetch_source() {
   prepare_apt
   rm -rf "$into" "$into.fetch"
   mkdir -p "$into.fetch"
-  (cd "$into.fetch" && apt-get "${apt_options[@]}" -qq source "$src=$version" >/dev/null)
+  if ! (cd "$into.fetch" && apt-get "${apt_options[@]}" -qq source "$src=$version" >/dev/null 2>&1); then
+    # An installed version that the archive no longer holds (a security
+    # update replaced it): the archive's newest of the same upstream release.
+    local upstream=${version%-*} candidate fetched=0
+    for candidate in $(apt-cache "${apt_options[@]}" showsrc "$src" 2>/dev/null | sed -n 's/^Version: //p' |
+      grep -F "$upstream-" | sort -rV); do
+      if (cd "$into.fetch" && apt-get "${apt_options[@]}" -qq source "$src=$candidate" >/dev/null 2>&1); then
+        echo "$src $version is no longer in the archive; built $candidate of the same release" >&2
+        fetched=1
+        break
+      fi
+    done
+    [ "$fetched" = 1 ] || { echo "no source of $src $upstream in the archive" >&2; return 1; }
+  fi
   local unpacked
   unpacked=$(find "$into.fetch" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   mv "$unpacked" "$into"
@@ -103,9 +116,56 @@ build_libexif() {
   echo "$prefix"
 }
 
+# A plain C library compiled file by file: its name, the Debian package
+# whose source it is, the C files (relative to the source), the include
+# folders, and the headers to install.
+build_plain_c() {
+  local name=$1 prefix=$2 source=$3 build=$4
+  shift 4
+  mkdir -p "$build/obj" "$prefix/lib" "$prefix/include"
+  local c objects=()
+  for c in "$@"; do
+    local o=$build/obj/$(basename "$c" .c).o
+    emcc -O2 -I"$source" ${CFLAGS_EXTRA:-} -c "$source/$c" -o "$o" >&2
+    objects+=("$o")
+  done
+  emar rcs "$prefix/lib/lib$name.a" "${objects[@]}" >&2
+}
+
+# zlib and libpng, which the desktop's Qt reads PNG pictures with.
+build_zlib() {
+  read -r src version < <(source_of zlib1g-dev)
+  local name=zlib-${version#*:}
+  local prefix=$deps/$name
+  [ -f "$prefix/lib/libz.a" ] && { echo "$prefix"; return; }
+  fetch_source zlib1g-dev "$deps/src/$name" >&2
+  build_plain_c z "$prefix" "$deps/src/$name" "$deps/build/$name" \
+    adler32.c crc32.c inffast.c inflate.c inftrees.c zutil.c uncompr.c >&2
+  cp "$deps/src/$name"/zlib.h "$deps/src/$name"/zconf.h "$prefix/include/"
+  echo "$prefix"
+}
+
+build_libpng() {
+  read -r src version < <(source_of libpng-dev)
+  local name=libpng-$version
+  local prefix=$deps/$name
+  [ -f "$prefix/lib/libpng.a" ] && { echo "$prefix"; return; }
+  fetch_source libpng-dev "$deps/src/$name" >&2
+  cp "$deps/src/$name/scripts/pnglibconf.h.prebuilt" "$deps/src/$name/pnglibconf.h"
+  local zlib=$1
+  CFLAGS_EXTRA="-I$zlib/include" build_plain_c png "$prefix" "$deps/src/$name" "$deps/build/$name" \
+    png.c pngerror.c pngget.c pngmem.c pngread.c pngrio.c pngrtran.c pngrutil.c pngset.c pngtrans.c >&2
+  cp "$deps/src/$name"/png.h "$deps/src/$name"/pngconf.h "$deps/src/$name"/pnglibconf.h "$prefix/include/"
+  echo "$prefix"
+}
+
 jpeg=$(build_libjpeg)
 exif=$(build_libexif)
+zlib=$(build_zlib)
+png=$(build_libpng "$zlib")
 cat > "$deps/deps.cmake" <<CMAKE
 set(KORINA_WEB_JPEG_PREFIX "$jpeg")
 set(KORINA_WEB_EXIF_PREFIX "$exif")
+set(KORINA_WEB_ZLIB_PREFIX "$zlib")
+set(KORINA_WEB_PNG_PREFIX "$png")
 CMAKE

@@ -421,6 +421,16 @@ for (const id of ["SpinEdit1", "PixelsPerCellEdit"]) {
     placeFrame();
     pageChanged();
   });
+  // The spinner's arrows: a step up or down, the value kept in range.
+  input.addEventListener("keydown", (event) => {
+    const step = { ArrowUp: 1, ArrowDown: -1, PageUp: 10, PageDown: -10 }[event.key];
+    if (!step) return;
+    input.value = String(spinValue(input) + step);
+    clampSpin(input);
+    placeFrame();
+    pageChanged();
+    event.preventDefault();
+  });
   input.addEventListener("blur", () => {
     clampSpin(input);
     placeFrame();

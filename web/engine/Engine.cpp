@@ -27,6 +27,7 @@
 #include "platform/MemoryGuard.h"
 #include "platform/Streams.h"
 #include "web/engine/PageSettingsText.h"
+#include "web/engine/PngPixels.h"
 
 // Progress of a decode, to the page: position out of total. (JavaScript,
 // which clang-format would take apart.)
@@ -238,8 +239,8 @@ extern "C" {
 // Loads a JPEG or BMP file's bytes, the kind told by its name as the
 // window's load command tells it. 1 when the picture was replaced; the
 // messages of the load, in the window's words, in KorinaMessages().
-// 2: a kind the browser decodes (PNG, GIF, WebP): the page hands its pixels
-// over through KorinaSetPixels.
+// 2: a kind the browser decodes (GIF, WebP): the page hands its pixels over
+// through KorinaSetPixels.
 EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const char* name)
 {
     messages.clear();
@@ -252,7 +253,16 @@ EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const ch
                 return 0;
         } else {
             const std::string ext = LowerExtension(fileName);
-            if (ext == "png" || ext == "gif" || ext == "webp")
+            if (ext == "png") {
+                TPngPixels png = DecodePng(data, size);
+                loaded.width = png.width;
+                loaded.height = png.height;
+                loaded.alpha = png.alpha;
+                loaded.pixels = std::move(png.pixels);
+                picture = std::move(loaded);
+                return 1;
+            }
+            if (ext == "gif" || ext == "webp")
                 return 2;
             if (ext != "bmp")
                 throw EInvalidGraphic::UnknownExtension(ext);

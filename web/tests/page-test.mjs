@@ -91,6 +91,13 @@ function makeFixtures() {
     f("photo.ppm"), "(", "-size", "240x180", "radial-gradient:white-black", ")",
     "-alpha", "off", "-compose", "CopyOpacity", "-composite", "-define", "png:color-type=6", "PNG32:" + f("alpha.png"),
   ]);
+  // 16 bits a sample, with a gamma that is not sRGB's: the desktop shows the
+  // stored values, brought to 8 bits.
+  execFileSync("convert", [
+    f("alpha.png"), "-depth", "16", "-set", "gamma", "0.8", "-define", "png:color-type=6", "PNG64:" + f("wide.png"),
+  ]);
+  // A palette with partly transparent entries.
+  execFileSync("convert", [f("alpha.png"), "-colors", "50", "PNG8:" + f("palette.png")]);
   // Damaged and unknown files.
   const good = fs.readFileSync(f("s420.jpg"));
   fs.writeFileSync(f("damaged.jpg"), Buffer.concat([Buffer.from([0xff, 0xd8, 0x12, 0x34]), good.subarray(40, 400)]));
@@ -115,6 +122,8 @@ const cases = [
   { picture: "photo.bmp", click: [0, 0], n: 99, glyph: "★" },
   { picture: "alpha.png", whole: true, n: 48, background: "#33CC99" },
   { picture: "alpha.png", click: [80, 50], n: 32, background: "#FF0000" },
+  { picture: "wide.png", whole: true, n: 40, background: "#000000" },
+  { picture: "palette.png", click: [20, 30], n: 32, k: 5, background: "#8080FF" },
   { picture: "photo.gif", whole: true, n: 99, glyph: "■", square: true },
 ];
 
@@ -213,7 +222,8 @@ async function setValue(page, id, value) {
 }
 
 async function typeInto(page, id, text) {
-  await page.click("#" + id, { clickCount: 3 });
+  await page.focus("#" + id);
+  await page.$eval("#" + id, (e) => e.select());
   await page.keyboard.press("Backspace");
   if (text.length) await page.keyboard.type(text);
   await page.keyboard.press("Tab");
@@ -270,7 +280,13 @@ async function runCase(page, f, c) {
   const saved = await savedPage(page);
   const expected = expectedPage(f, c, frame);
   const what = `${c.picture} N=${c.n} ${c.whole ? "全体" : `at ${frame.x0},${frame.y0} K=${c.k || 1}`}`;
-  check(saved.bytes.equals(expected), what + ": the saved page is korina export's");
+  const same = saved.bytes.equals(expected);
+  check(same, what + ": the saved page is korina export's");
+  if (!same && process.env.KORINA_WEB_KEEP) {
+    fs.mkdirSync(process.env.KORINA_WEB_KEEP, { recursive: true });
+    fs.writeFileSync(path.join(process.env.KORINA_WEB_KEEP, c.picture + ".web.html"), saved.bytes);
+    fs.writeFileSync(path.join(process.env.KORINA_WEB_KEEP, c.picture + ".korina.html"), expected);
+  }
   check(saved.name === c.picture.replace(/\.[^.]*$/, "") + ".html", what + ": named " + saved.name);
   return saved;
 }
@@ -280,13 +296,14 @@ async function badInput(page, f) {
   const before = await savedPage(page);
   const shown = await page.$eval("#ByteCount", (e) => e.textContent);
   for (const [file, message] of [
-    ["damaged.jpg", "Not a JPEG file: starts with $ff $d8"],
+    // The library's messages, as the window shows them.
+    ["damaged.jpg", "Bogus Huffman table definition"],
     ["damaged.png", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["photo.xyz", "拡張子 .xyz の画像形式は処理できません."],
   ]) {
     await load(page, f(file));
     const text = await page.$eval("#Message", (e) => e.textContent);
-    check(text.includes(message.replace("$ff $d8", "")), `${file}: the message "${text}"`);
+    check(text.includes(message), `${file}: the message "${text}"`);
     const after = await savedPage(page);
     check(after.bytes.equals(before.bytes) && after.name === before.name, `${file}: the picture and page stay`);
     check((await page.$eval("#ByteCount", (e) => e.textContent)) === shown, `${file}: the byte count stays`);
