@@ -115,7 +115,7 @@ const cases = [
   { picture: "s420.jpg", whole: true, n: 50, glyph: "★" },
   { picture: "s440.jpg", click: [5, 7], n: 45, k: 3, background: "#102030", square: true },
   { picture: "progressive.jpg", click: [200, 150], n: 60, glyph: "▲" },
-  { picture: "restart.jpg", click: [-1, -1], drag: [-20, -10], n: 35, glyph: "▼", title: "€ 😀" },
+  { picture: "restart.jpg", click: [5, 5], keys: [["ArrowLeft", 26], ["ArrowUp", 16], ["ArrowDown", 1]], n: 35, glyph: "▼", title: "€ 😀" },
   { picture: "grey.jpg", click: [30, 30], n: 33, glyph: "◆", k: 2 },
   { picture: "turned.jpg", whole: true, n: 64 },
   { picture: "mirrored.jpg", click: [60, 70], n: 32, k: 4 },
@@ -264,16 +264,18 @@ async function runCase(page, f, c) {
     await page.click("#WholePictureButton");
   } else {
     const [cx, cy] = c.click;
-    // A press off the picture's corner goes on the picture, then the drag.
-    await page.mouse.click(...(await screenPoint(page, Math.max(cx, 0), Math.max(cy, 0))));
+    await page.mouse.click(...(await screenPoint(page, cx, cy)));
     if (c.drag) {
-      const [fx, fy] = await screenPoint(page, Math.max(cx, 0) + 2, Math.max(cy, 0) + 2);
+      const [fx, fy] = await screenPoint(page, cx + 2, cy + 2);
       await page.mouse.move(fx, fy);
       await page.mouse.down();
       await page.mouse.move(fx + c.drag[0] / 2, fy + c.drag[1] / 2);
-      await page.mouse.move(fx + c.drag[0] + (cx < 0 ? cx : 0), fy + c.drag[1] + (cy < 0 ? cy : 0));
+      await page.mouse.move(fx + c.drag[0], fy + c.drag[1]);
       await page.mouse.up();
     }
+    // The keys move it by a pixel (off the picture too); the picture has
+    // the focus after the click.
+    for (const [key, times] of c.keys || []) for (let i = 0; i < times; i++) await page.keyboard.press(key);
   }
   await settle(page);
   const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
@@ -323,11 +325,30 @@ async function previewShowsCells(page, n) {
   check(r.glyphs === n * n && r.rows === n, `the preview shows ${r.glyphs} glyphs in ${r.rows} rows (N = ${n})`);
 }
 
+// From file:// with the network cut: the page starts, loads a picture and
+// builds its page, and asks for nothing but its own files.
+async function worksOffline(browser, kind, f) {
+  const page = await browser.newPage();
+  const asked = [];
+  page.on("request", (r) => asked.push(r.url()));
+  if (kind === "chrome") await page.setOfflineMode(true);
+  await page.goto(url.pathToFileURL(path.join(pageDir, "index.html")).href);
+  await page.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+  const before = await page.$eval("#ByteCount", (e) => e.textContent);
+  await load(page, f("s420.jpg"));
+  const after = await page.$eval("#ByteCount", (e) => e.textContent);
+  check(after !== before && after.endsWith(" バイト"), `offline from file://: a picture's page is built (${after})`);
+  const outside = asked.filter((u) => !/^(file|blob|data):/.test(u));
+  check(outside.length === 0, `offline from file://: nothing asked of the network (${outside.join(" ") || "none"})`);
+  await page.close();
+}
+
 const f = makeFixtures();
 for (const kind of browsers) {
   console.log(`${kind}:`);
   const { browser, profile } = await launch(kind);
   try {
+    await worksOffline(browser, kind, f);
     const page = await openPage(browser);
     for (const c of cases) await runCase(page, f, c);
     await previewShowsCells(page, 99);
