@@ -36,6 +36,7 @@ const state = {
   height: 0,
   name: "", // the picture's file name
   bitmap: null, // the picture for drawing
+  reduced: null, // a smaller copy of a large one
   zoom: 1,
   fitting: false,
   loading: false,
@@ -170,7 +171,10 @@ function draw() {
   ctx.imageSmoothingQuality = "high";
   const sx = view.scrollLeft / state.zoom;
   const sy = view.scrollTop / state.zoom;
-  ctx.drawImage(state.bitmap, sx, sy, cw / state.zoom, ch / state.zoom, 0, 0, cw, ch);
+  // A large picture well below full size is drawn from its smaller copy.
+  const source = state.reduced && state.zoom <= state.reduced.width / w ? state.reduced : state.bitmap;
+  const f = source.width / w;
+  ctx.drawImage(source, sx * f, sy * f, (cw / state.zoom) * f, (ch / state.zoom) * f, 0, 0, cw, ch);
 }
 
 // The content position (before scrolling) under a pointer event.
@@ -377,10 +381,10 @@ async function loadFile(file) {
     // Messages of a load that went through too (a damaged JPEG's warnings).
     showMessages(answer.messages);
     if (!answer.ok) return;
-    const image = new ImageData(new Uint8ClampedArray(answer.rgba), answer.width, answer.height);
-    const bitmap = await createImageBitmap(image, { premultiplyAlpha: "premultiply" });
     if (state.bitmap) state.bitmap.close();
-    state.bitmap = bitmap;
+    if (state.reduced) state.reduced.close();
+    state.bitmap = answer.bitmap;
+    state.reduced = answer.reduced;
     state.width = answer.width;
     state.height = answer.height;
     state.name = file.name;

@@ -28,18 +28,32 @@ function withString(m, text, use) {
   }
 }
 
-// The picture for the page's view: red, green, blue, opacity.
-function pictureAnswer(m, answer) {
+// The picture for the page's view, made here so that the page's own thread
+// only draws: the whole picture, and for a large one a smaller copy that
+// the view draws from below full size.
+async function pictureAnswer(m, answer) {
   const width = m._KorinaWidth();
   const height = m._KorinaHeight();
   const p = m._KorinaRgba();
   if (!p) return { ...answer, ok: false, messages: messagesOf(m) };
-  const rgba = m.HEAPU8.slice(p, p + width * height * 4).buffer;
+  const rgba = new Uint8ClampedArray(m.HEAPU8.buffer, p, width * height * 4);
+  const bitmap = await createImageBitmap(new ImageData(rgba.slice(), width, height));
   m._KorinaFreeRgba();
-  return { ...answer, width, height, rgba, transfer: [rgba] };
+  const longest = Math.max(width, height);
+  let reduced = null;
+  if (longest > 2048) {
+    const scale = 2048 / longest;
+    reduced = await createImageBitmap(bitmap, {
+      resizeWidth: Math.max(1, Math.round(width * scale)),
+      resizeHeight: Math.max(1, Math.round(height * scale)),
+      resizeQuality: "high",
+    });
+  }
+  const transfer = reduced ? [bitmap, reduced] : [bitmap];
+  return { ...answer, width, height, bitmap, reduced, transfer };
 }
 
-// PNG, GIF and WebP: the browser's decoder, read back unpremultiplied and
+// GIF and WebP: the browser's decoder, read back unpremultiplied and
 // without colour conversion.
 async function browserPixels(bytes) {
   const bitmap = await createImageBitmap(new Blob([bytes]), {
@@ -82,7 +96,7 @@ async function load(m, request) {
     }
   }
   if (result !== 1) return { ok: false, messages: messagesOf(m) };
-  return pictureAnswer(m, { ok: true, messages: messagesOf(m) });
+  return await pictureAnswer(m, { ok: true, messages: messagesOf(m) });
 }
 
 function page(m, request) {

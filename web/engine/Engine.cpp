@@ -330,11 +330,15 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* KorinaRgba()
         rgba.clear();
         rgba.shrink_to_fit();
         rgba.resize(picture.pixels.size());
-        for (size_t i = 0; i < rgba.size(); i += 4) {
-            rgba[i] = picture.pixels[i + 2];
-            rgba[i + 1] = picture.pixels[i + 1];
-            rgba[i + 2] = picture.pixels[i];
-            rgba[i + 3] = picture.pixels[i + 3];
+        // A word at a time: blue and red change places.
+        const size_t count = rgba.size() / 4;
+        const uint8_t* from = picture.pixels.data();
+        uint8_t* to = rgba.data();
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t v;
+            std::memcpy(&v, from + i * 4, 4);
+            v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+            std::memcpy(to + i * 4, &v, 4);
         }
         return rgba.data();
     } catch (...) {
