@@ -16,6 +16,7 @@
 #include "app/JpegNames.h"
 #include "export/CellAverage.h"
 #include "export/PageSettings.h"
+#include "export/PageUtf8.h"
 #include "export/TextArtPage.h"
 #include "jpeg/ExifTag.h"
 #include "jpeg/IJGJpeg.h"
@@ -50,8 +51,9 @@ struct TWebPicture {
 };
 
 TWebPicture picture;
-std::string messages;  // of the last call, one per line
-std::string page;      // the last page built, code page 932 bytes
+std::string messages;    // of the last call, one per line
+std::string page;        // the last page built, code page 932 bytes
+TTextArtPage pageBuilt;  // and as the builder gave it
 std::vector<uint8_t> rgba;
 
 void Message(const std::string& text)
@@ -400,6 +402,7 @@ EMSCRIPTEN_KEEPALIVE int KorinaBuildPage(const char* settingsText)
             bytes += line;
         bytes += built.Footer;
         page = std::move(bytes);
+        pageBuilt = built;
         return 1;
     } catch (...) {
         ReportCurrentException();
@@ -422,12 +425,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t KorinaPageSize()
 EMSCRIPTEN_KEEPALIVE const char* KorinaPageUtf8()
 {
     static std::string text;
-    std::string bytes = page;
-    const std::string from = "charset=Shift_JIS\">";
-    const size_t at = bytes.find(from);
-    if (at != std::string::npos)
-        bytes.replace(at, from.size(), "charset=UTF-8\">");
-    text = Cp932ToUtf8(bytes);
+    text = PageClipboardUtf8(pageBuilt);
     return text.c_str();
 }
 

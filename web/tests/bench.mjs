@@ -24,6 +24,7 @@ const korina = path.resolve(option("--korina", "build/korina"));
 const pageDir = path.resolve(option("--page", "build-web/web"));
 const runs = Number(option("--runs", "3"));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "korina-web-bench-"));
+process.on("exit", () => fs.rmSync(work, { recursive: true, force: true }));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // The photograph: smooth gradients with noise, as a camera gives.
@@ -63,6 +64,7 @@ const browser = await puppeteer.launch({
   executablePath: "/usr/bin/chromium",
   headless: true,
   userDataDir: profile,
+  env: { ...process.env, HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile },
   args: ["--no-sandbox", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
 });
 const index = url.pathToFileURL(path.join(pageDir, "index.html")).href;

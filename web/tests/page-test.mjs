@@ -27,6 +27,7 @@ const browsers = args.includes("--browser")
   : ["chrome", "firefox"];
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "korina-web-test-"));
+process.on("exit", () => fs.rmSync(work, { recursive: true, force: true }));
 let failures = 0;
 function check(ok, what) {
   if (ok) {
@@ -143,7 +144,9 @@ function expectedPage(f, c, frame) {
 
 async function launch(kind) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `korina-${kind}-profile-`));
-  const common = { headless: true, userDataDir: profile };
+  // Whatever a browser keeps beside its profile goes to the same folder.
+  const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile };
+  const common = { headless: true, userDataDir: profile, env };
   const browser =
     kind === "chrome"
       ? await puppeteer.launch({
