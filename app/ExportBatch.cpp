@@ -98,13 +98,6 @@ std::optional<std::string> LimitReportLine(const TExportSettings& settings, cons
     return LimitedByteCountText(PageByteCount(page), report.difference).toStdString();
 }
 
-TJpegOutputSettings WindowOutputSettings()
-{
-    TJpegOutputSettings settings;
-    settings.dither = dithNone;
-    return settings;
-}
-
 std::string JoinedMessages(const std::vector<std::string>& texts)
 {
     std::string line;

@@ -44,11 +44,6 @@ std::optional<std::string> LimitReportLine(const TExportSettings& settings, cons
 // picture; nothing when a cell touches it.
 std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t width, int32_t height);
 
-// The output settings of the window's decoder. The window sets its decoder
-// up with them and the command line decodes with them, so that both give
-// a file the same pixels.
-TJpegOutputSettings WindowOutputSettings();
-
 // Messages on one line, as a failure is reported.
 std::string JoinedMessages(const std::vector<std::string>& texts);
 

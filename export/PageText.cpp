@@ -1,16 +1,8 @@
 #include "export/PageText.h"
 
 #include <QLocale>
-#include <string_view>
 
-#include "platform/Cp932.h"
-
-namespace {
-
-constexpr std::string_view kFileCharset = "charset=Shift_JIS\">";
-constexpr std::string_view kUnicodeCharset = "charset=UTF-8\">";
-
-}  // namespace
+#include "export/PageUtf8.h"
 
 int64_t PageByteCount(const TTextArtPage& page)
 {
@@ -22,18 +14,7 @@ int64_t PageByteCount(const TTextArtPage& page)
 
 QString PageClipboardText(const TTextArtPage& page)
 {
-    std::string bytes;
-    bytes.reserve(size_t(PageByteCount(page)));
-    bytes += page.Header;
-    // The declaration is the header's first element that can hold it; the
-    // title, which may spell the same text, comes after it.
-    const size_t at = bytes.find(kFileCharset);
-    if (at != std::string::npos)
-        bytes.replace(at, kFileCharset.size(), kUnicodeCharset);
-    for (const std::string& line : page.Lines)
-        bytes += line;
-    bytes += page.Footer;
-    return FromCp932(bytes);
+    return QString::fromStdString(PageClipboardUtf8(page));
 }
 
 QString ByteCountText(int64_t bytes)

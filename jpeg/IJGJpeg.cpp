@@ -10,14 +10,14 @@
 
 #include "jpeg/AddonMessages.h"
 #include "jpeg/BmpStreamWriter.h"
-#include "jpeg/ExifOrientation.h"
+#include "jpeg/ExifTag.h"
 #include "jpeg/JpegGuard.h"
 #include "jpeg/ProgressRecord.h"
 #include "jpeg/StreamSource.h"
 #include "platform/ErrorText.h"
 #include "platform/MemoryGuard.h"
 #include "platform/PixelLimit.h"
-#include "platform/ProgressBar.h"
+#include "platform/ProgressState.h"
 #include "platform/Streams.h"
 
 #include <jerror.h>
@@ -117,7 +117,7 @@ void TIJGJpeg::SetQuality(int32_t value)
     quality_ = value > 100 ? 100 : value < 0 ? 0 : value;
 }
 
-void TIJGJpeg::SetProgressBar(TProgressBar* value)
+void TIJGJpeg::SetProgressBar(TProgressState* value)
 {
     if (value == progressBar_)
         return;

@@ -12,7 +12,7 @@
 #include "platform/Exceptions.h"
 
 class TStream;
-class TProgressBar;
+class TProgressState;
 struct jpeg_decompress_struct;
 
 // Progress: param1 is 100 x the passes expected, param2 the progress in
@@ -109,8 +109,8 @@ public:
         SetDither(settings.dither);
     }
     // Not owned; becomes none when that bar is destroyed.
-    TProgressBar* ProgressBar() const { return progressBar_; }
-    void SetProgressBar(TProgressBar* value);
+    TProgressState* ProgressBar() const { return progressBar_; }
+    void SetProgressBar(TProgressState* value);
 
     TIJGCallbackEvent OnCallback;
     TIJGErrorEvent OnError;
@@ -158,7 +158,7 @@ private:
     bool errorStop_ = true;
     bool color256_ = false;
     bool grayscale_ = false;
-    TProgressBar* progressBar_ = nullptr;
+    TProgressState* progressBar_ = nullptr;
     TComponent* progressBarComponent_ = nullptr;  // the same bar, for notifications
     // From the start of Decode to the end of its clean-up.
     enum class TDecodeState : uint8_t { Idle, Decoding };

@@ -35,3 +35,10 @@ void ApplyOutputSettings(j_decompress_ptr cinfo, const TJpegOutputSettings& sett
         cinfo->quantize_colors = TRUE;
     }
 }
+
+TJpegOutputSettings WindowOutputSettings()
+{
+    TJpegOutputSettings settings;
+    settings.dither = dithNone;
+    return settings;
+}

@@ -24,3 +24,8 @@ struct TJpegOutputSettings {
 // Applies them to a decompression object after jpeg_read_header. Raises
 // EIJGJpegError for an IDCT or dither value out of range.
 void ApplyOutputSettings(jpeg_decompress_struct* cinfo, const TJpegOutputSettings& settings);
+
+// The output settings of the window's decoder. The window sets its decoder
+// up with them, and the command line and the web page decode with them, so
+// that all give a file the same pixels.
+TJpegOutputSettings WindowOutputSettings();

@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils
   scdoc dpkg-dev file lintian appstream man-db bash-completion
   chromium
+  emscripten node-acorn firefox-esr python3 nodejs
   "$@"
 )
 
@@ -23,10 +24,26 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# npm comes with Debian's package of that name, or inside another build of
+# nodejs that provides it; only a machine with neither needs the package.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The web page's tests drive the browsers with puppeteer-core, at the
+# version web/tests/package-lock.json pins, installed into build-web/tests
+# with npm's cache in the build folder (nothing in the user's home).
+cd "$(dirname "$0")/.."
+tests=build-web/tests
+if ! cmp -s web/tests/package-lock.json "$tests/package-lock.json" || [ ! -d "$tests/node_modules" ]; then
+  mkdir -p "$tests"
+  cp web/tests/package.json web/tests/package-lock.json "$tests/"
+  (cd "$tests" && npm_config_cache="$PWD/../npm-cache" npm_config_update_notifier=false \
+    npm_config_fund=false npm_config_audit=false npm ci --ignore-scripts --no-progress >/dev/null)
+fi

@@ -1,0 +1,18 @@
+// Code page 932 text from and to UTF-8, without Qt: what platform/Cp932.h
+// does for Qt's strings, here for byte strings. On the desktop it is glibc's
+// iconv (platform/Cp932Text.cpp); the web build, whose C library has no code
+// page 932, links a table made from that same iconv instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Converts UTF-8 to code page 932. A character the code page cannot
+// represent is written as a decimal character reference ("&#128512;").
+std::string Utf8ToCp932(std::string_view utf8);
+
+// Converts code page 932 bytes to UTF-8 (invalid bytes become U+FFFD).
+std::string Cp932ToUtf8(std::string_view bytes);
+
+// Length in code page 932 bytes; a character the code page lacks counts as two.
+int Cp932LengthOfUtf8(std::string_view utf8);

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Builds the C libraries of the web build with emscripten from Debian's own
+# source of the versions the desktop program links, into DEPS (default
+# build-web/deps): libjpeg (libjpeg62-turbo), libexif, zlib and libpng. A library whose
+# build is already there is neither fetched nor compiled again.
+#
+# The sources come through apt-get source with a deb-src list, a package
+# state and a cache of this build's own (scripts/web-sources.py), so the
+# system's apt configuration is left as it is.
+set -euo pipefail
+shopt -s inherit_errexit
+cd "$(dirname "$0")/.."
+root=$PWD
+deps=$(realpath -m "${1:-build-web/deps}")
+mkdir -p "$deps"
+
+# "source-package version" of the package the desktop build links.
+source_of() { dpkg-query -W -f='${source:Package} ${source:Version}\n' "$1"; }
+
+apt_dir=$deps/apt
+apt_options=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Dir::State::status=/var/lib/dpkg/status"
+  -o "APT::Sandbox::User=root"
+)
+apt_ready=0
+prepare_apt() {
+  [ "$apt_ready" = 1 ] && return
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  python3 "$root/scripts/web-sources.py" > "$apt_dir/sources.list"
+  apt-get "${apt_options[@]}" -qq update
+  apt_ready=1
+}
+
+# Unpacks the Debian source of package $1 (with Debian's patches applied)
+# into $2 unless it is there.
+fetch_source() {
+  local package=$1 into=$2
+  [ -f "$into/.unpacked" ] && return
+  read -r src version < <(source_of "$package")
+  prepare_apt
+  rm -rf "$into" "$into.fetch"
+  mkdir -p "$into.fetch"
+  if ! (cd "$into.fetch" && apt-get "${apt_options[@]}" -qq source "$src=$version" >/dev/null 2>&1); then
+    # An installed version that the archive no longer holds (a security
+    # update replaced it): the archive's newest of the same upstream release.
+    local upstream=${version%-*} candidate fetched=0
+    for candidate in $(apt-cache "${apt_options[@]}" showsrc "$src" 2>/dev/null | sed -n 's/^Version: //p' |
+      grep -F "$upstream-" | sort -rV); do
+      if (cd "$into.fetch" && apt-get "${apt_options[@]}" -qq source "$src=$candidate" >/dev/null 2>&1); then
+        echo "$src $version is no longer in the archive; built $candidate of the same release" >&2
+        fetched=1
+        break
+      fi
+    done
+    [ "$fetched" = 1 ] || { echo "no source of $src $upstream in the archive" >&2; return 1; }
+  fi
+  local unpacked
+  unpacked=$(find "$into.fetch" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  mv "$unpacked" "$into"
+  rm -rf "$into.fetch"
+  touch "$into/.unpacked"
+}
+
+jobs=$(nproc)
+
+# libjpeg62-turbo: the 6.2 programming interface, as the desktop's, built
+# without the SIMD code (which gives the same pixels) and without TurboJPEG.
+# CMake's size probe misreads wasm32's sizes, so they are given.
+build_libjpeg() {
+  read -r src version < <(source_of libjpeg62-turbo-dev)
+  local name=libjpeg-turbo-${version#*:}
+  local prefix=$deps/$name
+  [ -f "$prefix/lib/libjpeg.a" ] && { echo "$prefix"; return; }
+  fetch_source libjpeg62-turbo-dev "$deps/src/$name" >&2
+  emcmake cmake -S "$deps/src/$name" -B "$deps/build/$name" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+    -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF \
+    -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 >&2
+  cmake --build "$deps/build/$name" --target jpeg-static -j "$jobs" >&2
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$deps/build/$name/libjpeg.a" "$prefix/lib/"
+  cp "$deps/build/$name/jconfig.h" "$deps/src/$name/jpeglib.h" "$deps/src/$name/jmorecfg.h" \
+    "$deps/src/$name/jerror.h" "$prefix/include/"
+  echo "$prefix"
+}
+
+# libexif: Debian's source comes without a configure script, and the
+# library is plain C with two generated headers, so it is compiled here
+# directly: without translations, as the desktop reads only the orientation.
+build_libexif() {
+  read -r src version < <(source_of libexif-dev)
+  local name=libexif-$version
+  local prefix=$deps/$name
+  [ -f "$prefix/lib/libexif.a" ] && { echo "$prefix"; return; }
+  fetch_source libexif-dev "$deps/src/$name" >&2
+  local build=$deps/build/$name
+  rm -rf "$build"
+  mkdir -p "$build/gen/libexif" "$build/obj" "$prefix/lib" "$prefix/include/libexif"
+  printf '#define GETTEXT_PACKAGE "libexif-12"\n#define LOCALEDIR "/usr/share/locale"\n#define HAVE_LOCALTIME_R 1\n' \
+    > "$build/gen/config.h"
+  printf '#include <stdint.h>\n' > "$build/gen/libexif/_stdint.h"
+  local c objects=()
+  for c in "$deps/src/$name"/libexif/*.c "$deps/src/$name"/libexif/*/*.c; do
+    local o=$build/obj/$(basename "$(dirname "$c")")-$(basename "$c" .c).o
+    emcc -O2 -I"$build/gen" -I"$deps/src/$name" -c "$c" -o "$o" >&2
+    objects+=("$o")
+  done
+  emar rcs "$prefix/lib/libexif.a" "${objects[@]}" >&2
+  cp "$deps/src/$name"/libexif/*.h "$prefix/include/libexif/"
+  cp "$build/gen/libexif/_stdint.h" "$prefix/include/libexif/"
+  echo "$prefix"
+}
+
+# A plain C library compiled file by file: its name, the Debian package
+# whose source it is, the C files (relative to the source), the include
+# folders, and the headers to install.
+build_plain_c() {
+  local name=$1 prefix=$2 source=$3 build=$4
+  shift 4
+  mkdir -p "$build/obj" "$prefix/lib" "$prefix/include"
+  local c objects=()
+  for c in "$@"; do
+    local o=$build/obj/$(basename "$c" .c).o
+    emcc -O2 -I"$source" ${CFLAGS_EXTRA:-} -c "$source/$c" -o "$o" >&2
+    objects+=("$o")
+  done
+  emar rcs "$prefix/lib/lib$name.a" "${objects[@]}" >&2
+}
+
+# zlib and libpng, which the desktop's Qt reads PNG pictures with.
+build_zlib() {
+  read -r src version < <(source_of zlib1g-dev)
+  local name=zlib-${version#*:}
+  local prefix=$deps/$name
+  [ -f "$prefix/lib/libz.a" ] && { echo "$prefix"; return; }
+  fetch_source zlib1g-dev "$deps/src/$name" >&2
+  build_plain_c z "$prefix" "$deps/src/$name" "$deps/build/$name" \
+    adler32.c crc32.c inffast.c inflate.c inftrees.c zutil.c uncompr.c >&2
+  cp "$deps/src/$name"/zlib.h "$deps/src/$name"/zconf.h "$prefix/include/"
+  echo "$prefix"
+}
+
+build_libpng() {
+  read -r src version < <(source_of libpng-dev)
+  local name=libpng-$version
+  local prefix=$deps/$name
+  [ -f "$prefix/lib/libpng.a" ] && { echo "$prefix"; return; }
+  fetch_source libpng-dev "$deps/src/$name" >&2
+  cp "$deps/src/$name/scripts/pnglibconf.h.prebuilt" "$deps/src/$name/pnglibconf.h"
+  local zlib=$1
+  CFLAGS_EXTRA="-I$zlib/include" build_plain_c png "$prefix" "$deps/src/$name" "$deps/build/$name" \
+    png.c pngerror.c pngget.c pngmem.c pngread.c pngrio.c pngrtran.c pngrutil.c pngset.c pngtrans.c >&2
+  cp "$deps/src/$name"/png.h "$deps/src/$name"/pngconf.h "$deps/src/$name"/pnglibconf.h "$prefix/include/"
+  echo "$prefix"
+}
+
+jpeg=$(build_libjpeg)
+exif=$(build_libexif)
+zlib=$(build_zlib)
+png=$(build_libpng "$zlib")
+cat > "$deps/deps.cmake" <<CMAKE
+set(KORINA_WEB_JPEG_PREFIX "$jpeg")
+set(KORINA_WEB_EXIF_PREFIX "$exif")
+set(KORINA_WEB_ZLIB_PREFIX "$zlib")
+set(KORINA_WEB_PNG_PREFIX "$png")
+CMAKE

@@ -1,0 +1,488 @@
+// ＫＯＲＩＮＡ's page: the window's controls, the picture with its frame,
+// and the engine in a worker (engine.js) that loads pictures and builds
+// pages with the desktop program's own code.
+"use strict";
+
+const $ = (id) => document.getElementById(id);
+const Limits = { minCells: 32, maxCells: 99, minK: 1, maxK: 2046, startX0: 48, startY0: 24 };
+const ZoomLevels = [1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8];
+
+// --- the worker -----------------------------------------------------------
+
+const worker = new Worker(URL.createObjectURL(new Blob([KORINA_WORKER_SOURCE], { type: "text/javascript" })));
+let nextId = 1;
+const waiting = new Map();
+worker.onmessage = (event) => {
+  const m = event.data;
+  if (m.type === "progress") return showProgress(m.position, m.total);
+  const resolve = waiting.get(m.id);
+  waiting.delete(m.id);
+  if (resolve) resolve(m);
+};
+function ask(request, transfer = []) {
+  return new Promise((resolve) => {
+    const id = nextId++;
+    waiting.set(id, resolve);
+    worker.postMessage({ ...request, id }, transfer);
+  });
+}
+
+// --- state: what the window's controls and view hold ----------------------
+
+const state = {
+  x0: Limits.startX0,
+  y0: Limits.startY0,
+  width: 0, // the picture's; 0: none loaded (the view's white 256 x 256 area)
+  height: 0,
+  name: "", // the picture's file name
+  bitmap: null, // the picture for drawing
+  reduced: null, // a smaller copy of a large one
+  zoom: 1,
+  fitting: false,
+  loading: false,
+};
+
+// A spinner's value as the window's spinners read it: the integer its
+// text spells, or its minimum when it spells none; limited to the range
+// only when asked (when it loses the focus, when the value is set).
+function spinValue(input) {
+  const text = input.value.trim();
+  const min = Number(input.min);
+  return /^[+-]?\d+$/.test(text) ? Number(text) : min;
+}
+function clampSpin(input) {
+  const v = Math.min(Math.max(spinValue(input), Number(input.min)), Number(input.max));
+  if (String(v) !== input.value) input.value = String(v);
+  return v;
+}
+function cells() {
+  return Math.min(Math.max(spinValue($("SpinEdit1")), Limits.minCells), Limits.maxCells);
+}
+function pixelsPerCell() {
+  return Math.min(Math.max(spinValue($("PixelsPerCellEdit")), Limits.minK), Limits.maxK);
+}
+
+// The page's settings, one object as the engine's TPageSettings: a new
+// option of the page is one more entry here (and its name in the engine's
+// web/engine/PageSettingsText.cpp).
+function pageSettings() {
+  return {
+    x0: state.x0,
+    y0: state.y0,
+    n: cells(),
+    k: pixelsPerCell(),
+    glyph: $("edit1").value,
+    title: $("Edit2").value,
+    background: $("Shape2").value.toUpperCase(),
+    square: $("SquareCellsBox").checked ? 1 : 0,
+  };
+}
+
+// --- messages and progress ------------------------------------------------
+
+function showMessages(messages) {
+  $("Message").textContent = messages.join("\n");
+}
+let progressTimer = 0;
+function startProgress() {
+  const bar = $("ProgressBar1");
+  bar.value = 0;
+  // Only a decode that takes a while shows the bar.
+  progressTimer = setTimeout(() => bar.classList.add("busy"), 200);
+}
+function showProgress(position, total) {
+  const bar = $("ProgressBar1");
+  if (total > 0) {
+    bar.max = total;
+    bar.value = Math.max(0, position);
+  }
+}
+function endProgress() {
+  clearTimeout(progressTimer);
+  const bar = $("ProgressBar1");
+  bar.classList.remove("busy");
+  bar.value = 0;
+}
+
+// --- the view: the picture, the frame, the zoom ---------------------------
+
+const view = $("ScrollBox1");
+const sizer = $("Sizer");
+const canvas = $("Image1");
+const frame = $("Shape1");
+
+function pictureSize() {
+  return state.width > 0 ? [state.width, state.height] : [256, 256];
+}
+function content(p) {
+  return state.zoom === 1 ? p : Math.floor(p * state.zoom);
+}
+
+function fitZoom() {
+  const [w, h] = pictureSize();
+  const vw = view.clientWidth;
+  const vh = view.clientHeight;
+  if (vw <= 0 || vh <= 0) return 1;
+  return Math.min(vw / w, vh / h, ZoomLevels[ZoomLevels.length - 1]);
+}
+
+function setZoom(zoom) {
+  // The picture point at the view's centre stays there.
+  const cx = (view.scrollLeft + view.clientWidth / 2) / state.zoom;
+  const cy = (view.scrollTop + view.clientHeight / 2) / state.zoom;
+  state.zoom = zoom;
+  layout();
+  view.scrollLeft = cx * zoom - view.clientWidth / 2;
+  view.scrollTop = cy * zoom - view.clientHeight / 2;
+  draw();
+}
+
+function layout() {
+  const [w, h] = pictureSize();
+  sizer.style.width = content(w) + "px";
+  sizer.style.height = content(h) + "px";
+  placeFrame();
+}
+
+function placeFrame() {
+  const side = content(cells() * pixelsPerCell());
+  frame.style.left = content(state.x0) + "px";
+  frame.style.top = content(state.y0) + "px";
+  frame.style.width = side + "px";
+  frame.style.height = side + "px";
+}
+
+// Draws the part of the picture in sight, smoothed when reduced and as
+// squares when enlarged, as the window's view does.
+function draw() {
+  const [w, h] = pictureSize();
+  const cw = Math.max(1, Math.min(view.clientWidth, content(w)));
+  const ch = Math.max(1, Math.min(view.clientHeight, content(h)));
+  if (canvas.width !== cw) canvas.width = cw;
+  if (canvas.height !== ch) canvas.height = ch;
+  const ctx = canvas.getContext("2d");
+  ctx.clearRect(0, 0, cw, ch);
+  if (!state.bitmap) {
+    ctx.fillStyle = "#fff";
+    ctx.fillRect(0, 0, cw, ch);
+    return;
+  }
+  ctx.imageSmoothingEnabled = state.zoom < 1;
+  ctx.imageSmoothingQuality = "high";
+  const sx = view.scrollLeft / state.zoom;
+  const sy = view.scrollTop / state.zoom;
+  // A large picture well below full size is drawn from its smaller copy.
+  const source = state.reduced && state.zoom <= state.reduced.width / w ? state.reduced : state.bitmap;
+  const f = source.width / w;
+  ctx.drawImage(source, sx * f, sy * f, (cw / state.zoom) * f, (ch / state.zoom) * f, 0, 0, cw, ch);
+}
+
+// The content position (before scrolling) under a pointer event.
+function contentPoint(event) {
+  const r = sizer.getBoundingClientRect();
+  return [Math.floor(event.clientX - r.left), Math.floor(event.clientY - r.top)];
+}
+function pictureAt(c) {
+  return state.zoom === 1 ? c : Math.floor(c / state.zoom);
+}
+function pictureLength(v) {
+  return state.zoom === 1 ? v : Math.floor(v / state.zoom + 0.5);
+}
+
+function moveFrameTo(x0, y0) {
+  if (x0 === state.x0 && y0 === state.y0) return;
+  state.x0 = x0;
+  state.y0 = y0;
+  placeFrame();
+  pageChanged();
+}
+
+// A press on the picture puts the frame's top-left pixel under the pointer.
+canvas.addEventListener("pointerdown", (event) => {
+  if (event.button !== 0) return;
+  view.focus({ preventScroll: true });
+  const [cx, cy] = contentPoint(event);
+  moveFrameTo(pictureAt(cx), pictureAt(cy));
+  event.preventDefault();
+});
+
+// A press on the frame starts a drag that moves it by whole pixels, the
+// grabbed point kept under the pointer; nothing holds it on the picture.
+let drag = null;
+frame.addEventListener("pointerdown", (event) => {
+  if (event.button !== 0) return;
+  view.focus({ preventScroll: true });
+  const r = frame.getBoundingClientRect();
+  drag = { ax: Math.floor(event.clientX - r.left), ay: Math.floor(event.clientY - r.top) };
+  frame.setPointerCapture(event.pointerId);
+  event.preventDefault();
+});
+frame.addEventListener("pointermove", (event) => {
+  if (!drag) return;
+  const r = frame.getBoundingClientRect();
+  const fx = Math.floor(event.clientX - r.left);
+  const fy = Math.floor(event.clientY - r.top);
+  moveFrameTo(state.x0 + pictureLength(fx - drag.ax), state.y0 + pictureLength(fy - drag.ay));
+});
+const endDrag = () => {
+  drag = null;
+};
+frame.addEventListener("pointerup", endDrag);
+frame.addEventListener("pointercancel", endDrag);
+
+// The arrow keys nudge the frame by a pixel, with Shift by a cell; Home
+// puts it at the picture's corner.
+view.addEventListener("keydown", (event) => {
+  const steps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  if (event.key === "Home") {
+    moveFrameTo(0, 0);
+    event.preventDefault();
+    return;
+  }
+  const step = steps[event.key];
+  if (!step) return;
+  const by = event.shiftKey ? pixelsPerCell() : 1;
+  moveFrameTo(state.x0 + step[0] * by, state.y0 + step[1] * by);
+  event.preventDefault();
+});
+
+view.addEventListener("scroll", () => draw());
+new ResizeObserver(() => {
+  if (state.fitting) {
+    state.zoom = fitZoom();
+    layout();
+  }
+  draw();
+}).observe(view);
+
+$("ZoomBox").addEventListener("change", () => {
+  const v = $("ZoomBox").value;
+  state.fitting = v === "fit";
+  setZoom(state.fitting ? fitZoom() : Number(v));
+});
+function showZoomInBox() {
+  const box = $("ZoomBox");
+  box.value = state.fitting ? "fit" : String(state.zoom);
+}
+
+// --- the page and its preview ---------------------------------------------
+
+let page = null; // { bytes, text }
+let building = false;
+let rebuild = false;
+let frameRequested = false;
+
+// At most one build per animation frame, and never more than one at a
+// time: the frame follows the pointer whatever the preview does.
+function pageChanged() {
+  if (frameRequested) return;
+  frameRequested = true;
+  requestAnimationFrame(() => {
+    frameRequested = false;
+    buildPage();
+  });
+}
+
+async function buildPage() {
+  if (building) {
+    rebuild = true;
+    return;
+  }
+  building = true;
+  const answer = await ask({ type: "page", settings: pageSettings(), clipboard: true });
+  building = false;
+  if (answer.ok) {
+    page = { bytes: new Uint8Array(answer.bytes), text: answer.text };
+    showPage();
+    // The first page shown: the engine is ready, every control works.
+    if (window.korinaReadyAt === undefined) window.korinaReadyAt = performance.now();
+  } else {
+    showMessages(answer.messages);
+  }
+  if (rebuild) {
+    rebuild = false;
+    pageChanged();
+  }
+}
+
+let previewUrl = null;
+function showPage() {
+  $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト";
+  const url = URL.createObjectURL(new Blob([page.bytes], { type: "text/html; charset=Shift_JIS" }));
+  const preview = $("Preview");
+  // Replaces the document without a history entry of the page's own.
+  if (preview.contentWindow && previewUrl) preview.contentWindow.location.replace(url);
+  else preview.src = url;
+  if (previewUrl) URL.revokeObjectURL(previewUrl);
+  previewUrl = url;
+}
+
+// The latest page, with every change that came before the call in it.
+async function currentPage() {
+  while (building || frameRequested || rebuild) await new Promise((r) => setTimeout(r, 5));
+  await buildPage();
+  return page;
+}
+
+function pageFileName() {
+  if (!state.name) return "korina.html";
+  const dot = state.name.lastIndexOf(".");
+  return (dot > 0 ? state.name.slice(0, dot) : state.name) + ".html";
+}
+
+$("Button2").addEventListener("click", async () => {
+  const p = await currentPage();
+  if (!p) return;
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(new Blob([p.bytes], { type: "text/html" }));
+  a.download = pageFileName();
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+});
+
+// The clipboard gets the page's source as HTML and as plain text, in
+// UTF-8, its character-set line naming UTF-8, as the window's copy does.
+$("CopyPageButton").addEventListener("click", async () => {
+  const p = await currentPage();
+  if (!p) return;
+  try {
+    await navigator.clipboard.write([
+      new ClipboardItem({
+        "text/html": new Blob([p.text], { type: "text/html" }),
+        "text/plain": new Blob([p.text], { type: "text/plain" }),
+      }),
+    ]);
+  } catch (e) {
+    const copy = (event) => {
+      event.clipboardData.setData("text/html", p.text);
+      event.clipboardData.setData("text/plain", p.text);
+      event.preventDefault();
+    };
+    document.addEventListener("copy", copy, { once: true });
+    if (!document.execCommand("copy")) {
+      document.removeEventListener("copy", copy);
+      showMessages(["クリップボードにコピーできません."]);
+    }
+  }
+});
+
+// --- loading ----------------------------------------------------------------
+
+async function loadFile(file) {
+  if (state.loading) return;
+  state.loading = true;
+  $("Button1").disabled = true;
+  startProgress();
+  try {
+    const bytes = await file.arrayBuffer();
+    const answer = await ask({ type: "load", name: file.name, bytes }, [bytes]);
+    // Messages of a load that went through too (a damaged JPEG's warnings).
+    showMessages(answer.messages);
+    if (!answer.ok) return;
+    if (state.bitmap) state.bitmap.close();
+    if (state.reduced) state.reduced.close();
+    state.bitmap = answer.bitmap;
+    state.reduced = answer.reduced;
+    state.width = answer.width;
+    state.height = answer.height;
+    state.name = file.name;
+    if (state.fitting) state.zoom = fitZoom();
+    layout();
+    draw();
+    pageChanged();
+  } catch (e) {
+    showMessages(["メモリが不足しています."]);
+  } finally {
+    endProgress();
+    state.loading = false;
+    $("Button1").disabled = false;
+  }
+}
+
+$("Button1").addEventListener("click", () => $("OpenDialog1").click());
+$("OpenDialog1").addEventListener("change", () => {
+  const file = $("OpenDialog1").files[0];
+  $("OpenDialog1").value = "";
+  if (file) loadFile(file);
+});
+document.addEventListener("dragover", (event) => {
+  if (event.dataTransfer && [...event.dataTransfer.types].includes("Files")) event.preventDefault();
+});
+document.addEventListener("drop", (event) => {
+  const file = event.dataTransfer && event.dataTransfer.files[0];
+  if (!file) return;
+  event.preventDefault();
+  loadFile(file);
+});
+
+// --- the other controls -----------------------------------------------------
+
+for (const id of ["SpinEdit1", "PixelsPerCellEdit"]) {
+  const input = $(id);
+  input.addEventListener("input", () => {
+    placeFrame();
+    pageChanged();
+  });
+  // The spinner's arrows: a step up or down, the value kept in range.
+  input.addEventListener("keydown", (event) => {
+    const step = { ArrowUp: 1, ArrowDown: -1, PageUp: 10, PageDown: -10 }[event.key];
+    if (!step) return;
+    input.value = String(spinValue(input) + step);
+    clampSpin(input);
+    placeFrame();
+    pageChanged();
+    event.preventDefault();
+  });
+  input.addEventListener("blur", () => {
+    clampSpin(input);
+    placeFrame();
+    pageChanged();
+  });
+}
+for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox"]) {
+  $(id).addEventListener("input", pageChanged);
+  $(id).addEventListener("change", pageChanged);
+}
+
+// 全体: the frame over the largest centred square, K to match, and the
+// whole picture in sight.
+async function wholePicture() {
+  clampSpin($("SpinEdit1"));
+  const [w, h] = pictureSize();
+  // The engine's frame for a picture, the view's own area without one.
+  const answer = state.width > 0 ? await ask({ type: "whole", n: cells() }) : wholeOfArea(w, h, cells());
+  if (!answer.ok) return showMessages(answer.messages);
+  $("PixelsPerCellEdit").value = String(answer.k);
+  state.x0 = answer.x0;
+  state.y0 = answer.y0;
+  if (state.width > 0) {
+    state.fitting = true;
+    state.zoom = fitZoom();
+    showZoomInBox();
+  }
+  layout();
+  draw();
+  pageChanged();
+}
+$("WholePictureButton").addEventListener("click", wholePicture);
+function wholeOfArea(w, h, n) {
+  const k = Math.min(Math.max(1, Math.floor(Math.min(w, h) / n)), Limits.maxK);
+  return { ok: true, k, x0: Math.floor((w - n * k) / 2), y0: Math.floor((h - n * k) / 2) };
+}
+
+// For the benchmarks (web/tests/bench.mjs): a picture's file to its page at
+// 全体, as a user gets there, in milliseconds.
+window.korinaBenchWholePage = async (file, n) => {
+  const t0 = performance.now();
+  $("SpinEdit1").value = String(n);
+  await loadFile(file);
+  await wholePicture();
+  await currentPage();
+  return performance.now() - t0;
+};
+
+layout();
+draw();
+pageChanged();

@@ -1,0 +1,367 @@
+// Drives ＫＯＲＩＮＡ's web page (build-web/web) in Debian's headless
+// Chromium and Firefox ESR, as a user would: pictures loaded through
+// OpenDialog1, settings typed into the controls, the frame placed by clicks
+// and drags on Image1. Every page saved must be byte for byte the page of
+// `korina export` with the same settings. Fixtures are made here.
+//
+//   node page-test.mjs --korina build/korina --page build-web/web [--browser chrome|firefox]...
+import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import url from "node:url";
+
+const require = createRequire(import.meta.url);
+const puppeteer = require("puppeteer-core");
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] : fallback;
+};
+const korina = path.resolve(option("--korina", "build/korina"));
+const pageDir = path.resolve(option("--page", "build-web/web"));
+const browsers = args.includes("--browser")
+  ? args.filter((a, i) => args[i - 1] === "--browser")
+  : ["chrome", "firefox"];
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "korina-web-test-"));
+process.on("exit", () => fs.rmSync(work, { recursive: true, force: true }));
+let failures = 0;
+function check(ok, what) {
+  if (ok) {
+    console.log("  ok   " + what);
+  } else {
+    failures++;
+    console.log("  FAIL " + what);
+  }
+}
+
+// --- fixtures ---------------------------------------------------------------
+
+// A photograph-like picture: smooth colours with fine detail, so that every
+// sampling and every decoder setting shows in the pixels.
+function writePpm(file, width, height) {
+  const header = Buffer.from(`P6\n${width} ${height}\n255\n`);
+  const pixels = Buffer.alloc(width * height * 3);
+  let seed = 12345;
+  const noise = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) % 17) - 8;
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 3;
+      pixels[i] = Math.max(0, Math.min(255, (x * 255) / width + noise()));
+      pixels[i + 1] = Math.max(0, Math.min(255, 128 + 100 * Math.sin(x / 9 + y / 13) + noise()));
+      pixels[i + 2] = Math.max(0, Math.min(255, (y * 255) / height + noise()));
+    }
+  fs.writeFileSync(file, Buffer.concat([header, pixels]));
+}
+
+// An Exif APP1 segment with the orientation tag, put after the start marker.
+function withOrientation(jpeg, orientation) {
+  const tiff = Buffer.from([
+    0x4d, 0x4d, 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08, // big-endian TIFF, IFD0 at 8
+    0x00, 0x01, // one entry
+    0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, orientation, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, // no next IFD
+  ]);
+  const body = Buffer.concat([Buffer.from("Exif\0\0", "latin1"), tiff]);
+  const length = Buffer.alloc(2);
+  length.writeUInt16BE(body.length + 2);
+  return Buffer.concat([jpeg.subarray(0, 2), Buffer.from([0xff, 0xe1]), length, body, jpeg.subarray(2)]);
+}
+
+function makeFixtures() {
+  const f = (name) => path.join(work, name);
+  writePpm(f("photo.ppm"), 240, 180);
+  const cjpeg = (name, ...options) =>
+    fs.writeFileSync(f(name), execFileSync("cjpeg", [...options, "-quality", "90", f("photo.ppm")]));
+  cjpeg("s444.jpg", "-sample", "1x1");
+  cjpeg("s422.jpg", "-sample", "2x1");
+  cjpeg("s420.jpg", "-sample", "2x2");
+  cjpeg("s440.jpg", "-sample", "1x2");
+  cjpeg("progressive.jpg", "-progressive");
+  cjpeg("restart.jpg", "-restart", "1");
+  cjpeg("grey.jpg", "-grayscale");
+  fs.writeFileSync(f("turned.jpg"), withOrientation(fs.readFileSync(f("s420.jpg")), 6));
+  fs.writeFileSync(f("mirrored.jpg"), withOrientation(fs.readFileSync(f("s444.jpg")), 7));
+  execFileSync("convert", [f("photo.ppm"), "BMP3:" + f("photo.bmp")]);
+  execFileSync("convert", [f("photo.ppm"), "-colors", "64", f("photo.gif")]);
+  // Partly transparent: a soft-edged disc, opaque in the middle.
+  execFileSync("convert", [
+    f("photo.ppm"), "(", "-size", "240x180", "radial-gradient:white-black", ")",
+    "-alpha", "off", "-compose", "CopyOpacity", "-composite", "-define", "png:color-type=6", "PNG32:" + f("alpha.png"),
+  ]);
+  // 16 bits a sample, with a gamma that is not sRGB's: the desktop shows the
+  // stored values, brought to 8 bits.
+  execFileSync("convert", [
+    f("alpha.png"), "-depth", "16", "-set", "gamma", "0.8", "-define", "png:color-type=6", "PNG64:" + f("wide.png"),
+  ]);
+  // A palette with partly transparent entries.
+  execFileSync("convert", [f("alpha.png"), "-colors", "50", "PNG8:" + f("palette.png")]);
+  // Damaged and unknown files.
+  const good = fs.readFileSync(f("s420.jpg"));
+  fs.writeFileSync(f("damaged.jpg"), Buffer.concat([Buffer.from([0xff, 0xd8, 0x12, 0x34]), good.subarray(40, 400)]));
+  fs.writeFileSync(f("damaged.png"), Buffer.concat([Buffer.from("\x89PNG\r\n\x1a\n", "latin1"), good.subarray(0, 300)]));
+  fs.writeFileSync(f("photo.xyz"), good);
+  return f;
+}
+
+// --- the cases: a picture, the settings, how the frame gets there -----------
+
+const titleOfAll = "～①㈱髙 <&\"";
+const cases = [
+  { picture: "s444.jpg", click: [10, 20], n: 32 },
+  { picture: "s422.jpg", click: [100, 90], drag: [-37, 12], n: 40, glyph: "■", title: titleOfAll },
+  { picture: "s420.jpg", whole: true, n: 50, glyph: "★" },
+  { picture: "s440.jpg", click: [5, 7], n: 45, k: 3, background: "#102030", square: true },
+  { picture: "progressive.jpg", click: [200, 150], n: 60, glyph: "▲" },
+  { picture: "restart.jpg", click: [5, 5], keys: [["ArrowLeft", 26], ["ArrowUp", 16], ["ArrowDown", 1]], n: 35, glyph: "▼", title: "€ 😀" },
+  { picture: "grey.jpg", click: [30, 30], n: 33, glyph: "◆", k: 2 },
+  { picture: "turned.jpg", whole: true, n: 64 },
+  { picture: "mirrored.jpg", click: [60, 70], n: 32, k: 4 },
+  { picture: "photo.bmp", click: [0, 0], n: 99, glyph: "★" },
+  { picture: "alpha.png", whole: true, n: 48, background: "#33CC99" },
+  { picture: "alpha.png", click: [80, 50], n: 32, background: "#FF0000" },
+  { picture: "wide.png", whole: true, n: 40, background: "#000000" },
+  { picture: "palette.png", click: [20, 30], n: 32, k: 5, background: "#8080FF" },
+  { picture: "photo.gif", whole: true, n: 99, glyph: "■", square: true },
+];
+
+function expectedPage(f, c, frame) {
+  const out = path.join(work, "expected.html");
+  const options = ["export", f(c.picture), "-o", out, "-q", "-n", String(c.n)];
+  if (c.whole) options.push("--whole");
+  else options.push("--at", `${frame.x0},${frame.y0}`, "-k", String(c.k || 1));
+  options.push("--glyph", c.glyph || "●", "--title", c.title || "");
+  options.push("--background", c.background || "#FFFFFF");
+  if (c.square) options.push("--square");
+  execFileSync(korina, options, { stdio: ["ignore", "ignore", "inherit"] });
+  return fs.readFileSync(out);
+}
+
+// --- driving the page -------------------------------------------------------
+
+async function launch(kind) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `korina-${kind}-profile-`));
+  // Whatever a browser keeps beside its profile goes to the same folder.
+  const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile };
+  const common = { headless: true, userDataDir: profile, env };
+  const browser =
+    kind === "chrome"
+      ? await puppeteer.launch({
+          ...common,
+          browser: "chrome",
+          executablePath: "/usr/bin/chromium",
+          args: [
+            "--no-sandbox", "--disable-background-networking", "--disable-component-update",
+            "--disable-sync", "--no-first-run", "--lang=ja",
+          ],
+        })
+      : await puppeteer.launch({
+          ...common,
+          browser: "firefox",
+          executablePath: "/usr/bin/firefox-esr",
+          extraPrefsFirefox: { "network.proxy.type": 0, "browser.download.useDownloadDir": true },
+        });
+  return { browser, profile };
+}
+
+async function openPage(browser) {
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => console.log("  page error: " + e.message));
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.goto(url.pathToFileURL(path.join(pageDir, "index.html")).href);
+  await page.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+  // The download's bytes and name, as the page hands them to the browser.
+  await page.evaluate(() => {
+    window.savedPages = [];
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.download) {
+        const name = this.download;
+        fetch(this.href)
+          .then((r) => r.arrayBuffer())
+          .then((b) => window.savedPages.push({ name, bytes: Array.from(new Uint8Array(b)) }));
+        return;
+      }
+      return click.call(this);
+    };
+  });
+  return page;
+}
+
+async function settle(page) {
+  // Two animation frames and no build in flight: the page shows every change.
+  await page.evaluate(
+    () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50))))
+  );
+}
+
+async function load(page, file) {
+  const before = await page.$eval("#Message", (e) => e.textContent);
+  const input = await page.$("#OpenDialog1");
+  await page.evaluate(() => {
+    window.loadDone = false;
+  });
+  await input.uploadFile(file);
+  await page.waitForFunction(() => !document.getElementById("Button1").disabled, { timeout: 60000 });
+  await settle(page);
+  return before;
+}
+
+async function setValue(page, id, value) {
+  await page.$eval(
+    "#" + id,
+    (e, v) => {
+      if (e.type === "checkbox") e.checked = v;
+      else e.value = v;
+      e.dispatchEvent(new Event("input", { bubbles: true }));
+      e.dispatchEvent(new Event("change", { bubbles: true }));
+      e.dispatchEvent(new Event("blur"));
+    },
+    value
+  );
+}
+
+async function typeInto(page, id, text) {
+  await page.focus("#" + id);
+  await page.$eval("#" + id, (e) => e.select());
+  await page.keyboard.press("Backspace");
+  if (text.length) await page.keyboard.type(text);
+  await page.keyboard.press("Tab");
+}
+
+// Where picture pixel (x, y) is on the screen at zoom 1.
+async function screenPoint(page, x, y) {
+  const r = await page.$eval("#Sizer", (e) => {
+    const b = e.getBoundingClientRect();
+    return { left: b.left, top: b.top };
+  });
+  return [r.left + x + 0.5, r.top + y + 0.5];
+}
+
+async function savedPage(page) {
+  await page.evaluate(() => {
+    window.savedPages = [];
+  });
+  await page.click("#Button2");
+  await page.waitForFunction(() => window.savedPages.length > 0, { timeout: 30000 });
+  const saved = await page.evaluate(() => window.savedPages[0]);
+  return { name: saved.name, bytes: Buffer.from(saved.bytes) };
+}
+
+async function runCase(page, f, c) {
+  await page.$eval("#ZoomBox", (e) => {
+    e.value = "1";
+    e.dispatchEvent(new Event("change"));
+  });
+  await load(page, f(c.picture));
+  await typeInto(page, "SpinEdit1", String(c.n));
+  await typeInto(page, "PixelsPerCellEdit", String(c.k || 1));
+  await typeInto(page, "edit1", c.glyph || "●");
+  await typeInto(page, "Edit2", c.title || "");
+  await setValue(page, "Shape2", (c.background || "#FFFFFF").toLowerCase());
+  await setValue(page, "SquareCellsBox", !!c.square);
+  if (c.whole) {
+    await page.click("#WholePictureButton");
+  } else {
+    const [cx, cy] = c.click;
+    await page.mouse.click(...(await screenPoint(page, cx, cy)));
+    if (c.drag) {
+      const [fx, fy] = await screenPoint(page, cx + 2, cy + 2);
+      await page.mouse.move(fx, fy);
+      await page.mouse.down();
+      await page.mouse.move(fx + c.drag[0] / 2, fy + c.drag[1] / 2);
+      await page.mouse.move(fx + c.drag[0], fy + c.drag[1]);
+      await page.mouse.up();
+    }
+    // The keys move it by a pixel (off the picture too); the picture has
+    // the focus after the click.
+    for (const [key, times] of c.keys || []) for (let i = 0; i < times; i++) await page.keyboard.press(key);
+  }
+  await settle(page);
+  const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
+  const saved = await savedPage(page);
+  const expected = expectedPage(f, c, frame);
+  const what = `${c.picture} N=${c.n} ${c.whole ? "全体" : `at ${frame.x0},${frame.y0} K=${c.k || 1}`}`;
+  const same = saved.bytes.equals(expected);
+  check(same, what + ": the saved page is korina export's");
+  if (!same && process.env.KORINA_WEB_KEEP) {
+    fs.mkdirSync(process.env.KORINA_WEB_KEEP, { recursive: true });
+    fs.writeFileSync(path.join(process.env.KORINA_WEB_KEEP, c.picture + ".web.html"), saved.bytes);
+    fs.writeFileSync(path.join(process.env.KORINA_WEB_KEEP, c.picture + ".korina.html"), expected);
+  }
+  check(saved.name === c.picture.replace(/\.[^.]*$/, "") + ".html", what + ": named " + saved.name);
+  return saved;
+}
+
+async function badInput(page, f) {
+  await load(page, f("s444.jpg"));
+  const before = await savedPage(page);
+  const shown = await page.$eval("#ByteCount", (e) => e.textContent);
+  for (const [file, message] of [
+    // The library's messages, as the window shows them.
+    ["damaged.jpg", "Bogus Huffman table definition"],
+    ["damaged.png", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
+    ["photo.xyz", "拡張子 .xyz の画像形式は処理できません."],
+  ]) {
+    await load(page, f(file));
+    const text = await page.$eval("#Message", (e) => e.textContent);
+    check(text.includes(message), `${file}: the message "${text}"`);
+    const after = await savedPage(page);
+    check(after.bytes.equals(before.bytes) && after.name === before.name, `${file}: the picture and page stay`);
+    check((await page.$eval("#ByteCount", (e) => e.textContent)) === shown, `${file}: the byte count stays`);
+  }
+}
+
+async function previewShowsCells(page, n) {
+  const preview = await page.$("#Preview");
+  const frame = await preview.contentFrame();
+  await frame.waitForFunction((n) => document.querySelectorAll("font[color]").length > 0, {}, n);
+  const r = await frame.evaluate(() => ({
+    charset: document.characterSet,
+    glyphs: document.body.textContent.replace(/\s/g, "").length,
+    rows: document.querySelectorAll("br").length,
+  }));
+  check(r.charset === "Shift_JIS", `the preview reads as ${r.charset}`);
+  check(r.glyphs === n * n && r.rows === n, `the preview shows ${r.glyphs} glyphs in ${r.rows} rows (N = ${n})`);
+}
+
+// From file:// with the network cut: the page starts, loads a picture and
+// builds its page, and asks for nothing but its own files.
+async function worksOffline(browser, kind, f) {
+  const page = await browser.newPage();
+  const asked = [];
+  page.on("request", (r) => asked.push(r.url()));
+  if (kind === "chrome") await page.setOfflineMode(true);
+  await page.goto(url.pathToFileURL(path.join(pageDir, "index.html")).href);
+  await page.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+  const before = await page.$eval("#ByteCount", (e) => e.textContent);
+  await load(page, f("s420.jpg"));
+  const after = await page.$eval("#ByteCount", (e) => e.textContent);
+  check(after !== before && after.endsWith(" バイト"), `offline from file://: a picture's page is built (${after})`);
+  const outside = asked.filter((u) => !/^(file|blob|data):/.test(u));
+  check(outside.length === 0, `offline from file://: nothing asked of the network (${outside.join(" ") || "none"})`);
+  await page.close();
+}
+
+const f = makeFixtures();
+for (const kind of browsers) {
+  console.log(`${kind}:`);
+  const { browser, profile } = await launch(kind);
+  try {
+    await worksOffline(browser, kind, f);
+    const page = await openPage(browser);
+    for (const c of cases) await runCase(page, f, c);
+    await previewShowsCells(page, 99);
+    await badInput(page, f);
+    await page.close();
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+fs.rmSync(work, { recursive: true, force: true });
+console.log(failures ? `${failures} failed` : "all passed");
+process.exit(failures ? 1 : 0);

@@ -1,0 +1,142 @@
+// The page's worker: runs the engine, so that a long decode never holds up
+// the page. Every request gets one answer with the same id.
+"use strict";
+
+let engine = null;
+const ready = KorinaEngine().then((m) => {
+  engine = m;
+});
+
+// Progress of a decode, reported from inside the engine.
+self.korinaProgress = (position, total) => {
+  self.postMessage({ type: "progress", position, total });
+};
+
+function messagesOf(m) {
+  return m.UTF8ToString(m._KorinaMessages()).split("\n").filter((t) => t.length > 0);
+}
+
+function withString(m, text, use) {
+  const size = m.lengthBytesUTF8(text) + 1;
+  const p = m._malloc(size);
+  if (!p) throw new Error("メモリが不足しています.");
+  try {
+    m.stringToUTF8(text, p, size);
+    return use(p);
+  } finally {
+    m._free(p);
+  }
+}
+
+// The picture for the page's view, made here so that the page's own thread
+// only draws: the whole picture, and for a large one a smaller copy that
+// the view draws from below full size.
+async function pictureAnswer(m, answer) {
+  const width = m._KorinaWidth();
+  const height = m._KorinaHeight();
+  const p = m._KorinaRgba();
+  if (!p) return { ...answer, ok: false, messages: messagesOf(m) };
+  const rgba = new Uint8ClampedArray(m.HEAPU8.buffer, p, width * height * 4);
+  const bitmap = await createImageBitmap(new ImageData(rgba.slice(), width, height));
+  m._KorinaFreeRgba();
+  const longest = Math.max(width, height);
+  let reduced = null;
+  if (longest > 2048) {
+    const scale = 2048 / longest;
+    reduced = await createImageBitmap(bitmap, {
+      resizeWidth: Math.max(1, Math.round(width * scale)),
+      resizeHeight: Math.max(1, Math.round(height * scale)),
+      resizeQuality: "high",
+    });
+  }
+  const transfer = reduced ? [bitmap, reduced] : [bitmap];
+  return { ...answer, width, height, bitmap, reduced, transfer };
+}
+
+// GIF and WebP: the browser's decoder, read back unpremultiplied and
+// without colour conversion.
+async function browserPixels(bytes) {
+  const bitmap = await createImageBitmap(new Blob([bytes]), {
+    premultiplyAlpha: "none",
+    colorSpaceConversion: "none",
+  });
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const context = canvas.getContext("2d", { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  const data = context.getImageData(0, 0, bitmap.width, bitmap.height);
+  bitmap.close();
+  return data;
+}
+
+async function load(m, request) {
+  const bytes = new Uint8Array(request.bytes);
+  const p = m._malloc(Math.max(1, bytes.length));
+  if (!p) return { ok: false, messages: ["メモリが不足しています."] };
+  let result;
+  try {
+    m.HEAPU8.set(bytes, p);
+    result = withString(m, request.name, (name) => m._KorinaLoad(p, bytes.length, name));
+  } finally {
+    m._free(p);
+  }
+  if (result === 2) {
+    let data;
+    try {
+      data = await browserPixels(bytes);
+    } catch (e) {
+      return { ok: false, messages: ["ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."] };
+    }
+    const q = m._malloc(Math.max(1, data.data.length));
+    if (!q) return { ok: false, messages: ["メモリが不足しています."] };
+    try {
+      m.HEAPU8.set(data.data, q);
+      result = m._KorinaSetPixels(q, data.width, data.height);
+    } finally {
+      m._free(q);
+    }
+  }
+  if (result !== 1) return { ok: false, messages: messagesOf(m) };
+  return await pictureAnswer(m, { ok: true, messages: messagesOf(m) });
+}
+
+function page(m, request) {
+  const lines = Object.entries(request.settings).map(
+    ([name, value]) => name + "=" + encodeURIComponent(String(value))
+  );
+  const ok = withString(m, lines.join("\n"), (text) => m._KorinaBuildPage(text));
+  if (!ok) return { ok: false, messages: messagesOf(m) };
+  const p = m._KorinaPageBytes();
+  const bytes = m.HEAPU8.slice(p, p + m._KorinaPageSize()).buffer;
+  const answer = { ok: true, messages: [], bytes, transfer: [bytes] };
+  if (request.clipboard) answer.text = m.UTF8ToString(m._KorinaPageUtf8());
+  return answer;
+}
+
+function wholeFrame(m, request) {
+  const out = m._malloc(12);
+  try {
+    if (!m._KorinaWholeFrame(request.n, out)) return { ok: false, messages: messagesOf(m) };
+    const v = new Int32Array(m.HEAPU8.buffer, out, 3);
+    return { ok: true, k: v[0], x0: v[1], y0: v[2] };
+  } finally {
+    m._free(out);
+  }
+}
+
+self.onmessage = async (event) => {
+  const request = event.data;
+  await ready;
+  let answer;
+  try {
+    if (request.type === "load") answer = await load(engine, request);
+    else if (request.type === "page") answer = page(engine, request);
+    else if (request.type === "whole") answer = wholeFrame(engine, request);
+    else answer = { ok: false, messages: ["unknown request " + request.type] };
+  } catch (e) {
+    // An allocation the browser refused ends up here.
+    answer = { ok: false, messages: ["メモリが不足しています."], detail: String(e) };
+  }
+  const transfer = answer.transfer || [];
+  delete answer.transfer;
+  self.postMessage({ type: "answer", id: request.id, ...answer }, transfer);
+};
