@@ -32,6 +32,10 @@ else
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
 fi
+# The browsers keep crash reports under the user's folders whatever profile
+# they are given: here they go to the run's own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+mkdir -p "$HOME"
 
 # 99 cells of 10 px and the body's margins fit; the page is centred.
 width=1100

@@ -45,6 +45,10 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The browsers keep crash reports under the user's folders whatever profile
+# they are given: here they go to the run's own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+mkdir -p "$HOME"
 if [ -n "$fonts" ]; then
   mkdir "$work/fontcache"
   cat >"$work/fonts.conf" <<CONF
