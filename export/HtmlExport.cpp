@@ -1,36 +1,44 @@
 #include "export/HtmlExport.h"
 
+#include "export/PageText.h"
+#include "platform/Checked.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgressBar.h"
 
 TTextArtPage BuildExportPage(const TExportInputs& inputs, const TReadPixel& readPixel,
                              const TRowDone& onRowDone, TLimitReport* limitReport)
 {
-    if (inputs.maxBytes <= 0)
+    // A count the builder refuses is left to it.
+    if (inputs.maxBytes <= 0 || inputs.n < 1 || inputs.n >= TTextArtPage::MaxPageLines)
         return BuildTextArtPage(readPixel, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
                                 inputs.background, onRowDone, inputs.square);
 
-    // The cells as the builder reads them, in its order, and their page.
-    std::vector<TColor> cells;
-    cells.reserve(inputs.n > 0 && inputs.n < TTextArtPage::MaxPageLines ? size_t(inputs.n) * size_t(inputs.n)
-                                                                        : 0);
+    // The cells as the builder reads them, in its order, read once; only the
+    // page that is given is built.
+    const size_t n = size_t(inputs.n);
+    std::vector<TColor> cells(n * n);
+    for (int32_t i = 0; i < inputs.n; ++i) {
+        const int32_t y = CheckedAdd(inputs.y0, i);
+        for (int32_t j = 0; j < inputs.n; ++j)
+            cells[size_t(i) * n + size_t(j)] = ResolveColor(readPixel(CheckedAdd(inputs.x0, j), y));
+        if (onRowDone)
+            onRowDone(i);
+    }
     const auto pageOf = [&inputs](const TReadPixel& read, const TRowDone& rowDone) {
         return BuildTextArtPage(read, inputs.x0, inputs.y0, inputs.n, inputs.glyph, inputs.title,
                                 inputs.background, rowDone, inputs.square);
     };
-    TTextArtPage exact = pageOf(
-        [&](int32_t x, int32_t y) {
-            const TColor c = ResolveColor(readPixel(x, y));
-            cells.push_back(c);
-            return c;
-        },
-        onRowDone);
+    // Its size less the run tags, from the page of one cell.
+    const TTextArtPage oneCell =
+        BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, inputs.glyph, inputs.title,
+                         inputs.background, {}, inputs.square);
+    const int64_t fixed = PageBytesWithoutRuns(PageByteCount(oneCell), inputs.n, inputs.glyph.size());
     // The builder asks for the cells row by row, from (x0, y0).
     const auto fromCells = [&inputs, &pageOf](const std::vector<TColor>& colours) {
         size_t next = 0;
         return pageOf([&colours, &next](int32_t, int32_t) { return colours[next++]; }, {});
     };
-    return LimitPageSize(std::move(exact), cells, inputs.maxBytes, fromCells, limitReport);
+    return LimitPageSize(cells, fixed, inputs.maxBytes, fromCells, limitReport);
 }
 
 bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,

@@ -248,24 +248,45 @@ std::vector<TColor> TRunMerge::Colours(double t) const
 TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells, int64_t maxBytes,
                            const TBuildFromCells& build, TLimitReport* report)
 {
-    const int64_t exactSize = PageByteCount(exact);
-    if (exactSize <= maxBytes) {
+    // Only the run tags change with the colours: the rest of the page, its
+    // characters, row ends, header and footer, is the same for every
+    // tolerance.
+    const int64_t fixed = PageByteCount(exact) - kRunTagBytes * RunCount(cells);
+    if (PageByteCount(exact) <= maxBytes) {
         if (report) {
             report->cells = cells;
             report->difference = {};
         }
         return exact;
     }
-    // Only the run tags change with the colours: the rest of the page, its
-    // characters, row ends, header and footer, is the same for every
-    // tolerance.
-    const int64_t fixed = exactSize - kRunTagBytes * RunCount(cells);
+    // Its memory serves the page that replaces it.
+    exact = {};
+    return LimitPageSize(cells, fixed, maxBytes, build, report);
+}
+
+TTextArtPage LimitPageSize(const std::vector<TColor>& cells, int64_t fixed, int64_t maxBytes,
+                           const TBuildFromCells& build, TLimitReport* report)
+{
+    // The page is built once, as the one it gives: its size is counted
+    // first, and the builder's size checked against the count.
+    const auto built = [&build, fixed](const std::vector<TColor>& colours, int64_t runs) {
+        TTextArtPage page = build(colours);
+        if (PageByteCount(page) != fixed + kRunTagBytes * runs)
+            throw std::logic_error("the limited page's size was counted wrong");
+        return page;
+    };
+    const int64_t exactRuns = RunCount(cells);
+    if (fixed + kRunTagBytes * exactRuns <= maxBytes) {
+        if (report) {
+            report->cells = cells;
+            report->difference = {};
+        }
+        return built(cells, exactRuns);
+    }
     const int64_t smallest = fixed + kRunTagBytes;
     if (maxBytes < smallest)
         throw Exception(SizeLimitMessage(maxBytes, smallest));
     const int64_t maxRuns = (maxBytes - fixed) / kRunTagBytes;
-    // Its memory serves the page that replaces it.
-    exact = {};
 
     const TRunMerge merge(cells);
     const auto fits = [&](double t) { return merge.RunCount(t, maxRuns) <= maxRuns; };
@@ -283,15 +304,19 @@ TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells,
     }
 
     std::vector<TColor> colours = merge.Colours(hi);
-    TTextArtPage page = build(colours);
-    if (PageByteCount(page) > maxBytes)
-        throw std::logic_error("the limited page's size was counted wrong");
+    TTextArtPage page = built(colours, RunCount(colours));
     if (report) {
         report->difference = ColourDifference(colours, cells);
         report->tolerance = hi;
         report->cells = std::move(colours);
     }
     return page;
+}
+
+int64_t PageBytesWithoutRuns(int64_t oneCellBytes, int32_t n, size_t glyphBytes)
+{
+    const int64_t cells = int64_t(n) * n;
+    return oneCellBytes - kRunTagBytes + (cells - 1) * int64_t(glyphBytes) + (n - 1) * kRowEndBytes;
 }
 
 TColourDifference ColourDifference(const std::vector<TColor>& page, const std::vector<TColor>& original)

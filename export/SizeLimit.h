@@ -16,6 +16,8 @@
 // The bytes a colour run's tag adds to a page: every run but the first
 // opens with one, and the first one's missing "</font>" is the closing line.
 inline constexpr int64_t kRunTagBytes = 29;
+// The bytes each row adds after its cells: "<BR>" and the line end.
+inline constexpr int64_t kRowEndBytes = 6;
 
 // The CIEDE2000 difference between a page's cells and the cells it was
 // made from.
@@ -68,6 +70,16 @@ private:
 // their difference from `cells`.
 TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells, int64_t maxBytes,
                            const TBuildFromCells& build, TLimitReport* report = nullptr);
+
+// The same page, building only the page it gives: `fixed` is the size of
+// the page of `cells` less its run tags, so that a page of R runs is
+// fixed + kRunTagBytes * R bytes.
+TTextArtPage LimitPageSize(const std::vector<TColor>& cells, int64_t fixed, int64_t maxBytes,
+                           const TBuildFromCells& build, TLimitReport* report = nullptr);
+
+// `fixed` for the N x N page whose 1 x 1 page, with the same glyph, title,
+// background and header, has oneCellBytes.
+int64_t PageBytesWithoutRuns(int64_t oneCellBytes, int32_t n, size_t glyphBytes);
 
 // The CIEDE2000 difference of each cell of `page` from the same cell of
 // `original`: the mean and the largest.
