@@ -47,11 +47,21 @@ int64_t RunCount(const std::vector<TColor>& cells);
 // outlive it.
 class TRunMerge {
 public:
-    explicit TRunMerge(const std::vector<TColor>& cells);
+    // `store`, when given, is memory for the merge's Lab values that an
+    // earlier merge gave back.
+    explicit TRunMerge(const std::vector<TColor>& cells, std::vector<float> store = {});
 
     // Stops counting once the count passes `atMost` (and gives more).
     int64_t RunCount(double t, int64_t atMost = INT64_MAX) const;
+    // The merge's runs without their colours, at least RunCount(t): a count
+    // past `atMost` is the count so far taken over all cells at the rate it
+    // had when it stopped, a guess for choosing the next tolerance to try.
+    int64_t EstimatedRunCount(double t, int64_t atMost) const;
+    // The memory of the Lab values, for the next merge.
+    std::vector<float> TakeStore() && { return std::move(lab_); }
     std::vector<TColor> Colours(double t) const;
+    // The same into `colours`, whose memory it keeps when large enough.
+    void Colours(double t, std::vector<TColor>& colours) const;
 
 private:
     template <typename TRunDone>
