@@ -109,8 +109,8 @@ void BM_PreviewBuildAndPaint(benchmark::State& state)
     }
 }
 
-// The same under 上限 at half the page's size: the preview then builds the
-// page twice, merges the runs and works out the colours' difference.
+// The same under 上限 at half the page's size: the preview then merges the
+// runs, builds the merged page and works out the colours' difference.
 void BM_PreviewBuildAndPaintLimited(benchmark::State& state)
 {
     NeedGui();

@@ -1,8 +1,10 @@
 #include "export/HtmlExport.h"
 
-#include "export/Phrase.h"
 #include "export/GlyphCoverage.h"
 #include "export/LookAlike.h"
+#include "export/PageText.h"
+#include "export/Phrase.h"
+#include "platform/Checked.h"
 #include "platform/Cp932.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgressBar.h"
@@ -45,26 +47,38 @@ TTextArtPage BuildPageOfCellColours(const TExportInputs& inputs, const TReadPixe
         return BuildTextArtPage(read, inputs.x0, inputs.y0, inputs.n, characters, inputs.title,
                                 inputs.background, rowDone, inputs.square);
     };
-    if (inputs.maxBytes <= 0)
+    // A count the builder refuses is left to it.
+    if (inputs.maxBytes <= 0 || inputs.n < 1 || inputs.n >= TTextArtPage::MaxPageLines)
         return pageOf(colours, onRowDone);
 
-    // The cells as the builder reads them, in its order, and their page.
-    std::vector<TColor> cells;
-    cells.reserve(inputs.n > 0 && inputs.n < TTextArtPage::MaxPageLines ? size_t(inputs.n) * size_t(inputs.n)
-                                                                        : 0);
-    TTextArtPage exact = pageOf(
-        [&](int32_t x, int32_t y) {
-            const TColor c = ResolveColor(colours(x, y));
-            cells.push_back(c);
-            return c;
-        },
-        onRowDone);
+    // The cells as the builder reads them, in its order, read once; only the
+    // page that is given is built.
+    const size_t n = size_t(inputs.n);
+    std::vector<TColor> cells(n * n);
+    for (int32_t i = 0; i < inputs.n; ++i) {
+        const int32_t y = CheckedAdd(inputs.y0, i);
+        for (int32_t j = 0; j < inputs.n; ++j)
+            cells[size_t(i) * n + size_t(j)] = ResolveColor(colours(CheckedAdd(inputs.x0, j), y));
+        if (onRowDone)
+            onRowDone(i);
+    }
+    // Its size less the run tags: the page of one cell (the first cell's
+    // character) less that character, and every cell's own character.
+    const TTextArtPage oneCell =
+        BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, characters, inputs.title,
+                         inputs.background, {}, inputs.square);
+    int64_t characterBytes = 0;
+    for (int32_t i = 0; i < inputs.n; ++i)
+        for (int32_t j = 0; j < inputs.n; ++j)
+            characterBytes += int64_t(characters.Cell(i, j, inputs.n).size());
+    const int64_t fixed = PageBytesWithoutRuns(PageByteCount(oneCell), inputs.n, 0) -
+                          int64_t(characters.Cell(0, 0, 1).size()) + characterBytes;
     // The builder asks for the cells row by row, from (x0, y0).
     const auto fromCells = [&pageOf](const std::vector<TColor>& merged) {
         size_t next = 0;
         return pageOf([&merged, &next](int32_t, int32_t) { return merged[next++]; }, {});
     };
-    return LimitPageSize(std::move(exact), cells, inputs.maxBytes, fromCells, limitReport);
+    return LimitPageSize(cells, fixed, inputs.maxBytes, fromCells, limitReport);
 }
 
 bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,

@@ -152,8 +152,10 @@ int64_t RunCount(const std::vector<TColor>& cells)
     return runs;
 }
 
-TRunMerge::TRunMerge(const std::vector<TColor>& cells) : lab_(cells.size() * 3), cells_(cells)
+TRunMerge::TRunMerge(const std::vector<TColor>& cells, std::vector<float> store)
+    : lab_(std::move(store)), cells_(cells)
 {
+    lab_.resize(cells.size() * 3);
     const TFastLab& lab = FastLab();
     for (size_t i = 0; i < cells.size(); ++i)
         lab(cells[i], &lab_[3 * i]);
@@ -183,11 +185,14 @@ void TRunMerge::Merge(double t, TRunDone&& runDone) const
     uint64_t sumR = linear[cells[0].Red()], sumG = linear[cells[0].Green()],
              sumBlue = linear[cells[0].Blue()];
     const auto colour = [&] {
-        const uint64_t cells = uint64_t(n);
-        const uint64_t half = cells / 2;
-        return TColor::FromRgb(encode(uint32_t((sumR + half) / cells)),
-                               encode(uint32_t((sumG + half) / cells)),
-                               encode(uint32_t((sumBlue + half) / cells)));
+        // A cell alone keeps its colour: the linear table's values encode
+        // back to it. Most runs near the tolerance found are such.
+        if (n == 1)
+            return cells[first];
+        const uint64_t k = uint64_t(n);
+        const uint64_t half = k / 2;
+        return TColor::FromRgb(encode(uint32_t((sumR + half) / k)), encode(uint32_t((sumG + half) / k)),
+                               encode(uint32_t((sumBlue + half) / k)));
     };
     for (size_t i = 1; i < count; ++i) {
         const float* c = lab + 3 * i;
@@ -235,63 +240,177 @@ int64_t TRunMerge::RunCount(double t, int64_t atMost) const
     return runs;
 }
 
+int64_t TRunMerge::EstimatedRunCount(double t, int64_t atMost) const
+{
+    // The merge's runs, without their colours: neighbouring runs that come
+    // out the same colour are rare, so the count is the page's or a little
+    // more, at half the work.
+    const size_t count = cells_.size();
+    if (count == 0)
+        return 0;
+    const float t2 = float(t * t);
+    const float* lab = lab_.data();
+    int64_t runs = 1;
+    float n = 1;
+    float sumL = lab[0], sumA = lab[1], sumB = lab[2];
+    for (size_t i = 1; i < count; ++i) {
+        const float* c = lab + 3 * i;
+        const float dL = c[0] * n - sumL;
+        const float da = c[1] * n - sumA;
+        const float db = c[2] * n - sumB;
+        if (dL * dL + da * da + db * db <= t2 * n * n) {
+            n += 1;
+            sumL += c[0];
+            sumA += c[1];
+            sumB += c[2];
+            continue;
+        }
+        if (++runs > atMost)
+            return int64_t(double(runs) * double(count) / double(i + 1));
+        n = 1;
+        sumL = c[0];
+        sumA = c[1];
+        sumB = c[2];
+    }
+    return runs;
+}
+
 std::vector<TColor> TRunMerge::Colours(double t) const
 {
-    std::vector<TColor> colours(cells_.size());
+    std::vector<TColor> colours;
+    Colours(t, colours);
+    return colours;
+}
+
+void TRunMerge::Colours(double t, std::vector<TColor>& colours) const
+{
+    colours.resize(cells_.size());
     Merge(t, [&](size_t first, size_t end, TColor c) {
         std::fill(colours.begin() + ptrdiff_t(first), colours.begin() + ptrdiff_t(end), c);
         return true;
     });
-    return colours;
 }
 
 TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells, int64_t maxBytes,
                            const TBuildFromCells& build, TLimitReport* report)
 {
-    const int64_t exactSize = PageByteCount(exact);
-    if (exactSize <= maxBytes) {
+    // Only the run tags change with the colours: the rest of the page, its
+    // characters, row ends, header and footer, is the same for every
+    // tolerance.
+    const int64_t fixed = PageByteCount(exact) - kRunTagBytes * RunCount(cells);
+    if (PageByteCount(exact) <= maxBytes) {
         if (report) {
             report->cells = cells;
             report->difference = {};
         }
         return exact;
     }
-    // Only the run tags change with the colours: the rest of the page, its
-    // characters, row ends, header and footer, is the same for every
-    // tolerance.
-    const int64_t fixed = exactSize - kRunTagBytes * RunCount(cells);
+    // Its memory serves the page that replaces it.
+    exact = {};
+    return LimitPageSize(cells, fixed, maxBytes, build, report);
+}
+
+TTextArtPage LimitPageSize(const std::vector<TColor>& cells, int64_t fixed, int64_t maxBytes,
+                           const TBuildFromCells& build, TLimitReport* report)
+{
+    // The page is built once, as the one it gives: its size is counted
+    // first, and the builder's size checked against the count.
+    const auto built = [&build, fixed, maxBytes](const std::vector<TColor>& colours, int64_t runs) {
+        TTextArtPage page = build(colours);
+        if (PageByteCount(page) != fixed + kRunTagBytes * runs || PageByteCount(page) > maxBytes)
+            throw std::logic_error("the limited page's size was counted wrong");
+        return page;
+    };
+    const int64_t exactRuns = RunCount(cells);
+    if (fixed + kRunTagBytes * exactRuns <= maxBytes) {
+        if (report) {
+            report->cells = cells;
+            report->difference = {};
+        }
+        return built(cells, exactRuns);
+    }
     const int64_t smallest = fixed + kRunTagBytes;
     if (maxBytes < smallest)
         throw Exception(SizeLimitMessage(maxBytes, smallest));
     const int64_t maxRuns = (maxBytes - fixed) / kRunTagBytes;
-    // Its memory serves the page that replaces it.
-    exact = {};
 
-    const TRunMerge merge(cells);
-    const auto fits = [&](double t) { return merge.RunCount(t, maxRuns) <= maxRuns; };
-    // t = 0 is the exact page, which does not fit; kEveryCell makes one run,
-    // which does.
+    // Its Lab values' memory is kept for the next page: fresh memory costs
+    // as much again as a pass, in page faults.
+    static thread_local std::vector<float> labStore;
+    TRunMerge merge(cells, std::move(labStore));
+    // The smallest tolerance that fits, to the precision: a bracket of a
+    // tolerance lo that does not fit and one hi that does, narrowed by
+    // tries each of a pass over the cells. t = 0 is the exact page, which
+    // does not fit; kEveryCell makes one run, which does.
     double lo = 0;
-    double hi = 2;
-    while (hi < kEveryCell && !fits(hi)) {
-        lo = hi;
-        hi = std::min(hi * 2, kEveryCell);
-    }
-    while (hi - lo > std::max(kTolerancePrecision, kRelativePrecision * hi)) {
-        const double mid = (lo + hi) / 2;
-        (fits(mid) ? hi : lo) = mid;
+    double hi = kEveryCell;
+    const auto precision = [](double t) { return std::max(kTolerancePrecision, kRelativePrecision * t); };
+    // The run count falls with the tolerance roughly as a power of it: the
+    // next try is where the power through the bracket's ends (while one end
+    // is still untried, through the last two tries) meets the runs that
+    // fit, just below it when the last try fitted and just above when it did
+    // not, so that a try on each side closes the bracket; tries that keep
+    // landing on one side step further past it each time. The first try is 2.
+    int64_t runsLo = 0;
+    int64_t runsHi = 0;
+    double lastT = 0;
+    int64_t lastRuns = 0;
+    double next = 2;
+    bool lastFits = true;
+    int sameSide = 0;
+    while (hi - lo > precision(hi)) {
+        // Once both ends are tried, each try narrows the bracket by at least
+        // a 64th.
+        const double margin = runsLo > 0 && runsHi > 0 ? (hi - lo) / 64 : (hi - lo) / 4096;
+        const double t = std::clamp(next, lo + margin, hi - margin);
+        const int64_t runs = std::max<int64_t>(merge.EstimatedRunCount(t, maxRuns), 1);
+        const bool fits = runs <= maxRuns;
+        sameSide = fits == lastFits ? std::min(sameSide + 1, 20) : 1;
+        lastFits = fits;
+        (fits ? hi : lo) = t;
+        (fits ? runsHi : runsLo) = runs;
+        double power = -1;
+        if (runsLo > 0 && runsHi > 0 && runsLo != runsHi)
+            power = std::log(double(runsHi) / double(runsLo)) / std::log(hi / lo);
+        else if (lastRuns > 0 && lastRuns != runs)
+            power = std::log(double(runs) / double(lastRuns)) / std::log(t / lastT);
+        power = std::isfinite(power) ? std::clamp(power, -3.0, -0.2) : -1;
+        lastT = t;
+        lastRuns = runs;
+        const double crossing = t * std::exp(std::log(double(maxRuns) / double(runs)) / power);
+        // Past a try that fitted, one just within the precision below it
+        // would close the bracket when it does not fit, and the same above
+        // one that did not.
+        const double step = 0.45 * precision(lo) * double(1 << (sameSide - 1));
+        next = fits ? std::min(crossing - step, hi - 0.9 * precision(lo))
+                    : std::max(crossing + step, lo + 0.9 * precision(lo));
+        // A bracket under twice the precision closes with one try within it
+        // of both ends.
+        const double within = 0.95 * precision(lo);
+        if (runsLo > 0 && runsHi > 0 && hi - lo < 2 * within)
+            next = std::clamp(crossing, hi - within, lo + within);
     }
 
-    std::vector<TColor> colours = merge.Colours(hi);
-    TTextArtPage page = build(colours);
-    if (PageByteCount(page) > maxBytes)
-        throw std::logic_error("the limited page's size was counted wrong");
+    // The merged colours' memory too, unless the report keeps them.
+    static thread_local std::vector<TColor> colourStore;
+    std::vector<TColor> colours = report ? std::vector<TColor>() : std::move(colourStore);
+    merge.Colours(hi, colours);
+    TTextArtPage page = built(colours, RunCount(colours));
     if (report) {
         report->difference = ColourDifference(colours, cells);
         report->tolerance = hi;
         report->cells = std::move(colours);
+    } else {
+        colourStore = std::move(colours);
     }
+    labStore = std::move(merge).TakeStore();
     return page;
+}
+
+int64_t PageBytesWithoutRuns(int64_t oneCellBytes, int32_t n, size_t glyphBytes)
+{
+    const int64_t cells = int64_t(n) * n;
+    return oneCellBytes - kRunTagBytes + (cells - 1) * int64_t(glyphBytes) + (n - 1) * kRowEndBytes;
 }
 
 TColourDifference ColourDifference(const std::vector<TColor>& page, const std::vector<TColor>& original)

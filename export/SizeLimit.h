@@ -16,6 +16,8 @@
 // The bytes a colour run's tag adds to a page: every run but the first
 // opens with one, and the first one's missing "</font>" is the closing line.
 inline constexpr int64_t kRunTagBytes = 29;
+// The bytes each row adds after its cells: "<BR>" and the line end.
+inline constexpr int64_t kRowEndBytes = 6;
 
 // The CIEDE2000 difference between a page's cells and the cells it was
 // made from.
@@ -45,11 +47,21 @@ int64_t RunCount(const std::vector<TColor>& cells);
 // outlive it.
 class TRunMerge {
 public:
-    explicit TRunMerge(const std::vector<TColor>& cells);
+    // `store`, when given, is memory for the merge's Lab values that an
+    // earlier merge gave back.
+    explicit TRunMerge(const std::vector<TColor>& cells, std::vector<float> store = {});
 
     // Stops counting once the count passes `atMost` (and gives more).
     int64_t RunCount(double t, int64_t atMost = INT64_MAX) const;
+    // The merge's runs without their colours, at least RunCount(t): a count
+    // past `atMost` is the count so far taken over all cells at the rate it
+    // had when it stopped, a guess for choosing the next tolerance to try.
+    int64_t EstimatedRunCount(double t, int64_t atMost) const;
+    // The memory of the Lab values, for the next merge.
+    std::vector<float> TakeStore() && { return std::move(lab_); }
     std::vector<TColor> Colours(double t) const;
+    // The same into `colours`, whose memory it keeps when large enough.
+    void Colours(double t, std::vector<TColor>& colours) const;
 
 private:
     template <typename TRunDone>
@@ -68,6 +80,16 @@ private:
 // their difference from `cells`.
 TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells, int64_t maxBytes,
                            const TBuildFromCells& build, TLimitReport* report = nullptr);
+
+// The same page, building only the page it gives: `fixed` is the size of
+// the page of `cells` less its run tags, so that a page of R runs is
+// fixed + kRunTagBytes * R bytes.
+TTextArtPage LimitPageSize(const std::vector<TColor>& cells, int64_t fixed, int64_t maxBytes,
+                           const TBuildFromCells& build, TLimitReport* report = nullptr);
+
+// `fixed` for the N x N page whose 1 x 1 page, with the same glyph, title,
+// background and header, has oneCellBytes.
+int64_t PageBytesWithoutRuns(int64_t oneCellBytes, int32_t n, size_t glyphBytes);
 
 // The CIEDE2000 difference of each cell of `page` from the same cell of
 // `original`: the mean and the largest.

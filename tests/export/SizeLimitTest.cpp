@@ -152,6 +152,34 @@ TEST(SizeLimit, APageAtUnderAndBeyondTheLimit)
     }
 }
 
+// A phrase's characters differ in size from cell to cell (two bytes, or a
+// character reference for one the code page lacks): the export's count
+// still gives the builder's size, and the page under a limit holds the
+// phrase as the page without one does.
+TEST(SizeLimit, APhrasesCharactersOfEverySizeAreCounted)
+{
+    for (const char* phrase : {"A雨", "雨😀ｶﾞ!", "😀"}) {
+        TExportInputs inputs = Inputs(33, 0);
+        inputs.phrase = phrase;
+        const TTextArtPage exact = BuildExportPage(inputs, PhotoCell);
+        const int64_t exactSize = PageByteCount(exact);
+        for (int64_t limit : {exactSize, exactSize - 1, exactSize / 2}) {
+            inputs.maxBytes = limit;
+            TLimitReport report;
+            TTextArtPage page;
+            ASSERT_NO_THROW(page = BuildExportPage(inputs, PhotoCell, {}, &report)) << phrase << " " << limit;
+            EXPECT_LE(PageByteCount(page), limit) << phrase;
+            // The same characters in the same cells: the page of the
+            // report's colours without a limit is this page.
+            inputs.maxBytes = 0;
+            size_t next = 0;
+            const TTextArtPage same =
+                BuildExportPage(inputs, [&report, &next](int32_t, int32_t) { return report.cells[next++]; });
+            EXPECT_EQ(Bytes(page), Bytes(same)) << phrase << " " << limit;
+        }
+    }
+}
+
 // With no limit, or one the page meets, the export's page is today's, byte
 // for byte; under a limit it never reads a cell twice.
 TEST(SizeLimit, ALimitThePageMeetsChangesNothing)
