@@ -118,9 +118,13 @@ TNormalised Normalise(const QString& phrase)
     result.length = kept;
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
-    for (qsizetype end = clusters.toNextBoundary(); end > start;
-         start = end, end = clusters.toNextBoundary()) {
+    for (qsizetype end = clusters.toNextBoundary(); end > start; end = clusters.toNextBoundary()) {
+        // Qt's grapheme rules can fall between the halves of a surrogate
+        // pair (after U+FFFD, say); a character is never split.
+        if (end < text.size() && text[end - 1].isHighSurrogate() && text[end].isLowSurrogate())
+            continue;
         const QString cluster = text.sliced(start, end - start);
+        start = end;
         const QList<uint> codePoints = QStringView(cluster).toUcs4();
         if (ShowsNothing(codePoints.front())) {
             result.length -= int(codePoints.size());

@@ -59,6 +59,9 @@ TEST(PhraseTest, TypedTextBecomesOneFullWidthCharacterPerCell)
         {"ﾜﾞ", {"&#12535;"}, 2},
         // Outside the code page.
         {"😀a€", {"&#128512;", "\x82\x81", "&#8364;"}, 3},
+        // Qt's grapheme rules split a surrogate pair before U+1099 (the
+        // fuzzer found it); the character stays whole.
+        {"😀\u1099A", {"&#128512;", "&#4249;", "\x82\x60"}, 3},
         // A character with its marks is one cell, joined where Unicode can.
         {"か\u3099", {"\x82\xAA"}, 2},
         {"e\u0301", {"\x82\x85&#769;"}, 2},
