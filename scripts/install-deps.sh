@@ -1,6 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages this project needs, only those missing.
+#
+#   scripts/install-deps.sh [--browser-tests] [PACKAGE...]
+#
+# --browser-tests  also the npm packages the web page's tests drive the
+#                  browsers with (the test command's; starting the program
+#                  needs no network beyond Debian's archive)
 set -euo pipefail
+browser_tests=0
+if [ "${1:-}" = "--browser-tests" ]; then
+  browser_tests=1
+  shift
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -39,6 +50,7 @@ fi
 # The web page's tests drive the browsers with puppeteer-core, at the
 # version web/tests/package-lock.json pins, installed into build-web/tests
 # with npm's cache in the build folder (nothing in the user's home).
+[ "$browser_tests" -eq 1 ] || exit 0
 cd "$(dirname "$0")/.."
 tests=build-web/tests
 if ! cmp -s web/tests/package-lock.json "$tests/package-lock.json" || [ ! -d "$tests/node_modules" ]; then

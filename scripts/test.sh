@@ -15,7 +15,7 @@ case "${1:-}" in
   *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh
+scripts/install-deps.sh --browser-tests
 scripts/check-format.sh
 scripts/build.sh tests
 ctest --preset tests --parallel "$(nproc)"
