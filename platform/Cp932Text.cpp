@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/Utf8.h"
+
 namespace {
 
 // One converter per direction and thread; iconv descriptors are stateful.
@@ -50,28 +52,6 @@ Converter& FromCp932Converter()
 {
     thread_local Converter c("UTF-8", "CP932");
     return c;
-}
-
-size_t Utf8SequenceLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
-
-char32_t DecodeUtf8(const char* p, size_t n)
-{
-    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t cp = static_cast<unsigned char>(p[0]) & kLeadMask[n];
-    for (size_t i = 1; i < n; ++i)
-        cp = cp << 6 | (static_cast<unsigned char>(p[i]) & 0x3F);
-    return cp;
 }
 
 // Walks the text through the converter; onMissing gets each code point the

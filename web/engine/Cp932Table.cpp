@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/Cp932Text.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -20,47 +21,6 @@ const TCp932Entry* Find(const TCp932Entry* begin, const TCp932Entry* end, uint32
     const TCp932Entry* e =
         std::lower_bound(begin, end, key, [](const TCp932Entry& a, uint32_t k) { return a.key < k; });
     return e != end && e->key == key ? e : nullptr;
-}
-
-size_t Utf8SequenceLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
-
-char32_t DecodeUtf8(const char* p, size_t n)
-{
-    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t cp = static_cast<unsigned char>(p[0]) & kLeadMask[n];
-    for (size_t i = 1; i < n; ++i)
-        cp = cp << 6 | (static_cast<unsigned char>(p[i]) & 0x3F);
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | c >> 18);
-        out += char(0x80 | (c >> 12 & 0x3F));
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 template <typename OnMissing>

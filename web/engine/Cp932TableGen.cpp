@@ -7,45 +7,25 @@
 #include <string>
 
 #include "platform/Cp932Text.h"
+#include "platform/Utf8.h"
 
 namespace {
 
-std::string Utf8Of(char32_t c)
+std::string Utf8String(char32_t c)
 {
     std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | c >> 6);
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | c >> 12);
-        s += char(0x80 | (c >> 6 & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | c >> 18);
-        s += char(0x80 | (c >> 12 & 0x3F));
-        s += char(0x80 | (c >> 6 & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(s, c);
     return s;
 }
 
 // The one code point a UTF-8 text holds, or -1.
 long OnlyCodePoint(const std::string& s)
 {
-    if (s.empty())
+    if (s.empty() || Utf8SequenceLength(static_cast<unsigned char>(s[0])) != s.size())
         return -1;
-    const auto b = [&](size_t i) { return (unsigned char)s[i]; };
-    if (s.size() == 1 && b(0) < 0x80)
-        return b(0);
-    if (s.size() == 2 && (b(0) & 0xE0) == 0xC0)
-        return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    if (s.size() == 3 && (b(0) & 0xF0) == 0xE0)
-        return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    if (s.size() == 4 && (b(0) & 0xF8) == 0xF0)
-        return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    return -1;
+    if (s.size() == 1 && static_cast<unsigned char>(s[0]) >= 0x80)
+        return -1;
+    return long(DecodeUtf8(s.data(), s.size()));
 }
 
 }  // namespace
@@ -59,7 +39,7 @@ int main()
     for (char32_t c = 0; c < 0x110000; ++c) {
         if (c >= 0xD800 && c < 0xE000)
             continue;
-        const std::string bytes = Utf8ToCp932(Utf8Of(c));
+        const std::string bytes = Utf8ToCp932(Utf8String(c));
         if (bytes.size() > 2 || (bytes.size() > 1 && bytes[0] == '&' && bytes[1] == '#'))
             continue;
         if (bytes.empty())
