@@ -8,5 +8,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web.sh --build-only >/dev/null
 export NODE_PATH=$PWD/build-web/tests/node_modules
-cp web/tests/page-test.mjs web/tests/bench.mjs build-web/tests/
+cp web/tests/page-test.mjs web/tests/bench.mjs web/tests/browsers.mjs build-web/tests/
 exec node build-web/tests/page-test.mjs --korina build/app/korina --page build-web/web "$@"

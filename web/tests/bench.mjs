@@ -6,20 +6,14 @@
 //   meanwhile the longest task on the page's main thread;
 // - the page's start from file://, navigation to usable controls;
 // - the size of the page's scripts (the wasm is inside engine.js).
-import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import url from "node:url";
 
-const require = createRequire(import.meta.url);
-const puppeteer = require("puppeteer-core");
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? args[i + 1] : fallback;
-};
+import { launch, option } from "./browsers.mjs";
+
 const korina = path.resolve(option("--korina", "build/korina"));
 const pageDir = path.resolve(option("--page", "build-web/web"));
 const runs = Number(option("--runs", "3"));
@@ -58,15 +52,7 @@ for (let i = 0; i < runs; i++) {
   native.push(Number(process.hrtime.bigint() - t) / 1e6);
 }
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "korina-bench-profile-"));
-const browser = await puppeteer.launch({
-  browser: "chrome",
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  userDataDir: profile,
-  env: { ...process.env, HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile },
-  args: ["--no-sandbox", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
-});
+const { browser, profile } = await launch("chrome");
 const index = url.pathToFileURL(path.join(pageDir, "index.html")).href;
 try {
   // Start: navigation to the first page built (the engine is ready, every

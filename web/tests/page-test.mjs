@@ -5,26 +5,17 @@
 // `korina export` with the same settings. Fixtures are made here.
 //
 //   node page-test.mjs --korina build/korina --page build-web/web [--browser chrome|firefox]...
-import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import url from "node:url";
 
-const require = createRequire(import.meta.url);
-const puppeteer = require("puppeteer-core");
+import { launch, option, options } from "./browsers.mjs";
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? args[i + 1] : fallback;
-};
 const korina = path.resolve(option("--korina", "build/korina"));
 const pageDir = path.resolve(option("--page", "build-web/web"));
-const browsers = args.includes("--browser")
-  ? args.filter((a, i) => args[i - 1] === "--browser")
-  : ["chrome", "firefox"];
+const browsers = options("--browser").length > 0 ? options("--browser") : ["chrome", "firefox"];
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "korina-web-test-"));
 process.on("exit", () => fs.rmSync(work, { recursive: true, force: true }));
@@ -141,31 +132,6 @@ function expectedPage(f, c, frame) {
 }
 
 // --- driving the page -------------------------------------------------------
-
-async function launch(kind) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `korina-${kind}-profile-`));
-  // Whatever a browser keeps beside its profile goes to the same folder.
-  const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile };
-  const common = { headless: true, userDataDir: profile, env };
-  const browser =
-    kind === "chrome"
-      ? await puppeteer.launch({
-          ...common,
-          browser: "chrome",
-          executablePath: "/usr/bin/chromium",
-          args: [
-            "--no-sandbox", "--disable-background-networking", "--disable-component-update",
-            "--disable-sync", "--no-first-run", "--lang=ja",
-          ],
-        })
-      : await puppeteer.launch({
-          ...common,
-          browser: "firefox",
-          executablePath: "/usr/bin/firefox-esr",
-          extraPrefsFirefox: { "network.proxy.type": 0, "browser.download.useDownloadDir": true },
-        });
-  return { browser, profile };
-}
 
 async function openPage(browser) {
   const page = await browser.newPage();
@@ -349,7 +315,7 @@ async function worksOffline(browser, kind, f) {
 const f = makeFixtures();
 for (const kind of browsers) {
   console.log(`${kind}:`);
-  const { browser, profile } = await launch(kind);
+  const { browser, profile } = await launch(kind, ["--lang=ja"]);
   try {
     await worksOffline(browser, kind, f);
     const page = await openPage(browser);
