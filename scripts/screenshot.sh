@@ -24,6 +24,8 @@ work=$(mktemp -d)
 # The program's settings are the script's own: the first run starts at the
 # start values whatever the user's last run left.
 export XDG_CONFIG_HOME="$work/config"
+# The window manager keeps a cache; it goes to the run's own folder too.
+export XDG_CACHE_HOME="$work/cache"
 xvfb=""
 wm=""
 korina=""
