@@ -1,15 +1,15 @@
 #include "export/GlyphCoverage.h"
 
-#include <QList>
-#include <QString>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "export/MeasuredCoverage.h"
 #include "platform/Exceptions.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -21,10 +21,16 @@ constexpr double kSquareCell = 10;
 
 std::atomic<TGlyphInk> inkSource{nullptr};
 
+// Without Qt, so that the web page's engine has it too.
 std::u32string Characters(const std::string& utf8)
 {
-    const QList<uint> codes = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
-    return std::u32string(codes.begin(), codes.end());
+    std::u32string characters;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = std::min(Utf8SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+        characters += DecodeUtf8(utf8.data() + i, n);
+        i += n;
+    }
+    return characters;
 }
 
 }  // namespace
@@ -61,13 +67,12 @@ double GlyphCoverage(char32_t ch, TCellShape shape)
         auto at = inks.find(ch);
         if (at == inks.end()) {
             const TGlyphInk source = inkSource.load();
-            if (!source)
-                throw Exception("見た目の色: the glyph of U+" +
-                                QString::number(uint(ch), 16)
-                                    .toUpper()
-                                    .rightJustified(4, QLatin1Char('0'))
-                                    .toStdString() +
+            if (!source) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", unsigned(ch));
+                throw Exception(std::string("見た目の色: the glyph of ") + code +
                                 " is not measured, and its outline needs the window library");
+            }
             at = inks.emplace(ch, source(ch)).first;
         }
         ink = at->second;

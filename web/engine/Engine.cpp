@@ -27,6 +27,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MemoryGuard.h"
 #include "platform/Streams.h"
+#include "web/engine/GlyphInkTable.h"
 #include "web/engine/PageSettingsText.h"
 #include "web/engine/PngPixels.h"
 
@@ -55,6 +56,10 @@ std::string messages;    // of the last call, one per line
 std::string page;        // the last page built, code page 932 bytes
 TTextArtPage pageBuilt;  // and as the builder gave it
 std::vector<uint8_t> rgba;
+
+// 見た目の色 takes the inks of glyphs the browsers were not measured for
+// from the table made from the desktop's outlines.
+[[maybe_unused]] const bool glyphInksInstalled = (InstallWebGlyphInk(), true);
 
 void Message(const std::string& text)
 {
