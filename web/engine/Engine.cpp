@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "web/engine/GlyphInkTable.h"
 #include "web/engine/PageSettingsText.h"
 #include "web/engine/PngPixels.h"
+#include "web/engine/WebpPixels.h"
 
 // Progress of a decode, to the page: position out of total. (JavaScript,
 // which clang-format would take apart.)
@@ -246,8 +248,8 @@ extern "C" {
 // Loads a JPEG or BMP file's bytes, the kind told by its name as the
 // window's load command tells it. 1 when the picture was replaced; the
 // messages of the load, in the window's words, in KorinaMessages().
-// 2: a kind the browser decodes (GIF, WebP): the page hands its pixels over
-// through KorinaSetPixels.
+// 2: a kind the browser decodes (GIF, an animated WebP): the page hands its
+// pixels over through KorinaSetPixels.
 EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const char* name)
 {
     messages.clear();
@@ -260,12 +262,16 @@ EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const ch
                 return 0;
         } else {
             const std::string ext = LowerExtension(fileName);
-            if (ext == "png") {
-                TPngPixels png = DecodePng(data, size);
-                loaded.width = png.width;
-                loaded.height = png.height;
-                loaded.alpha = png.alpha;
-                loaded.pixels = std::move(png.pixels);
+            std::optional<TPngPixels> decoded;
+            if (ext == "png")
+                decoded = DecodePng(data, size);
+            else if (ext == "webp")
+                decoded = DecodeWebp(data, size);  // nothing for an animation
+            if (decoded) {
+                loaded.width = decoded->width;
+                loaded.height = decoded->height;
+                loaded.alpha = decoded->alpha;
+                loaded.pixels = std::move(decoded->pixels);
                 picture = std::move(loaded);
                 return 1;
             }
