@@ -193,6 +193,23 @@ function makeFixtures() {
   fs.writeFileSync(f("damaged.png"), Buffer.concat([Buffer.from("\x89PNG\r\n\x1a\n", "latin1"), good.subarray(0, 300)]));
   fs.writeFileSync(f("photo.xyz"), good);
   fs.writeFileSync(f("damaged.webp"), fs.readFileSync(f("alpha.webp")).subarray(0, 200));
+  // A PNG that declares 40000 x 40000 pixels: more than the engine's 4 GB.
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(40000, 0);
+  ihdr.writeUInt32BE(40000, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  fs.writeFileSync(
+    f("huge.png"),
+    Buffer.concat([
+      Buffer.from("\x89PNG\r\n\x1a\n", "latin1"),
+      pngChunk("IHDR", ihdr),
+      pngChunk("IDAT", zlib.deflateSync(Buffer.alloc(1000))),
+      pngChunk("IEND", Buffer.alloc(0)),
+    ])
+  );
+  // A progressive photograph large enough that its decode takes a while.
+  writePpm(f("large.ppm"), 2600, 2000);
+  execFileSync("cjpeg", ["-progressive", "-quality", "90", "-outfile", f("large.jpg"), f("large.ppm")]);
   return f;
 }
 
@@ -376,6 +393,7 @@ async function badInput(page, f) {
     ["damaged.png", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["damaged.webp", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["photo.xyz", "拡張子 .xyz の画像形式は処理できません."],
+    ["huge.png", "メモリが不足しています."],
   ]) {
     await load(page, f(file));
     const text = await page.$eval("#Message", (e) => e.textContent);
@@ -384,6 +402,34 @@ async function badInput(page, f) {
     check(after.bytes.equals(before.bytes) && after.name === before.name, `${file}: the picture and page stay`);
     check((await page.$eval("#ByteCount", (e) => e.textContent)) === shown, `${file}: the byte count stays`);
   }
+}
+
+// A decode that takes a while shows the progress bar, moving, and hides it
+// at the end.
+async function progressShows(page, f) {
+  await page.evaluate(() => {
+    window.progressSeen = { busy: false, value: 0 };
+    const watch = () => {
+      const bar = document.getElementById("ProgressBar1");
+      if (bar.classList.contains("busy") && getComputedStyle(bar).visibility !== "hidden") {
+        window.progressSeen.busy = true;
+        window.progressSeen.value = Math.max(window.progressSeen.value, bar.value / bar.max);
+      }
+      if (!window.progressStop) requestAnimationFrame(watch);
+    };
+    window.progressStop = false;
+    requestAnimationFrame(watch);
+  });
+  const start = Date.now();
+  await load(page, f("large.jpg"));
+  const seen = await page.evaluate(() => {
+    window.progressStop = true;
+    return { ...window.progressSeen, busyNow: document.getElementById("ProgressBar1").classList.contains("busy") };
+  });
+  const ms = Date.now() - start;
+  check(seen.busy && seen.value > 0, `a ${ms} ms decode shows the progress bar (up to ${Math.round(seen.value * 100)} %)`);
+  check(!seen.busyNow, "the bar is gone once the picture is there");
+  check((await page.$eval("#ByteCount", (e) => e.textContent)).endsWith(" バイト"), "the large picture's page is built");
 }
 
 async function previewShowsCells(page, n) {
@@ -427,6 +473,7 @@ for (const kind of browsers) {
     for (const c of cases) await runCase(page, f, c);
     await previewShowsCells(page, 99);
     await badInput(page, f);
+    await progressShows(page, f);
     await page.close();
   } finally {
     await browser.close();
