@@ -1,15 +1,15 @@
 #include "export/GlyphCoverage.h"
 
-#include <QList>
-#include <QString>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "export/MeasuredCoverage.h"
 #include "platform/Exceptions.h"
+#include "platform/UnicodeText.h"
 
 namespace {
 
@@ -23,8 +23,15 @@ std::atomic<TGlyphInk> inkSource{nullptr};
 
 std::u32string Characters(const std::string& utf8)
 {
-    const QList<uint> codes = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
-    return std::u32string(codes.begin(), codes.end());
+    return Utf8ToUtf32(utf8);
+}
+
+// "U+" and the code point in upper-case hex, at least four digits.
+std::string CodePointName(char32_t ch)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(ch));
+    return name;
 }
 
 }  // namespace
@@ -62,11 +69,7 @@ double GlyphCoverage(char32_t ch, TCellShape shape)
         if (at == inks.end()) {
             const TGlyphInk source = inkSource.load();
             if (!source)
-                throw Exception("見た目の色: the glyph of U+" +
-                                QString::number(uint(ch), 16)
-                                    .toUpper()
-                                    .rightJustified(4, QLatin1Char('0'))
-                                    .toStdString() +
+                throw Exception("見た目の色: the glyph of " + CodePointName(ch) +
                                 " is not measured, and its outline needs the window library");
             at = inks.emplace(ch, source(ch)).first;
         }
