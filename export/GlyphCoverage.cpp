@@ -9,7 +9,7 @@
 
 #include "export/MeasuredCoverage.h"
 #include "platform/Exceptions.h"
-#include "platform/Utf8.h"
+#include "platform/UnicodeText.h"
 
 namespace {
 
@@ -21,16 +21,17 @@ constexpr double kSquareCell = 10;
 
 std::atomic<TGlyphInk> inkSource{nullptr};
 
-// Without Qt, so that the web page's engine has it too.
 std::u32string Characters(const std::string& utf8)
 {
-    std::u32string characters;
-    for (size_t i = 0; i < utf8.size();) {
-        const size_t n = std::min(Utf8SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
-        characters += DecodeUtf8(utf8.data() + i, n);
-        i += n;
-    }
-    return characters;
+    return Utf8ToUtf32(utf8);
+}
+
+// "U+" and the code point in upper-case hex, at least four digits.
+std::string CodePointName(char32_t ch)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(ch));
+    return name;
 }
 
 }  // namespace
@@ -67,12 +68,9 @@ double GlyphCoverage(char32_t ch, TCellShape shape)
         auto at = inks.find(ch);
         if (at == inks.end()) {
             const TGlyphInk source = inkSource.load();
-            if (!source) {
-                char code[16];
-                std::snprintf(code, sizeof code, "U+%04X", unsigned(ch));
-                throw Exception(std::string("見た目の色: the glyph of ") + code +
+            if (!source)
+                throw Exception("見た目の色: the glyph of " + CodePointName(ch) +
                                 " is not measured, and its outline needs the window library");
-            }
             at = inks.emplace(ch, source(ch)).first;
         }
         ink = at->second;

@@ -4,14 +4,6 @@
 
 #include "export/PageUtf8.h"
 
-int64_t PageByteCount(const TTextArtPage& page)
-{
-    int64_t bytes = int64_t(page.Header.size()) + int64_t(page.Footer.size());
-    for (const std::string& line : page.Lines)
-        bytes += int64_t(line.size());
-    return bytes;
-}
-
 QString PageClipboardText(const TTextArtPage& page)
 {
     return QString::fromStdString(PageClipboardUtf8(page));
@@ -23,4 +15,11 @@ QString ByteCountText(int64_t bytes)
     // system's locale.
     static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     return japanese.toString(qlonglong(bytes)) + QStringLiteral(" バイト");
+}
+
+QString LimitedByteCountText(int64_t bytes, const TColourDifference& difference)
+{
+    return ByteCountText(bytes) + QStringLiteral(" (平均色差 %1, 最大 %2)")
+                                      .arg(difference.mean, 0, 'f', 1)
+                                      .arg(difference.largest, 0, 'f', 1);
 }

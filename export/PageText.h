@@ -4,10 +4,9 @@
 #include <QString>
 #include <cstdint>
 
+#include "export/PageUtf8.h"
+#include "export/SizeLimit.h"
 #include "export/TextArtPage.h"
-
-// The number of bytes WritePageFile writes for the page.
-int64_t PageByteCount(const TTextArtPage& page);
 
 // The page's HTML source in Unicode, for the clipboard as HTML and as plain
 // text. The page's code page 932 bytes are decoded (characters the code
@@ -18,3 +17,6 @@ QString PageClipboardText(const TTextArtPage& page);
 
 // A byte count as the user reads it: "312,455 バイト".
 QString ByteCountText(int64_t bytes);
+
+// "98,304 バイト (平均色差 1.2, 最大 4.8)"
+QString LimitedByteCountText(int64_t bytes, const TColourDifference& difference);

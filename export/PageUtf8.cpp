@@ -29,3 +29,11 @@ std::string PageClipboardUtf8(const TTextArtPage& page)
     bytes += page.Footer;
     return Cp932ToUtf8(bytes);
 }
+
+int64_t PageByteCount(const TTextArtPage& page)
+{
+    int64_t bytes = int64_t(page.Header.size()) + int64_t(page.Footer.size());
+    for (const std::string& line : page.Lines)
+        bytes += int64_t(line.size());
+    return bytes;
+}

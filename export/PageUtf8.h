@@ -1,7 +1,9 @@
-// The page's text for the clipboard, without Qt: export/PageText.h gives it
-// to the window as a QString, the web page's engine as UTF-8 bytes.
+// The page as a whole, without Qt: its size as written, and its text for the
+// clipboard, which export/PageText.h gives to the window as a QString, the
+// web page's engine as UTF-8 bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "export/TextArtPage.h"
@@ -12,3 +14,6 @@
 // travels as UTF-8 and a receiver that believes the declaration would
 // otherwise garble it.
 std::string PageClipboardUtf8(const TTextArtPage& page);
+
+// The number of bytes WritePageFile writes for the page.
+int64_t PageByteCount(const TTextArtPage& page);

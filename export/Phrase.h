@@ -1,6 +1,5 @@
-// The phrase (文字列): text the user types whose characters take the glyph's
-// place, one per cell. Pure: what it makes of a text depends on that text
-// alone.
+// The phrase (文字列) in Qt's strings, for the window and its tests: the
+// phrase's code itself is Qt-free (export/PhraseText.h).
 #pragma once
 
 #include <QString>
@@ -8,37 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "export/PageSettings.h"
-#include "export/TextArtPage.h"
+#include "export/PhraseText.h"
 
-// The characters of the cells, in order, each one a cell shows as one
-// full-width character:
-// - half-width forms become full-width: ASCII "!" to "~" U+FF01 to U+FF5E, a
-//   space U+3000, half-width katakana and their punctuation full-width
-//   katakana, ¥ and ‾ (which code page 932 would write as the one-byte
-//   "\" and "~") ￥ and ￣; a half-width sound mark ﾞ or ﾟ joins the kana
-//   before it where Unicode has the joined kana (ｶﾞ: ガ), else it is ゛ or ゜;
-// - line breaks, control characters and invisible characters (format
-//   characters such as U+200B or U+FEFF standing alone) are dropped, and so
-//   is a combining mark with no character before it to sit on;
-// - a character with its combining marks (か and U+3099, an emoji with its
-//   modifiers) is one cell, composed where Unicode has one character for it.
-// Empty when nothing is left. No limit is checked.
+// The cells' characters (NormalisedPhrase) of the text.
 QStringList PhraseCharacters(const QString& phrase);
 
-// The count that PageLimits::MaxPhraseCharacters limits: the characters as
-// typed (ｶﾞ is two, an emoji of several code points as many), the dropped
-// ones not counted.
+// The count that PageLimits::MaxPhraseCharacters limits (NormalisedPhrase).
 int PhraseLength(const QString& phrase);
-
-// "文字列は 256 文字までです (257 文字)".
-std::string PhraseTooLongMessage(int length);
 
 // The cells' characters as code page 932 bytes, a character the code page
 // lacks as its character reference. Raises Exception with
 // PhraseTooLongMessage beyond the limit.
 std::vector<std::string> PhraseCellBytes(const QString& phrase);
-
-// What the page's cells hold: the phrase's characters when it has any,
-// otherwise the glyph in every cell. Raises as PhraseCellBytes does.
-TCellCharacters PageCellCharacters(const TPageSettings& settings);

@@ -1,14 +1,14 @@
 #include "export/SizeLimit.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
 
 #include "export/ColourScience.h"
-#include "export/PageText.h"
+#include "export/PageUtf8.h"
 #include "platform/Exceptions.h"
+#include "platform/PixelLimit.h"
 
 namespace {
 
@@ -132,10 +132,10 @@ constexpr double kEveryCell = 512;
 constexpr double kTolerancePrecision = 0.01;
 constexpr double kRelativePrecision = 0.02;
 
+// Digits grouped by three with commas, as the Japanese locale writes them.
 std::string Grouped(int64_t value)
 {
-    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    return japanese.toString(qlonglong(value)).toStdString();
+    return value < 0 ? "-" + PixelLimit::Grouped(0 - uint64_t(value)) : PixelLimit::Grouped(uint64_t(value));
 }
 
 }  // namespace
@@ -441,11 +441,4 @@ TColourDifference ColourDifference(const std::vector<TColor>& page, const std::v
 std::string SizeLimitMessage(int64_t maxBytes, int64_t smallest)
 {
     return "上限 " + Grouped(maxBytes) + " バイトに収まりません (最小 " + Grouped(smallest) + " バイト)";
-}
-
-QString LimitedByteCountText(int64_t bytes, const TColourDifference& difference)
-{
-    return ByteCountText(bytes) + QStringLiteral(" (平均色差 %1, 最大 %2)")
-                                      .arg(difference.mean, 0, 'f', 1)
-                                      .arg(difference.largest, 0, 'f', 1);
 }

@@ -4,7 +4,6 @@
 // average of its cells. The smallest tolerance whose page fits is taken.
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -97,6 +96,3 @@ TColourDifference ColourDifference(const std::vector<TColor>& page, const std::v
 
 // "上限 40,000 バイトに収まりません (最小 61,214 バイト)"
 std::string SizeLimitMessage(int64_t maxBytes, int64_t smallest);
-
-// "98,304 バイト (平均色差 1.2, 最大 4.8)"
-QString LimitedByteCountText(int64_t bytes, const TColourDifference& difference);

@@ -4,7 +4,7 @@
 "use strict";
 
 const $ = (id) => document.getElementById(id);
-const Limits = { minCells: 32, maxCells: 99, minK: 1, maxK: 2046, startX0: 48, startY0: 24 };
+const Limits = { minCells: 32, maxCells: 99, minK: 1, maxK: 2046, startX0: 48, startY0: 24, bytesPerKB: 1024 };
 const ZoomLevels = [1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8];
 
 // --- the worker -----------------------------------------------------------
@@ -61,6 +61,15 @@ function cells() {
 function pixelsPerCell() {
   return Math.min(Math.max(spinValue($("PixelsPerCellEdit")), Limits.minK), Limits.maxK);
 }
+// 上限 as the window reads it: a value being typed below 0 is no limit.
+function maxBytes() {
+  return Math.min(Math.max(spinValue($("MaxBytesEdit")), 0), 9999) * Limits.bytesPerKB;
+}
+// Halves of surrogate pairs standing alone, which the phrase drops and a
+// URI component cannot hold.
+function wellFormed(text) {
+  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "");
+}
 
 // The page's settings, one object as the engine's TPageSettings: a new
 // option of the page is one more entry here (and its name in the engine's
@@ -75,6 +84,9 @@ function pageSettings() {
     title: $("Edit2").value,
     background: $("Shape2").value.toUpperCase(),
     square: $("SquareCellsBox").checked ? 1 : 0,
+    phrase: wellFormed($("PhraseEdit").value),
+    lookAlike: $("LookAlikeBox").checked ? 1 : 0,
+    maxBytes: maxBytes(),
   };
 }
 
@@ -271,6 +283,7 @@ let page = null; // { bytes, text }
 let building = false;
 let rebuild = false;
 let frameRequested = false;
+let buildMessage = ""; // the message of the last build that failed
 
 // At most one build per animation frame, and never more than one at a
 // time: the frame follows the pointer whatever the preview does.
@@ -292,12 +305,18 @@ async function buildPage() {
   const answer = await ask({ type: "page", settings: pageSettings(), clipboard: true });
   building = false;
   if (answer.ok) {
-    page = { bytes: new Uint8Array(answer.bytes), text: answer.text };
+    page = { bytes: new Uint8Array(answer.bytes), text: answer.text, limit: answer.limit };
+    // The message of a page refused before (a phrase too long) goes once
+    // a page is made again.
+    if (buildMessage && $("Message").textContent === buildMessage) showMessages([]);
+    buildMessage = "";
     showPage();
     // The first page shown: the engine is ready, every control works.
     if (window.korinaReadyAt === undefined) window.korinaReadyAt = performance.now();
   } else {
+    // The page shown before stays, as the window's does.
     showMessages(answer.messages);
+    buildMessage = $("Message").textContent;
   }
   if (rebuild) {
     rebuild = false;
@@ -307,7 +326,7 @@ async function buildPage() {
 
 let previewUrl = null;
 function showPage() {
-  $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト";
+  $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト" + (page.limit || "");
   const url = URL.createObjectURL(new Blob([page.bytes], { type: "text/html; charset=Shift_JIS" }));
   const preview = $("Preview");
   // Replaces the document without a history entry of the page's own.
@@ -419,7 +438,7 @@ document.addEventListener("drop", (event) => {
 
 // --- the other controls -----------------------------------------------------
 
-for (const id of ["SpinEdit1", "PixelsPerCellEdit"]) {
+for (const id of ["SpinEdit1", "PixelsPerCellEdit", "MaxBytesEdit"]) {
   const input = $(id);
   input.addEventListener("input", () => {
     placeFrame();
@@ -441,7 +460,7 @@ for (const id of ["SpinEdit1", "PixelsPerCellEdit"]) {
     pageChanged();
   });
 }
-for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox"]) {
+for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox", "PhraseEdit", "LookAlikeBox"]) {
   $(id).addEventListener("input", pageChanged);
   $(id).addEventListener("change", pageChanged);
 }

@@ -109,6 +109,7 @@ function page(m, request) {
   const bytes = m.HEAPU8.slice(p, p + m._KorinaPageSize()).buffer;
   const answer = { ok: true, messages: [], bytes, transfer: [bytes] };
   if (request.clipboard) answer.text = m.UTF8ToString(m._KorinaPageUtf8());
+  answer.limit = m.UTF8ToString(m._KorinaLimitText());
   return answer;
 }
 

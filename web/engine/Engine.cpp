@@ -6,6 +6,7 @@
 #include <emscripten/heap.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -16,8 +17,11 @@
 
 #include "app/JpegNames.h"
 #include "export/CellAverage.h"
+#include "export/GlyphCoverage.h"
+#include "export/PagePipeline.h"
 #include "export/PageSettings.h"
 #include "export/PageUtf8.h"
+#include "export/PhraseText.h"
 #include "export/TextArtPage.h"
 #include "jpeg/ExifTag.h"
 #include "jpeg/IJGJpeg.h"
@@ -28,6 +32,8 @@
 #include "platform/Exceptions.h"
 #include "platform/MemoryGuard.h"
 #include "platform/Streams.h"
+#include "platform/UnicodeText.h"
+#include "platform/Utf8.h"
 #include "web/engine/GlyphInkTable.h"
 #include "web/engine/PageSettingsText.h"
 #include "web/engine/PngPixels.h"
@@ -58,6 +64,8 @@ std::string messages;    // of the last call, one per line
 std::string page;        // the last page built, code page 932 bytes
 TTextArtPage pageBuilt;  // and as the builder gave it
 std::vector<uint8_t> rgba;
+bool limited = false;          // the last page was made under a size limit
+TColourDifference difference;  // and its cells' difference from the picture's
 
 // 見た目の色 takes the inks of glyphs the browsers were not measured for
 // from the table made from the desktop's outlines.
@@ -226,6 +234,36 @@ bool DecodeJpeg(const uint8_t* data, uint32_t size, TWebPicture& into)
     decoder.OutputStream = output.release();
     decoder.Decode();
     return finished;
+}
+
+// 見た目の色 takes a character's coverage from the browsers' measured table,
+// or from the glyph-ink source (the table of inks, GlyphInkTable.cpp). The
+// first character of the cells that neither has is named in the page's
+// words before any pixel is read.
+void EnsureCoverageKnown(const TPageSettings& settings)
+{
+    if (!settings.lookAlike)
+        return;
+    std::vector<std::string> characters = PhraseCharactersOfUtf8(settings.phrase);
+    if (characters.empty())
+        characters.push_back(Cp932ToUtf8(settings.glyph));
+    for (const std::string& character : characters) {
+        for (const char32_t c : Utf8ToUtf32(character)) {
+            if (MeasuredCoverage(c, TCellShape::Square))
+                continue;
+            if (HasGlyphInkSource()) {
+                GlyphCoverage(c, TCellShape::Square);  // raises for a character without ink
+                continue;
+            }
+            std::string shown;
+            AppendUtf8(shown, c);
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            throw Exception(
+                "見た目の色: 「" + shown + "」(" + code +
+                ") は字形の濃さが分からないため使えません (使える文字: ● ■ ★ ▲ ▼ ◆ ○ □ ◎ あ 永 Ａ)");
+        }
+    }
 }
 
 std::string LowerExtension(const std::string& name)
@@ -405,9 +443,13 @@ EMSCRIPTEN_KEEPALIVE int KorinaBuildPage(const char* settingsText)
         rows.Alpha = p->alpha;
         rows.Background = s.page.background;
         TCellGrid grid(rows, TCellFrame{s.page.x0, s.page.y0, s.page.n, s.k});
-        const TTextArtPage built =
-            BuildTextArtPage(grid.ReadPixel(), s.page.x0, s.page.y0, s.page.n, s.page.glyph, s.page.title,
-                             s.page.background, {}, s.page.square);
+        // The desktop's pipeline: the phrase (whose limit is checked before
+        // any pixel is read), look-alike colours, the size limit.
+        EnsureCoverageKnown(s.page);
+        TLimitReport report;
+        const TTextArtPage built = BuildExportPage(s.page, grid.ReadPixel(), {}, &report);
+        limited = s.page.maxBytes > 0;
+        difference = report.difference;
         std::string bytes = built.Header;
         for (const std::string& line : built.Lines)
             bytes += line;
@@ -429,6 +471,21 @@ EMSCRIPTEN_KEEPALIVE const char* KorinaPageBytes()
 EMSCRIPTEN_KEEPALIVE uint32_t KorinaPageSize()
 {
     return uint32_t(page.size());
+}
+
+// For a page made under a size limit, what the window's preview adds to
+// its size: " (平均色差 1.2, 最大 4.8)"; empty otherwise.
+EMSCRIPTEN_KEEPALIVE const char* KorinaLimitText()
+{
+    static std::string text;
+    text.clear();
+    if (limited) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, " (平均色差 %.1f, 最大 %.1f)", difference.mean,
+                      difference.largest);
+        text = buffer;
+    }
+    return text.c_str();
 }
 
 // The page's text for the clipboard: decoded to UTF-8, its character-set

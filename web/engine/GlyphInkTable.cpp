@@ -10,6 +10,7 @@
 
 #include "export/GlyphCoverage.h"
 #include "platform/Exceptions.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -32,11 +33,12 @@ double WebGlyphInk(char32_t ch)
 {
     const char32_t* at = std::lower_bound(std::begin(kInkCodes), std::end(kInkCodes), ch);
     if (at == std::end(kInkCodes) || *at != ch) {
+        std::string shown;
+        AppendUtf8(shown, ch);
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", unsigned(ch));
-        throw Exception(
-            std::string("見た目の色: the glyph of ") + code +
-            " is not in the web page's table of inks, which holds the characters of code page 932");
+        throw Exception("見た目の色: 「" + shown + "」(" + code +
+                        ") は字形の濃さが分からないため使えません (使える文字: コードページ 932 の文字)");
     }
     return kInks[at - std::begin(kInkCodes)];
 }

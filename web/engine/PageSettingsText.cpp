@@ -68,6 +68,17 @@ const std::map<std::string, TSetter>& Setters()
              s.page.background = TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
          }},
         {"square", [](auto& s, auto& n, auto& v) { s.page.square = Flag(n, v); }},
+        // 文字列 as typed, UTF-8; its limit is the page builder's to check.
+        {"phrase", [](auto& s, auto&, auto& v) { s.page.phrase = v; }},
+        {"lookAlike", [](auto& s, auto& n, auto& v) { s.page.lookAlike = Flag(n, v); }},
+        // 上限 in bytes, a whole number of KB; 0 is none.
+        {"maxBytes",
+         [](auto& s, auto& n, auto& v) {
+             const int64_t bytes = Integer(n, v, 0, PageLimits::MaxLimitKB * int32_t(PageLimits::BytesPerKB));
+             if (bytes % PageLimits::BytesPerKB != 0)
+                 throw Exception("設定 " + n + " の値 " + v + " は正しくありません");
+             s.page.maxBytes = bytes;
+         }},
     };
     return setters;
 }

@@ -57,7 +57,7 @@ check(engine._KorinaGlyphCoverage(0x6c38, 1) === (0.3194 + 0.3319) / 2, "永 kee
 for (const ch of ["ヷ", "😀", "é"]) {
   const got = engine._KorinaGlyphCoverage(ch.codePointAt(0), 1);
   const why = engine.UTF8ToString(engine._KorinaGlyphInkFailure());
-  check(got === -1 && why.includes("not in the web page's table of inks"), `${ch}: refused ("${why}")`);
+  check(got === -1 && why.includes(`「${ch}」`) && why.includes("字形の濃さが分からない"), `${ch}: refused ("${why}")`);
 }
 console.log(failures ? `${failures} failed` : "all passed");
 process.exit(failures ? 1 : 0);

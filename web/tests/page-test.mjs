@@ -238,6 +238,32 @@ const cases = [
   { picture: "said-opaque.webp", click: [60, 40], n: 40, background: "#FF0000" },
   { picture: "anim.webp", click: [30, 40], n: 50, glyph: "◆" },
   { picture: "photo.gif", whole: true, n: 99, glyph: "■", square: true },
+  // 文字列, 見た目の色 and 上限 KB, with K > 1 and 全体 in a few of them.
+  { picture: "s444.jpg", click: [12, 9], n: 32, phrase: "夜空にＡ★ｶﾞ" },
+  { picture: "s420.jpg", click: [100, 90], n: 36, lookAlike: true, background: "#000000" },
+  { picture: "photo.bmp", click: [3, 4], n: 32, k: 2, lookAlike: true },
+  { picture: "alpha.png", whole: true, n: 40, lookAlike: true, phrase: "■●★", background: "#336699" },
+  { picture: "s422.jpg", click: [20, 10], n: 50, maxKB: 12 },
+  { picture: "progressive.jpg", whole: true, n: 64, maxKB: 30, phrase: "星", square: true },
+  { picture: "grey.jpg", click: [9, 9], n: 40, k: 3, maxKB: 9, lookAlike: true, glyph: "■" },
+  // Characters the browsers were not measured for: their inks from the
+  // engine's table.
+  { picture: "s422.jpg", click: [50, 60], n: 32, lookAlike: true, phrase: "夜空に星〒ｱ㈱" },
+];
+
+// Phrases over one picture and frame: what the browser's Unicode data and
+// the desktop's Qt make of them must be the same page.
+const phrases = [
+  "夜空に星が降る",
+  "Hello, World! ~\\ <&\">",
+  "ｶﾞｷﾞﾊﾟｳﾞﾜﾞｸﾟｱﾞﾞ｡｢ｰ｣",
+  "か\u3099き\u3099は\u309A",
+  "\u0301あ\u0308",
+  "一行目\r\n二行目\t三",
+  "👍🏽👋🏿あ",
+  "👨\u200D👩\u200D👧\u200D👦家族",
+  "€😀ñ𠮷ฟ",
+  "\u200Bい\uFEFFe\u0301",
 ];
 
 function expectedPage(f, c, frame) {
@@ -248,6 +274,9 @@ function expectedPage(f, c, frame) {
   options.push("--glyph", c.glyph || "●", "--title", c.title || "");
   options.push("--background", c.background || "#FFFFFF");
   if (c.square) options.push("--square");
+  if (c.phrase) options.push("--phrase", c.phrase);
+  if (c.lookAlike) options.push("--look-alike");
+  if (c.maxKB) options.push("--max-bytes", String(c.maxKB * 1024));
   execFileSync(korina, options, { stdio: ["ignore", "ignore", "inherit"] });
   return fs.readFileSync(out);
 }
@@ -283,6 +312,7 @@ async function settle(page) {
   await page.evaluate(
     () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50))))
   );
+  await page.waitForFunction(() => !building && !frameRequested && !rebuild);
 }
 
 async function load(page, file) {
@@ -350,6 +380,9 @@ async function runCase(page, f, c) {
   await typeInto(page, "Edit2", c.title || "");
   await setValue(page, "Shape2", (c.background || "#FFFFFF").toLowerCase());
   await setValue(page, "SquareCellsBox", !!c.square);
+  await setValue(page, "PhraseEdit", c.phrase || "");
+  await setValue(page, "LookAlikeBox", !!c.lookAlike);
+  await typeInto(page, "MaxBytesEdit", String(c.maxKB || 0));
   if (c.whole) {
     await page.click("#WholePictureButton");
   } else {
@@ -371,7 +404,10 @@ async function runCase(page, f, c) {
   const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
   const saved = await savedPage(page);
   const expected = expectedPage(f, c, frame);
-  const what = `${c.picture} N=${c.n} ${c.whole ? "全体" : `at ${frame.x0},${frame.y0} K=${c.k || 1}`}`;
+  const options = [c.phrase && "文字列", c.lookAlike && "見た目の色", c.maxKB && `上限 ${c.maxKB} KB`].filter(Boolean);
+  const what =
+    `${c.picture} N=${c.n} ${c.whole ? "全体" : `at ${frame.x0},${frame.y0} K=${c.k || 1}`}` +
+    (options.length ? " " + options.join(" ") : "");
   const same = saved.bytes.equals(expected);
   check(same, what + ": the saved page is korina export's");
   if (!same && process.env.KORINA_WEB_KEEP) {
@@ -432,6 +468,84 @@ async function progressShows(page, f) {
   check((await page.$eval("#ByteCount", (e) => e.textContent)).endsWith(" バイト"), "the large picture's page is built");
 }
 
+async function phraseTable(page, f) {
+  const base = { picture: "s444.jpg", click: [15, 25], n: 32 };
+  await runCase(page, f, base);
+  const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
+  for (const phrase of phrases) {
+    await setValue(page, "PhraseEdit", phrase);
+    await settle(page);
+    // A text field holds no line break: the browser takes them out, as
+    // the page would.
+    const typed = await page.$eval("#PhraseEdit", (e) => e.value);
+    const saved = await savedPage(page);
+    const same = saved.bytes.equals(expectedPage(f, { ...base, phrase: typed }, frame));
+    check(same, `文字列 ${JSON.stringify(phrase)}: the saved page is korina export's`);
+    if (!same && process.env.KORINA_WEB_KEEP) {
+      fs.mkdirSync(process.env.KORINA_WEB_KEEP, { recursive: true });
+      fs.writeFileSync(path.join(process.env.KORINA_WEB_KEEP, "phrase.web.html"), saved.bytes);
+    }
+  }
+  await setValue(page, "PhraseEdit", "");
+  await settle(page);
+}
+
+// Settings the engine refuses: the window's message, the page shown before
+// kept; and values typed out of range, handled as the window's spinners do.
+async function badOptions(page, f) {
+  await runCase(page, f, { picture: "s444.jpg", click: [15, 25], n: 40 });
+  const before = await savedPage(page);
+  const refused = async (id, value, message, what) => {
+    await setValue(page, id, value);
+    await settle(page);
+    const text = await page.$eval("#Message", (e) => e.textContent);
+    check(text.includes(message), `${what}: the message "${text}"`);
+    const after = await savedPage(page);
+    check(after.bytes.equals(before.bytes), `${what}: the page shown before stays`);
+  };
+  await refused("PhraseEdit", "あ".repeat(257), "文字列は 256 文字までです (257 文字)", "257 characters");
+  await setValue(page, "PhraseEdit", "あ".repeat(256));
+  await settle(page);
+  check((await page.$eval("#Message", (e) => e.textContent)) === "", "256 characters: taken, the message gone");
+  await setValue(page, "PhraseEdit", "");
+  await settle(page);
+  await refused("MaxBytesEdit", "1", "上限 1,024 バイトに収まりません (最小 ", "上限 1 KB at N = 40");
+  await typeInto(page, "MaxBytesEdit", "0");
+  // A glyph the browsers were not measured for: its ink from the engine's
+  // table, made from the desktop's outlines, gives korina export's page.
+  await typeInto(page, "edit1", "夜");
+  await settle(page);
+  await setValue(page, "LookAlikeBox", true);
+  await settle(page);
+  const text = await page.$eval("#Message", (e) => e.textContent);
+  const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
+  const withYoru = await savedPage(page);
+  const c = { picture: "s444.jpg", n: 40, glyph: "夜", lookAlike: true };
+  check(withYoru.bytes.equals(expectedPage(f, c, frame)), `見た目の色 with 夜: korina export's page (message "${text}")`);
+  // A phrase's character outside code page 932 has no ink there: named,
+  // and the page shown before stays.
+  await setValue(page, "PhraseEdit", "夜😀");
+  await settle(page);
+  const refusal = await page.$eval("#Message", (e) => e.textContent);
+  check(refusal.includes("「😀」(U+1F600)") && refusal.includes("見た目の色"), `見た目の色 with 😀: the message "${refusal}"`);
+  check((await savedPage(page)).bytes.equals(withYoru.bytes), "見た目の色 with 😀: the page shown before stays");
+  await setValue(page, "PhraseEdit", "");
+  await settle(page);
+  await setValue(page, "LookAlikeBox", false);
+  await typeInto(page, "edit1", "●");
+  // Typed values out of range: below 0 and not a number are no limit,
+  // and leaving the field puts the value in range.
+  for (const [typed, shown] of [["-5", "0"], ["abc", "0"]]) {
+    await typeInto(page, "MaxBytesEdit", typed);
+    await settle(page);
+    const value = await page.$eval("#MaxBytesEdit", (e) => e.value);
+    check(value === shown, `上限 KB typed "${typed}": shows "${value}"`);
+  }
+  await typeInto(page, "MaxBytesEdit", "0");
+  await settle(page);
+  check((await savedPage(page)).bytes.equals(before.bytes), "上限 KB back at 0: the page without a limit");
+}
+
 async function previewShowsCells(page, n) {
   const preview = await page.$("#Preview");
   const frame = await preview.contentFrame();
@@ -471,7 +585,9 @@ for (const kind of browsers) {
     await worksOffline(browser, kind, f);
     const page = await openPage(browser);
     for (const c of cases) await runCase(page, f, c);
-    await previewShowsCells(page, 99);
+    await previewShowsCells(page, cases[cases.length - 1].n);
+    await phraseTable(page, f);
+    await badOptions(page, f);
     await badInput(page, f);
     await progressShows(page, f);
     await page.close();
