@@ -35,8 +35,10 @@ const state = {
   width: 0, // the picture's; 0: none loaded (the view's white 256 x 256 area)
   height: 0,
   name: "", // the picture's file name
-  bitmap: null, // the picture for drawing
+  bitmap: null, // the picture for drawing, whole (asked for only when needed)
   reduced: null, // a smaller copy of a large one
+  fullAsked: false, // the whole one is on its way
+  loads: 0, // pictures loaded: an answer for an earlier one is dropped
   zoom: 1,
   fitting: false,
   loading: false,
@@ -162,7 +164,7 @@ function draw() {
   if (canvas.height !== ch) canvas.height = ch;
   const ctx = canvas.getContext("2d");
   ctx.clearRect(0, 0, cw, ch);
-  if (!state.bitmap) {
+  if (!state.bitmap && !state.reduced) {
     ctx.fillStyle = "#fff";
     ctx.fillRect(0, 0, cw, ch);
     return;
@@ -171,10 +173,35 @@ function draw() {
   ctx.imageSmoothingQuality = "high";
   const sx = view.scrollLeft / state.zoom;
   const sy = view.scrollTop / state.zoom;
-  // A large picture well below full size is drawn from its smaller copy.
-  const source = state.reduced && state.zoom <= state.reduced.width / w ? state.reduced : state.bitmap;
+  // A large picture well below full size is drawn from its smaller copy;
+  // above that, from the whole picture once it is there.
+  const whole = !state.reduced || state.zoom > state.reduced.width / w;
+  if (whole && !state.bitmap) askWholePicture();
+  const source = whole && state.bitmap ? state.bitmap : state.reduced;
   const f = source.width / w;
   ctx.drawImage(source, sx * f, sy * f, (cw / state.zoom) * f, (ch / state.zoom) * f, 0, 0, cw, ch);
+}
+
+// The whole of a large picture, made by the worker when the view needs it,
+// after the page in the making: a load or a change never waits for it, and
+// a view that went back below full size meanwhile (全体) needs none.
+let wholeTimer = 0;
+function askWholePicture() {
+  if (state.fullAsked || wholeTimer) return;
+  wholeTimer = setTimeout(async () => {
+    wholeTimer = 0;
+    if (state.fullAsked || !state.reduced || state.zoom <= state.reduced.width / state.width) return;
+    if (building || frameRequested || rebuild) return askWholePicture();
+    state.fullAsked = true;
+    const loads = state.loads;
+    const answer = await ask({ type: "full" });
+    if (answer.ok && loads === state.loads) {
+      state.bitmap = answer.bitmap;
+      draw();
+    } else if (answer.bitmap) {
+      answer.bitmap.close();
+    }
+  }, 100);
 }
 
 // The content position (before scrolling) under a pointer event.
@@ -283,13 +310,14 @@ function pageChanged() {
   });
 }
 
-async function buildPage() {
+// withText: the page's text for the clipboard too (only the copy needs it).
+async function buildPage(withText = false) {
   if (building) {
     rebuild = true;
     return;
   }
   building = true;
-  const answer = await ask({ type: "page", settings: pageSettings(), clipboard: true });
+  const answer = await ask({ type: "page", settings: pageSettings(), clipboard: withText });
   building = false;
   if (answer.ok) {
     page = { bytes: new Uint8Array(answer.bytes), text: answer.text };
@@ -318,9 +346,9 @@ function showPage() {
 }
 
 // The latest page, with every change that came before the call in it.
-async function currentPage() {
+async function currentPage(withText = false) {
   while (building || frameRequested || rebuild) await new Promise((r) => setTimeout(r, 5));
-  await buildPage();
+  await buildPage(withText);
   return page;
 }
 
@@ -345,7 +373,7 @@ $("Button2").addEventListener("click", async () => {
 // The clipboard gets the page's source as HTML and as plain text, in
 // UTF-8, its character-set line naming UTF-8, as the window's copy does.
 $("CopyPageButton").addEventListener("click", async () => {
-  const p = await currentPage();
+  const p = await currentPage(true);
   if (!p) return;
   try {
     await navigator.clipboard.write([
@@ -376,15 +404,16 @@ async function loadFile(file) {
   $("Button1").disabled = true;
   startProgress();
   try {
-    const bytes = await file.arrayBuffer();
-    const answer = await ask({ type: "load", name: file.name, bytes }, [bytes]);
+    const answer = await ask({ type: "load", name: file.name, file });
     // Messages of a load that went through too (a damaged JPEG's warnings).
     showMessages(answer.messages);
     if (!answer.ok) return;
     if (state.bitmap) state.bitmap.close();
     if (state.reduced) state.reduced.close();
-    state.bitmap = answer.bitmap;
-    state.reduced = answer.reduced;
+    state.bitmap = answer.full ? answer.bitmap : null;
+    state.reduced = answer.full ? null : answer.bitmap;
+    state.fullAsked = false;
+    state.loads++;
     state.width = answer.width;
     state.height = answer.height;
     state.name = file.name;
