@@ -10,6 +10,19 @@ const ZoomLevels = [1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8];
 // --- the worker -----------------------------------------------------------
 
 const worker = new Worker(URL.createObjectURL(new Blob([KORINA_WORKER_SOURCE], { type: "text/javascript" })));
+// The engine's wasm, compiled on the browser's own threads while the worker
+// starts, then handed to it.
+function engineBytes() {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(KORINA_WASM);
+  const text = atob(KORINA_WASM);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+WebAssembly.compile(engineBytes()).then(
+  (module) => worker.postMessage({ type: "module", module }),
+  (e) => showMessages([String(e)])
+);
 let nextId = 1;
 const waiting = new Map();
 worker.onmessage = (event) => {
@@ -333,16 +346,91 @@ async function buildPage(withText = false) {
   }
 }
 
-let previewUrl = null;
+// The preview: a frame of its own origin (sandboxed), which Chromium renders
+// in a process of its own, so that laying out a page of 9,801 glyphs never
+// holds up the page's thread and the frame follows the pointer. The frame's
+// document stays; each page comes as its bytes, which it reads as Shift_JIS
+// (the browser's own decoder). A page that differs from the one shown only
+// in its cells' colours (a drag of the frame) changes those attributes, and
+// the document is then what the page's bytes parse to, without a new parse
+// and layout of the whole; any other page is written over the document.
+// One page at a time: a page that comes while one is being shown waits,
+// and only the latest; "shown" comes back once it has been painted.
+const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><script>
+(function () {
+  var decoder = new TextDecoder("shift_jis");
+  var shown = null; // the bytes of the page shown
+  var cells = null; // its cells' font elements, in the page's order
+  // Where each '<font color="#' of the page ends, the six hex digits after it.
+  var opening = [60, 102, 111, 110, 116, 32, 99, 111, 108, 111, 114, 61, 34, 35];
+  function colourPlaces(bytes) {
+    var places = [];
+    var last = bytes.length - opening.length - 6;
+    outer: for (var i = 0; i <= last; i++) {
+      if (bytes[i] !== 60) continue;
+      for (var k = 1; k < opening.length; k++) if (bytes[i + k] !== opening[k]) continue outer;
+      places.push(i + opening.length);
+      i += opening.length + 5;
+    }
+    return places;
+  }
+  // The same bytes but for the colours' digits.
+  function sameButColours(a, b, places) {
+    if (a.length !== b.length) return false;
+    var p = 0;
+    for (var i = 0; i < a.length; i++) {
+      if (p < places.length && i === places[p]) { i += 5; p++; continue; }
+      if (a[i] !== b[i]) return false;
+    }
+    return true;
+  }
+  function show(event) {
+    if (event.source !== parent) return;
+    var bytes = new Uint8Array(event.data);
+    var places = colourPlaces(bytes);
+    if (shown && cells && cells.length === places.length && sameButColours(bytes, shown, places)) {
+      for (var c = 0; c < places.length; c++) {
+        var at = places[c];
+        var colour = "#" + String.fromCharCode(bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3], bytes[at + 4], bytes[at + 5]);
+        if (cells[c].getAttribute("color") !== colour) cells[c].setAttribute("color", colour);
+      }
+    } else {
+      document.open();
+      document.write(decoder.decode(bytes));
+      document.close();
+      addEventListener("message", show);
+      cells = document.querySelectorAll("font[color]");
+    }
+    shown = bytes;
+    requestAnimationFrame(function () {
+      setTimeout(function () { parent.postMessage("shown", "*"); }, 0);
+    });
+  }
+  addEventListener("message", show);
+  parent.postMessage("ready", "*");
+})();
+<\/script>`;
+const preview = $("Preview");
+const previewState = { ready: false, busy: false, waiting: null, shown: 0 };
+preview.src = URL.createObjectURL(new Blob([PreviewShell], { type: "text/html; charset=Shift_JIS" }));
+window.addEventListener("message", (event) => {
+  if (event.source !== preview.contentWindow || (event.data !== "ready" && event.data !== "shown")) return;
+  if (event.data === "ready") previewState.ready = true;
+  else previewState.shown++;
+  previewState.busy = false;
+  sendPreview();
+});
+function sendPreview() {
+  if (!previewState.ready || previewState.busy || !previewState.waiting) return;
+  previewState.busy = true;
+  preview.contentWindow.postMessage(previewState.waiting, "*");
+  previewState.waiting = null;
+}
+
 function showPage() {
   $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト";
-  const url = URL.createObjectURL(new Blob([page.bytes], { type: "text/html; charset=Shift_JIS" }));
-  const preview = $("Preview");
-  // Replaces the document without a history entry of the page's own.
-  if (preview.contentWindow && previewUrl) preview.contentWindow.location.replace(url);
-  else preview.src = url;
-  if (previewUrl) URL.revokeObjectURL(previewUrl);
-  previewUrl = url;
+  previewState.waiting = page.bytes;
+  sendPreview();
 }
 
 // The latest page, with every change that came before the call in it.
@@ -503,6 +591,8 @@ function wholeOfArea(w, h, n) {
 
 // For the benchmarks (web/tests/bench.mjs): a picture's file to its page at
 // 全体, as a user gets there, in milliseconds.
+// The previews shown so far, for the drag's figure.
+window.korinaBenchPreviewsShown = () => previewState.shown;
 window.korinaBenchWholePage = async (file, n) => {
   const t0 = performance.now();
   $("SpinEdit1").value = String(n);

@@ -3,7 +3,16 @@
 "use strict";
 
 let engine = null;
-const ready = KorinaEngine().then((m) => {
+// The engine's code comes compiled from the page (its first message), which
+// compiled it while this worker started.
+let receiveModule;
+const compiled = new Promise((resolve) => (receiveModule = resolve));
+const ready = KorinaEngine({
+  instantiateWasm(imports, receiveInstance) {
+    compiled.then((module) => WebAssembly.instantiate(module, imports)).then((instance) => receiveInstance(instance));
+    return {};
+  },
+}).then((m) => {
   engine = m;
 });
 
@@ -140,6 +149,7 @@ function wholeFrame(m, request) {
 
 self.onmessage = async (event) => {
   const request = event.data;
+  if (request.type === "module") return receiveModule(request.module);
   await ready;
   let answer;
   try {
