@@ -349,59 +349,37 @@ async function buildPage(withText = false) {
 // The preview: a frame of its own origin (sandboxed), which Chromium renders
 // in a process of its own, so that laying out a page of 9,801 glyphs never
 // holds up the page's thread and the frame follows the pointer. The frame's
-// document stays; each page comes as its bytes, which it reads as Shift_JIS
-// (the browser's own decoder). A page that differs from the one shown only
-// in its cells' colours (a drag of the frame) changes those attributes, and
-// the document is then what the page's bytes parse to, without a new parse
-// and layout of the whole; any other page is written over the document.
-// One page at a time: a page that comes while one is being shown waits,
-// and only the latest; "shown" comes back once it has been painted.
+// document stays; a page comes as its bytes, which it reads as Shift_JIS (the
+// browser's own decoder) and writes over itself. A page that differs from
+// the one shown only in its cells' colours (a drag of the frame) comes as
+// those colours, which the frame sets on its cells' font elements: the
+// document is then what the page's bytes parse to, without a new parse and
+// layout of the whole. One page at a time: a page that comes while one is
+// being shown waits, and only the latest; "shown" comes back once it has
+// been painted.
 const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><script>
 (function () {
   var decoder = new TextDecoder("shift_jis");
-  var shown = null; // the bytes of the page shown
-  var cells = null; // its cells' font elements, in the page's order
-  // Where each '<font color="#' of the page ends, the six hex digits after it.
-  var opening = [60, 102, 111, 110, 116, 32, 99, 111, 108, 111, 114, 61, 34, 35];
-  function colourPlaces(bytes) {
-    var places = [];
-    var last = bytes.length - opening.length - 6;
-    outer: for (var i = 0; i <= last; i++) {
-      if (bytes[i] !== 60) continue;
-      for (var k = 1; k < opening.length; k++) if (bytes[i + k] !== opening[k]) continue outer;
-      places.push(i + opening.length);
-      i += opening.length + 5;
-    }
-    return places;
-  }
-  // The same bytes but for the colours' digits.
-  function sameButColours(a, b, places) {
-    if (a.length !== b.length) return false;
-    var p = 0;
-    for (var i = 0; i < a.length; i++) {
-      if (p < places.length && i === places[p]) { i += 5; p++; continue; }
-      if (a[i] !== b[i]) return false;
-    }
-    return true;
-  }
+  var cells = null; // the shown page's cells' font elements, in its order
   function show(event) {
     if (event.source !== parent) return;
-    var bytes = new Uint8Array(event.data);
-    var places = colourPlaces(bytes);
-    if (shown && cells && cells.length === places.length && sameButColours(bytes, shown, places)) {
-      for (var c = 0; c < places.length; c++) {
-        var at = places[c];
-        var colour = "#" + String.fromCharCode(bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3], bytes[at + 4], bytes[at + 5]);
+    var m = event.data;
+    if (m.colours && cells && cells.length * 6 === m.colours.length) {
+      var digits = decoder.decode(m.colours);
+      for (var c = 0; c < cells.length; c++) {
+        var colour = "#" + digits.substr(c * 6, 6);
         if (cells[c].getAttribute("color") !== colour) cells[c].setAttribute("color", colour);
       }
-    } else {
+    } else if (m.page) {
       document.open();
-      document.write(decoder.decode(bytes));
+      document.write(decoder.decode(m.page));
       document.close();
       addEventListener("message", show);
       cells = document.querySelectorAll("font[color]");
+    } else {
+      parent.postMessage("again", "*"); // colours for another page: the whole page, please
+      return;
     }
-    shown = bytes;
     requestAnimationFrame(function () {
       setTimeout(function () { parent.postMessage("shown", "*"); }, 0);
     });
@@ -411,25 +389,71 @@ const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><s
 })();
 <\/script>`;
 const preview = $("Preview");
-const previewState = { ready: false, busy: false, waiting: null, shown: 0 };
+// sent: the bytes of the page last sent, places: where its colours' six
+// digits are.
+const previewState = { ready: false, busy: false, waiting: null, shown: 0, sent: null, places: null, latest: null };
 preview.src = URL.createObjectURL(new Blob([PreviewShell], { type: "text/html; charset=Shift_JIS" }));
 window.addEventListener("message", (event) => {
-  if (event.source !== preview.contentWindow || (event.data !== "ready" && event.data !== "shown")) return;
+  if (event.source !== preview.contentWindow || !["ready", "shown", "again"].includes(event.data)) return;
   if (event.data === "ready") previewState.ready = true;
-  else previewState.shown++;
+  else if (event.data === "shown") previewState.shown++;
+  else {
+    previewState.sent = null;
+    if (!previewState.waiting) previewState.waiting = previewState.latest;
+  }
   previewState.busy = false;
   sendPreview();
 });
+
+// Where each '<font color="#' of a page ends: its six hex digits follow.
+const ColourOpening = [...'<font color="#'].map((c) => c.charCodeAt(0));
+function colourPlaces(bytes) {
+  const places = [];
+  const last = bytes.length - ColourOpening.length - 6;
+  outer: for (let i = 0; i <= last; i++) {
+    if (bytes[i] !== 60) continue;
+    for (let k = 1; k < ColourOpening.length; k++) if (bytes[i + k] !== ColourOpening[k]) continue outer;
+    places.push(i + ColourOpening.length);
+    i += ColourOpening.length + 5;
+  }
+  return places;
+}
+// The same bytes but for the colours' digits.
+function sameButColours(a, b, places) {
+  if (a.length !== b.length) return false;
+  let p = 0;
+  for (let i = 0; i < a.length; i++) {
+    if (p < places.length && i === places[p]) {
+      i += 5;
+      p++;
+    } else if (a[i] !== b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 function sendPreview() {
   if (!previewState.ready || previewState.busy || !previewState.waiting) return;
-  previewState.busy = true;
-  preview.contentWindow.postMessage(previewState.waiting, "*");
+  const bytes = previewState.waiting;
   previewState.waiting = null;
+  previewState.busy = true;
+  const places = colourPlaces(bytes);
+  const sent = previewState.sent;
+  if (sent && previewState.places.length === places.length && sameButColours(bytes, sent, places)) {
+    const colours = new Uint8Array(places.length * 6);
+    places.forEach((at, c) => colours.set(bytes.subarray(at, at + 6), c * 6));
+    preview.contentWindow.postMessage({ colours }, "*", [colours.buffer]);
+  } else {
+    preview.contentWindow.postMessage({ page: bytes }, "*");
+  }
+  previewState.sent = bytes;
+  previewState.places = places;
 }
 
 function showPage() {
   $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト";
-  previewState.waiting = page.bytes;
+  previewState.waiting = previewState.latest = page.bytes;
   sendPreview();
 }
 
