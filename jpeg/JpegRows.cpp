@@ -8,7 +8,7 @@
 #include "jpeg/DecodeBounds.h"
 #include "jpeg/BmpStreamWriter.h"
 #include "jpeg/AddonMessages.h"
-#include "jpeg/ExifOrientation.h"
+#include "jpeg/ExifTag.h"
 #include "jpeg/JpegGuard.h"
 #include "jpeg/MessageTable.h"
 #include "jpeg/StreamSource.h"
@@ -130,7 +130,12 @@ uint64_t CoefficientBytes(j_decompress_ptr cinfo)
 }  // namespace
 
 TJpegRowReader::TJpegRowReader(const std::string& fileName, const TJpegOutputSettings& settings)
-    : stream_(std::make_unique<TReadAhead>(fileName)), records_(std::make_unique<TRecords>())
+    : TJpegRowReader(std::make_unique<TReadAhead>(fileName), settings)
+{
+}
+
+TJpegRowReader::TJpegRowReader(std::unique_ptr<TStream> stream, const TJpegOutputSettings& settings)
+    : stream_(std::move(stream)), records_(std::make_unique<TRecords>())
 {
     TRecords* const r = records_.get();
     j_decompress_ptr const cinfo = &r->cinfo;

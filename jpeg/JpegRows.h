@@ -47,6 +47,9 @@ public:
     // (where the decoder would have raised it too), EJpegRowsRefused or
     // EJpegRowsUnavailable for everything else.
     TJpegRowReader(const std::string& fileName, const TJpegOutputSettings& settings);
+    // The same over a stream of the file's bytes from its position (the web
+    // page's engine has the file in memory, not on a disk).
+    TJpegRowReader(std::unique_ptr<TStream> stream, const TJpegOutputSettings& settings);
     ~TJpegRowReader();
     TJpegRowReader(const TJpegRowReader&) = delete;
     TJpegRowReader& operator=(const TJpegRowReader&) = delete;

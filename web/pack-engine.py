@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Packs the engine (emscripten's script with the wasm inside) and the
-worker's own script into engine.js: one global with the worker's source,
-from which the page makes its worker through a Blob URL. A page opened from
-file:// may load scripts with <script src>, but not fetch a file or start a
-worker from one."""
+"""Packs the engine (emscripten's script and its wasm) and the worker's own
+script into engine.js: one global with the worker's source, from which the
+page makes its worker through a Blob URL, and one with the wasm in base64,
+which the page compiles on the browser's own threads while the worker
+starts, and hands to it. A page opened from file:// may load scripts with
+<script src>, but not fetch a file or start a worker from one."""
+import base64
 import json
 import sys
 
-engine, worker, out = sys.argv[1:4]
+engine, wasm, worker, out = sys.argv[1:5]
 source = open(engine, encoding="utf-8").read() + "\n" + open(worker, encoding="utf-8").read()
 with open(out, "w", encoding="utf-8") as f:
     f.write("// The page's worker: ＫＯＲＩＮＡ's engine (WebAssembly) and its messages.\n")
     f.write("var KORINA_WORKER_SOURCE = " + json.dumps(source) + ";\n")
+    f.write('var KORINA_WASM = "' + base64.b64encode(open(wasm, "rb").read()).decode("ascii") + '";\n')

@@ -10,6 +10,19 @@ const ZoomLevels = [1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8];
 // --- the worker -----------------------------------------------------------
 
 const worker = new Worker(URL.createObjectURL(new Blob([KORINA_WORKER_SOURCE], { type: "text/javascript" })));
+// The engine's wasm, compiled on the browser's own threads while the worker
+// starts, then handed to it.
+function engineBytes() {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(KORINA_WASM);
+  const text = atob(KORINA_WASM);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+WebAssembly.compile(engineBytes()).then(
+  (module) => worker.postMessage({ type: "module", module }),
+  (e) => showMessages([String(e)])
+);
 let nextId = 1;
 const waiting = new Map();
 worker.onmessage = (event) => {
@@ -35,8 +48,10 @@ const state = {
   width: 0, // the picture's; 0: none loaded (the view's white 256 x 256 area)
   height: 0,
   name: "", // the picture's file name
-  bitmap: null, // the picture for drawing
+  bitmap: null, // the picture for drawing, whole (asked for only when needed)
   reduced: null, // a smaller copy of a large one
+  fullAsked: false, // the whole one is on its way
+  loads: 0, // pictures loaded: an answer for an earlier one is dropped
   zoom: 1,
   fitting: false,
   loading: false,
@@ -174,7 +189,7 @@ function draw() {
   if (canvas.height !== ch) canvas.height = ch;
   const ctx = canvas.getContext("2d");
   ctx.clearRect(0, 0, cw, ch);
-  if (!state.bitmap) {
+  if (!state.bitmap && !state.reduced) {
     ctx.fillStyle = "#fff";
     ctx.fillRect(0, 0, cw, ch);
     return;
@@ -183,10 +198,35 @@ function draw() {
   ctx.imageSmoothingQuality = "high";
   const sx = view.scrollLeft / state.zoom;
   const sy = view.scrollTop / state.zoom;
-  // A large picture well below full size is drawn from its smaller copy.
-  const source = state.reduced && state.zoom <= state.reduced.width / w ? state.reduced : state.bitmap;
+  // A large picture well below full size is drawn from its smaller copy;
+  // above that, from the whole picture once it is there.
+  const whole = !state.reduced || state.zoom > state.reduced.width / w;
+  if (whole && !state.bitmap) askWholePicture();
+  const source = whole && state.bitmap ? state.bitmap : state.reduced;
   const f = source.width / w;
   ctx.drawImage(source, sx * f, sy * f, (cw / state.zoom) * f, (ch / state.zoom) * f, 0, 0, cw, ch);
+}
+
+// The whole of a large picture, made by the worker when the view needs it,
+// after the page in the making: a load or a change never waits for it, and
+// a view that went back below full size meanwhile (全体) needs none.
+let wholeTimer = 0;
+function askWholePicture() {
+  if (state.fullAsked || wholeTimer) return;
+  wholeTimer = setTimeout(async () => {
+    wholeTimer = 0;
+    if (state.fullAsked || !state.reduced || state.zoom <= state.reduced.width / state.width) return;
+    if (building || frameRequested || rebuild) return askWholePicture();
+    state.fullAsked = true;
+    const loads = state.loads;
+    const answer = await ask({ type: "full" });
+    if (answer.ok && loads === state.loads) {
+      state.bitmap = answer.bitmap;
+      draw();
+    } else if (answer.bitmap) {
+      answer.bitmap.close();
+    }
+  }, 100);
 }
 
 // The content position (before scrolling) under a pointer event.
@@ -296,13 +336,14 @@ function pageChanged() {
   });
 }
 
-async function buildPage() {
+// withText: the page's text for the clipboard too (only the copy needs it).
+async function buildPage(withText = false) {
   if (building) {
     rebuild = true;
     return;
   }
   building = true;
-  const answer = await ask({ type: "page", settings: pageSettings(), clipboard: true });
+  const answer = await ask({ type: "page", settings: pageSettings(), clipboard: withText });
   building = false;
   if (answer.ok) {
     page = { bytes: new Uint8Array(answer.bytes), text: answer.text, limit: answer.limit };
@@ -324,22 +365,121 @@ async function buildPage() {
   }
 }
 
-let previewUrl = null;
+// The preview: a frame of its own origin (sandboxed), which Chromium renders
+// in a process of its own, so that laying out a page of 9,801 glyphs never
+// holds up the page's thread and the frame follows the pointer. The frame's
+// document stays; a page comes as its bytes, which it reads as Shift_JIS (the
+// browser's own decoder) and writes over itself. A page that differs from
+// the one shown only in its cells' colours (a drag of the frame) comes as
+// those colours, which the frame sets on its cells' font elements: the
+// document is then what the page's bytes parse to, without a new parse and
+// layout of the whole. One page at a time: a page that comes while one is
+// being shown waits, and only the latest; "shown" comes back once it has
+// been painted.
+const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><script>
+(function () {
+  var decoder = new TextDecoder("shift_jis");
+  var cells = null; // the shown page's cells' font elements, in its order
+  function show(event) {
+    if (event.source !== parent) return;
+    var m = event.data;
+    if (m.colours && cells && cells.length * 6 === m.colours.length) {
+      var digits = decoder.decode(m.colours);
+      for (var c = 0; c < cells.length; c++) {
+        var colour = "#" + digits.substr(c * 6, 6);
+        if (cells[c].getAttribute("color") !== colour) cells[c].setAttribute("color", colour);
+      }
+    } else if (m.page) {
+      document.open();
+      document.write(decoder.decode(m.page));
+      document.close();
+      addEventListener("message", show);
+      cells = document.querySelectorAll("font[color]");
+    } else {
+      parent.postMessage("again", "*"); // colours for another page: the whole page, please
+      return;
+    }
+    requestAnimationFrame(function () {
+      setTimeout(function () { parent.postMessage("shown", "*"); }, 0);
+    });
+  }
+  addEventListener("message", show);
+  parent.postMessage("ready", "*");
+})();
+<\/script>`;
+const preview = $("Preview");
+// sent: the bytes of the page last sent, places: where its colours' six
+// digits are.
+const previewState = { ready: false, busy: false, waiting: null, shown: 0, sent: null, places: null, latest: null };
+preview.src = URL.createObjectURL(new Blob([PreviewShell], { type: "text/html; charset=Shift_JIS" }));
+window.addEventListener("message", (event) => {
+  if (event.source !== preview.contentWindow || !["ready", "shown", "again"].includes(event.data)) return;
+  if (event.data === "ready") previewState.ready = true;
+  else if (event.data === "shown") previewState.shown++;
+  else {
+    previewState.sent = null;
+    if (!previewState.waiting) previewState.waiting = previewState.latest;
+  }
+  previewState.busy = false;
+  sendPreview();
+});
+
+// Where each '<font color="#' of a page ends: its six hex digits follow.
+const ColourOpening = [...'<font color="#'].map((c) => c.charCodeAt(0));
+function colourPlaces(bytes) {
+  const places = [];
+  const last = bytes.length - ColourOpening.length - 6;
+  outer: for (let i = 0; i <= last; i++) {
+    if (bytes[i] !== 60) continue;
+    for (let k = 1; k < ColourOpening.length; k++) if (bytes[i + k] !== ColourOpening[k]) continue outer;
+    places.push(i + ColourOpening.length);
+    i += ColourOpening.length + 5;
+  }
+  return places;
+}
+// The same bytes but for the colours' digits.
+function sameButColours(a, b, places) {
+  if (a.length !== b.length) return false;
+  let p = 0;
+  for (let i = 0; i < a.length; i++) {
+    if (p < places.length && i === places[p]) {
+      i += 5;
+      p++;
+    } else if (a[i] !== b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+function sendPreview() {
+  if (!previewState.ready || previewState.busy || !previewState.waiting) return;
+  const bytes = previewState.waiting;
+  previewState.waiting = null;
+  previewState.busy = true;
+  const places = colourPlaces(bytes);
+  const sent = previewState.sent;
+  if (sent && previewState.places.length === places.length && sameButColours(bytes, sent, places)) {
+    const colours = new Uint8Array(places.length * 6);
+    places.forEach((at, c) => colours.set(bytes.subarray(at, at + 6), c * 6));
+    preview.contentWindow.postMessage({ colours }, "*", [colours.buffer]);
+  } else {
+    preview.contentWindow.postMessage({ page: bytes }, "*");
+  }
+  previewState.sent = bytes;
+  previewState.places = places;
+}
+
 function showPage() {
   $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト" + (page.limit || "");
-  const url = URL.createObjectURL(new Blob([page.bytes], { type: "text/html; charset=Shift_JIS" }));
-  const preview = $("Preview");
-  // Replaces the document without a history entry of the page's own.
-  if (preview.contentWindow && previewUrl) preview.contentWindow.location.replace(url);
-  else preview.src = url;
-  if (previewUrl) URL.revokeObjectURL(previewUrl);
-  previewUrl = url;
+  previewState.waiting = previewState.latest = page.bytes;
+  sendPreview();
 }
 
 // The latest page, with every change that came before the call in it.
-async function currentPage() {
+async function currentPage(withText = false) {
   while (building || frameRequested || rebuild) await new Promise((r) => setTimeout(r, 5));
-  await buildPage();
+  await buildPage(withText);
   return page;
 }
 
@@ -364,7 +504,7 @@ $("Button2").addEventListener("click", async () => {
 // The clipboard gets the page's source as HTML and as plain text, in
 // UTF-8, its character-set line naming UTF-8, as the window's copy does.
 $("CopyPageButton").addEventListener("click", async () => {
-  const p = await currentPage();
+  const p = await currentPage(true);
   if (!p) return;
   try {
     await navigator.clipboard.write([
@@ -395,15 +535,16 @@ async function loadFile(file) {
   $("Button1").disabled = true;
   startProgress();
   try {
-    const bytes = await file.arrayBuffer();
-    const answer = await ask({ type: "load", name: file.name, bytes }, [bytes]);
+    const answer = await ask({ type: "load", name: file.name, file });
     // Messages of a load that went through too (a damaged JPEG's warnings).
     showMessages(answer.messages);
     if (!answer.ok) return;
     if (state.bitmap) state.bitmap.close();
     if (state.reduced) state.reduced.close();
-    state.bitmap = answer.bitmap;
-    state.reduced = answer.reduced;
+    state.bitmap = answer.full ? answer.bitmap : null;
+    state.reduced = answer.full ? null : answer.bitmap;
+    state.fullAsked = false;
+    state.loads++;
     state.width = answer.width;
     state.height = answer.height;
     state.name = file.name;
@@ -493,6 +634,8 @@ function wholeOfArea(w, h, n) {
 
 // For the benchmarks (web/tests/bench.mjs): a picture's file to its page at
 // 全体, as a user gets there, in milliseconds.
+// The previews shown so far, for the drag's figure.
+window.korinaBenchPreviewsShown = () => previewState.shown;
 window.korinaBenchWholePage = async (file, n) => {
   const t0 = performance.now();
   $("SpinEdit1").value = String(n);

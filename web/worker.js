@@ -3,7 +3,16 @@
 "use strict";
 
 let engine = null;
-const ready = KorinaEngine().then((m) => {
+// The engine's code comes compiled from the page (its first message), which
+// compiled it while this worker started.
+let receiveModule;
+const compiled = new Promise((resolve) => (receiveModule = resolve));
+const ready = KorinaEngine({
+  instantiateWasm(imports, receiveInstance) {
+    compiled.then((module) => WebAssembly.instantiate(module, imports)).then((instance) => receiveInstance(instance));
+    return {};
+  },
+}).then((m) => {
   engine = m;
 });
 
@@ -29,28 +38,42 @@ function withString(m, text, use) {
 }
 
 // The picture for the page's view, made here so that the page's own thread
-// only draws: the whole picture, and for a large one a smaller copy that
-// the view draws from below full size.
+// only draws: a large picture comes at most ViewLongest pixels on its longer
+// side (the engine averages squares of pixels), which is what the view
+// draws below full size; the whole one only when the view asks for it
+// ("full"), so that a load never waits for it.
+const ViewLongest = 2048;
+
+function bitmapOf(m, p, width, height) {
+  // A copy: another request may run in the engine while the bitmap is made.
+  const rgba = new Uint8ClampedArray(m.HEAPU8.buffer, p, width * height * 4).slice();
+  m._KorinaFreeRgba();
+  return createImageBitmap(new ImageData(rgba, width, height));
+}
+
 async function pictureAnswer(m, answer) {
   const width = m._KorinaWidth();
   const height = m._KorinaHeight();
-  const p = m._KorinaRgba();
-  if (!p) return { ...answer, ok: false, messages: messagesOf(m) };
-  const rgba = new Uint8ClampedArray(m.HEAPU8.buffer, p, width * height * 4);
-  const bitmap = await createImageBitmap(new ImageData(rgba.slice(), width, height));
-  m._KorinaFreeRgba();
-  const longest = Math.max(width, height);
-  let reduced = null;
-  if (longest > 2048) {
-    const scale = 2048 / longest;
-    reduced = await createImageBitmap(bitmap, {
-      resizeWidth: Math.max(1, Math.round(width * scale)),
-      resizeHeight: Math.max(1, Math.round(height * scale)),
-      resizeQuality: "high",
-    });
+  const out = m._malloc(8);
+  if (!out) return { ...answer, ok: false, messages: ["メモリが不足しています."] };
+  let p, vw, vh;
+  try {
+    p = m._KorinaViewRgba(ViewLongest, out);
+    [vw, vh] = new Int32Array(m.HEAPU8.buffer, out, 2);
+  } finally {
+    m._free(out);
   }
-  const transfer = reduced ? [bitmap, reduced] : [bitmap];
-  return { ...answer, width, height, bitmap, reduced, transfer };
+  if (!p) return { ...answer, ok: false, messages: messagesOf(m) };
+  const bitmap = await bitmapOf(m, p, vw, vh);
+  const full = vw === width && vh === height;
+  return { ...answer, width, height, bitmap, full, transfer: [bitmap] };
+}
+
+async function fullPicture(m) {
+  const p = m._KorinaRgba();
+  if (!p) return { ok: false, messages: messagesOf(m) };
+  const bitmap = await bitmapOf(m, p, m._KorinaWidth(), m._KorinaHeight());
+  return { ok: true, bitmap, transfer: [bitmap] };
 }
 
 // GIF and WebP: the browser's decoder, read back unpremultiplied and
@@ -69,7 +92,8 @@ async function browserPixels(bytes) {
 }
 
 async function load(m, request) {
-  const bytes = new Uint8Array(request.bytes);
+  // The file is read here, not on the page's own thread.
+  const bytes = new Uint8Array(await request.file.arrayBuffer());
   const p = m._malloc(Math.max(1, bytes.length));
   if (!p) return { ok: false, messages: ["メモリが不足しています."] };
   let result;
@@ -126,12 +150,14 @@ function wholeFrame(m, request) {
 
 self.onmessage = async (event) => {
   const request = event.data;
+  if (request.type === "module") return receiveModule(request.module);
   await ready;
   let answer;
   try {
     if (request.type === "load") answer = await load(engine, request);
     else if (request.type === "page") answer = page(engine, request);
     else if (request.type === "whole") answer = wholeFrame(engine, request);
+    else if (request.type === "full") answer = await fullPicture(engine);
     else answer = { ok: false, messages: ["unknown request " + request.type] };
   } catch (e) {
     // An allocation the browser refused ends up here.

@@ -5,6 +5,7 @@
 #include <emscripten.h>
 #include <emscripten/heap.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "export/TextArtPage.h"
 #include "jpeg/ExifTag.h"
 #include "jpeg/IJGJpeg.h"
+#include "jpeg/JpegRows.h"
 #include "jpeg/OutputSettings.h"
 #include "platform/BmpDecode.h"
 #include "platform/Cp932Text.h"
@@ -50,12 +52,15 @@ EM_JS(void, KorinaReportProgress, (int position, int total), {
 
 namespace {
 
-// The picture as the page builder reads it: blue, green, red, opacity per
-// pixel, rows top-down.
+// The picture as the page builder reads it: blue, green, red, and opacity
+// for a picture that has it, per pixel, rows top-down. An opaque JPEG or BMP
+// keeps three bytes a pixel: a quarter less memory to fill, which a
+// large photograph's load spends much of its time on.
 struct TWebPicture {
     int32_t width = 0;
     int32_t height = 0;
-    bool alpha = false;  // opacity below 255 somewhere: composited over the background
+    int32_t bytesPerPixel = 4;  // 3 or 4
+    bool alpha = false;         // opacity below 255 somewhere: composited over the background
     std::vector<uint8_t> pixels;
 };
 
@@ -103,7 +108,8 @@ public:
         target_.width = width;
         target_.height = height;
         target_.alpha = false;
-        target_.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+        target_.bytesPerPixel = 3;
+        target_.pixels.assign(size_t(width) * size_t(height) * 3, 0);
         row_.resize(form == TBmpPixelForm::Bgr24 ? (size_t(width) * 3 + 3) & ~size_t(3) : size_t(width) * 4);
     }
     uint8_t* ScanLine(int y) override
@@ -117,23 +123,17 @@ public:
     {
         if (pending_ < 0)
             return;
-        uint8_t* d = target_.pixels.data() + size_t(pending_) * size_t(target_.width) * 4;
+        uint8_t* d = target_.pixels.data() + size_t(pending_) * size_t(target_.width) * 3;
         const uint8_t* s = row_.data();
         if (form_ == TBmpPixelForm::Bgr24) {
-            for (int32_t x = 0; x < target_.width; ++x, s += 3, d += 4) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-                d[3] = 255;
-            }
+            std::memcpy(d, s, size_t(target_.width) * 3);
         } else {
-            for (int32_t x = 0; x < target_.width; ++x, s += 4, d += 4) {
+            for (int32_t x = 0; x < target_.width; ++x, s += 4, d += 3) {
                 uint32_t v;
                 std::memcpy(&v, s, 4);  // 0xFFRRGGBB
                 d[0] = uint8_t(v);
                 d[1] = uint8_t(v >> 8);
                 d[2] = uint8_t(v >> 16);
-                d[3] = 255;
             }
         }
         pending_ = -1;
@@ -165,7 +165,9 @@ TWebPicture Upright(const TWebPicture& stored, int orientation)
     up.width = transposes ? stored.height : stored.width;
     up.height = transposes ? stored.width : stored.height;
     up.alpha = stored.alpha;
+    up.bytesPerPixel = stored.bytesPerPixel;
     up.pixels.resize(stored.pixels.size());
+    const size_t bpp = size_t(stored.bytesPerPixel);
     const int32_t w = stored.width, h = stored.height;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
@@ -200,11 +202,82 @@ TWebPicture Upright(const TWebPicture& stored, int orientation)
                 default:
                     break;
             }
-            std::memcpy(&up.pixels[(size_t(v) * size_t(up.width) + size_t(u)) * 4],
-                        &stored.pixels[(size_t(y) * size_t(w) + size_t(x)) * 4], 4);
+            std::memcpy(&up.pixels[(size_t(v) * size_t(up.width) + size_t(u)) * bpp],
+                        &stored.pixels[(size_t(y) * size_t(w) + size_t(x)) * bpp], bpp);
         }
     }
     return up;
+}
+
+// The file's bytes where the page handed them over, read in place.
+class TBytesStream final : public TStream {
+public:
+    TBytesStream(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, int64_t(size_) - position_));
+        if (n > 0)
+            std::memcpy(buffer, data_ + position_, size_t(n));
+        position_ += n;
+        return int32_t(n);
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                             : origin == TSeekOrigin::soCurrent ? position_
+                                                                : int64_t(size_);
+        position_ = std::clamp<int64_t>(base + offset, 0, int64_t(size_));
+        return position_;
+    }
+
+private:
+    const uint8_t* data_;
+    uint32_t size_;
+    int64_t position_ = 0;
+};
+
+// The short way, as the command line's export takes it: the library's rows
+// straight into the picture, without the decoder's BMP in between (which
+// costs a copy of the picture and a pass over it). The rows are the BMP's
+// pixels; the reader declines whatever the BMP would show differently or
+// the decoder would report (any message of the library), and then the
+// decoder's way below decodes the file and says why, as the window does.
+bool DecodeJpegRows(const uint8_t* data, uint32_t size, TWebPicture& into)
+{
+    try {
+        TJpegRowReader reader(std::make_unique<TBytesStream>(data, size), WindowOutputSettings());
+        TWebPicture stored;
+        stored.width = reader.Width();
+        stored.height = reader.Height();
+        stored.bytesPerPixel = 3;
+        stored.pixels.resize(size_t(stored.width) * size_t(stored.height) * 3);
+        const bool grey = reader.Grey();
+        const int32_t width = stored.width;
+        const int32_t height = stored.height;
+        uint8_t* const pixels = stored.pixels.data();
+        reader.ReadRows(0, height, true, [=](int32_t y, const uint8_t* row, int32_t) {
+            uint8_t* d = pixels + size_t(y) * size_t(width) * 3;
+            if (grey) {
+                for (int32_t x = 0; x < width; ++x, d += 3)
+                    d[0] = d[1] = d[2] = row[x];
+            } else {
+                for (int32_t x = 0; x < width; ++x, row += 3, d += 3) {
+                    d[0] = row[2];
+                    d[1] = row[1];
+                    d[2] = row[0];
+                }
+            }
+            if (y % 64 == 63)
+                KorinaReportProgress(y + 1, height);
+        });
+        const int orientation = ValidOrientation(reader.Orientation());
+        into = orientation == 1 ? std::move(stored) : Upright(stored, orientation);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // The window's decoder over the file's bytes: messages as the window shows
@@ -296,7 +369,7 @@ EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const ch
         const std::string fileName = name;
         TWebPicture loaded;
         if (IsJpegName(fileName) || HasJpegExtension(fileName)) {
-            if (!DecodeJpeg(data, size, loaded))
+            if (!DecodeJpegRows(data, size, loaded) && !DecodeJpeg(data, size, loaded))
                 return 0;
         } else {
             const std::string ext = LowerExtension(fileName);
@@ -380,17 +453,87 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* KorinaRgba()
     try {
         rgba.clear();
         rgba.shrink_to_fit();
-        rgba.resize(picture.pixels.size());
-        // A word at a time: blue and red change places.
-        const size_t count = rgba.size() / 4;
+        const size_t count = size_t(picture.width) * size_t(picture.height);
+        rgba.resize(count * 4);
         const uint8_t* from = picture.pixels.data();
         uint8_t* to = rgba.data();
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t v;
-            std::memcpy(&v, from + i * 4, 4);
-            v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-            std::memcpy(to + i * 4, &v, 4);
+        if (picture.bytesPerPixel == 3) {
+            for (size_t i = 0; i < count; ++i, from += 3, to += 4) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+                to[3] = 255;
+            }
+        } else {
+            // A word at a time: blue and red change places.
+            for (size_t i = 0; i < count; ++i) {
+                uint32_t v;
+                std::memcpy(&v, from + i * 4, 4);
+                v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+                std::memcpy(to + i * 4, &v, 4);
+            }
         }
+        return rgba.data();
+    } catch (...) {
+        ReportCurrentException();
+        return nullptr;
+    }
+}
+
+// The picture as the page's view draws it below full size: red, green,
+// blue, opacity, each pixel the average of a square of f x f pixels of the
+// picture (fewer at the right and bottom edges), f the least whole number
+// that brings the longer side to at most `longest`; its width and height
+// into out[0..1]. Valid until the next call here. Made here, a row at a
+// time, so that the page never handles the whole picture only to show it
+// smaller.
+EMSCRIPTEN_KEEPALIVE const uint8_t* KorinaViewRgba(int32_t longest, int32_t* out)
+{
+    messages.clear();
+    try {
+        const int32_t w = picture.width, h = picture.height;
+        const int32_t f = std::max(1, (std::max(w, h) + longest - 1) / std::max(1, longest));
+        if (f == 1) {
+            out[0] = w;
+            out[1] = h;
+            return KorinaRgba();
+        }
+        const int32_t vw = (w + f - 1) / f, vh = (h + f - 1) / f;
+        const int32_t bpp = picture.bytesPerPixel;
+        rgba.clear();
+        rgba.shrink_to_fit();
+        rgba.resize(size_t(vw) * size_t(vh) * 4);
+        std::vector<uint32_t> sums(size_t(vw) * 4);
+        for (int32_t vy = 0; vy < vh; ++vy) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            const int32_t y0 = vy * f, y1 = std::min(h, y0 + f);
+            for (int32_t y = y0; y < y1; ++y) {
+                const uint8_t* s = picture.pixels.data() + size_t(y) * size_t(w) * size_t(bpp);
+                for (int32_t vx = 0; vx < vw; ++vx) {
+                    uint32_t b = 0, g = 0, r = 0, a = 0;
+                    for (int32_t x = vx * f, x1 = std::min(w, x + f); x < x1; ++x, s += bpp) {
+                        b += s[0];
+                        g += s[1];
+                        r += s[2];
+                        a += bpp == 4 ? s[3] : 255u;
+                    }
+                    uint32_t* t = &sums[size_t(vx) * 4];
+                    t[0] += r;  // blue and red change places
+                    t[1] += g;
+                    t[2] += b;
+                    t[3] += a;
+                }
+            }
+            uint8_t* d = rgba.data() + size_t(vy) * size_t(vw) * 4;
+            for (int32_t vx = 0; vx < vw; ++vx) {
+                const uint32_t count = uint32_t(y1 - y0) * uint32_t(std::min(w, vx * f + f) - vx * f);
+                for (int c = 0; c < 4; ++c)
+                    d[size_t(vx) * 4 + size_t(c)] =
+                        uint8_t((sums[size_t(vx) * 4 + size_t(c)] + count / 2) / count);
+            }
+        }
+        out[0] = vw;
+        out[1] = vh;
         return rgba.data();
     } catch (...) {
         ReportCurrentException();
@@ -438,9 +581,9 @@ EMSCRIPTEN_KEEPALIVE int KorinaBuildPage(const char* settingsText)
             }
             p = &white;
         }
-        TStridedRows strided{p->pixels.data(), ptrdiff_t(p->width) * 4};
-        TPixelRows rows = strided.Rows(p->width, p->height, 4);
-        rows.Alpha = p->alpha;
+        TStridedRows strided{p->pixels.data(), ptrdiff_t(p->width) * p->bytesPerPixel};
+        TPixelRows rows = strided.Rows(p->width, p->height, p->bytesPerPixel);
+        rows.Alpha = p->alpha && p->bytesPerPixel == 4;
         rows.Background = s.page.background;
         TCellGrid grid(rows, TCellFrame{s.page.x0, s.page.y0, s.page.n, s.k});
         // The desktop's pipeline: the phrase (whose limit is checked before

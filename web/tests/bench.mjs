@@ -1,10 +1,19 @@
 // The web page's figures beside the native program's, in one run:
-//   node bench.mjs --korina build/korina --page build-web/web [--runs 3]
+//   node bench.mjs --korina build/app/korina [--drag build/bench/drag_preview_bench]
+//                  --page build-web/web [--runs 3]
 // - a 24-megapixel photograph (6000 x 4000, quality 90) to its page at 全体
 //   and 99 cells, from the file's bytes to the page's bytes, in headless
 //   Chromium, against `korina export --whole -n 99 -j 1` on the same file;
 //   meanwhile the longest task on the page's main thread;
-// - the page's start from file://, navigation to usable controls;
+// - a drag of the frame over a 12-megapixel photograph at 全体 and 99
+//   cells, a mouse event every 10 ms for 3 seconds: whether the frame is
+//   where the pointer puts it after every event, how late the page handles
+//   an event, and the preview's refreshes a second, against the window's
+//   preview under the same drag (drag_preview_bench, same run);
+// - the page's start from file://, navigation to the controls answering
+//   (the page's script has run: every control takes input, and a picture
+//   or a save asked for before the engine is there waits for it) and to
+//   the engine ready (the first page built and shown);
 // - the size of the page's scripts (the wasm is inside engine.js).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -14,7 +23,8 @@ import url from "node:url";
 
 import { launch, option } from "./browsers.mjs";
 
-const korina = path.resolve(option("--korina", "build/korina"));
+const korina = path.resolve(option("--korina", "build/app/korina"));
+const dragBench = path.resolve(option("--drag", path.join(path.dirname(korina), "../bench/drag_preview_bench")));
 const pageDir = path.resolve(option("--page", "build-web/web"));
 const runs = Number(option("--runs", "3"));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "korina-web-bench-"));
@@ -43,6 +53,79 @@ function photo(file, width, height) {
 
 const jpeg = path.join(work, "photo24.jpg");
 photo(jpeg, 6000, 4000);
+const jpeg12 = path.join(work, "photo12.jpg");
+photo(jpeg12, 4000, 3000);
+const dragSeconds = 3;
+const dragInterval = 10; // ms between mouse events
+
+// The window's preview under the same drag.
+function desktopDrag() {
+  const out = execFileSync(dragBench, [jpeg12, "99", String(dragSeconds), String(dragInterval)], {
+    env: { ...process.env, QT_QPA_PLATFORM: "offscreen" },
+    stdio: ["ignore", "pipe", "ignore"],
+  }).toString();
+  return Number(/preview refreshes a second: ([\d.]+)/.exec(out)[1]);
+}
+
+// The page's files at 全体 (the benchmark's own entry in page.js).
+async function wholePage(page, file, name, n) {
+  const bytes = fs.readFileSync(file).toString("base64");
+  return page.evaluate(
+    async (b64, name, n) => {
+      const data = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      return korinaBenchWholePage(new File([data], name), n);
+    },
+    bytes, name, n
+  );
+}
+
+// The frame dragged 40 pixels right and back, a pixel an event.
+async function webDrag(page) {
+  await page.evaluate(() => {
+    const frame = document.getElementById("Shape1");
+    window.korinaDrag = { moves: [], loads: 0 };
+    // After the page's own handler: where the frame is once it has run.
+    frame.addEventListener("pointermove", (e) => {
+      const r = frame.getBoundingClientRect();
+      korinaDrag.moves.push({ x: e.clientX, left: r.left, late: performance.now() - e.timeStamp });
+    });
+  });
+  const r = await page.$eval("#Shape1", (e) => e.getBoundingClientRect().toJSON());
+  const x = Math.round(r.left + r.width / 2);
+  const y = Math.round(r.top + r.height / 2);
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.evaluate(() => {
+    korinaDrag.moves.length = 0;
+    korinaDrag.shownBefore = korinaBenchPreviewsShown();
+  });
+  const start = performance.now();
+  let sent = 0;
+  while (performance.now() - start < dragSeconds * 1000) {
+    const step = sent % 80;
+    await page.mouse.move(x + (step < 40 ? step + 1 : 79 - step), y);
+    sent++;
+    const wait = start + sent * dragInterval - performance.now();
+    if (wait > 0) await new Promise((done) => setTimeout(done, wait));
+  }
+  const elapsed = (performance.now() - start) / 1000;
+  const log = await page.evaluate(() => ({ ...korinaDrag, loads: korinaBenchPreviewsShown() - korinaDrag.shownBefore }));
+  await page.mouse.up();
+  // The frame keeps the grabbed point under the pointer to within a picture
+  // pixel's width on the screen (the frame moves by whole pixels).
+  const zoom = (await page.$eval("#Sizer", (e) => e.clientWidth)) / 4000; // the 12-megapixel photograph
+  const offset = log.moves.length ? log.moves[0].left - log.moves[0].x : 0;
+  const followed = log.moves.filter((m) => Math.abs(m.left - m.x - offset) <= 1 / zoom + 1).length;
+  return {
+    sent,
+    handled: log.moves.length,
+    followed,
+    eventsPerSecond: sent / elapsed,
+    refreshes: log.loads / elapsed,
+    medianLate: median(log.moves.map((m) => m.late)),
+    mostLate: Math.max(0, ...log.moves.map((m) => m.late)),
+  };
+}
 
 // Native.
 const native = [];
@@ -55,13 +138,15 @@ for (let i = 0; i < runs; i++) {
 const { browser, profile } = await launch("chrome");
 const index = url.pathToFileURL(path.join(pageDir, "index.html")).href;
 try {
-  // Start: navigation to the first page built (the engine is ready, every
-  // control works).
+  // Start: navigation to the controls answering, and to the first page
+  // built (the engine is ready).
+  const answering = [];
   const starts = [];
   for (let i = 0; i < runs; i++) {
     const page = await browser.newPage();
     await page.goto(index);
     await page.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+    answering.push(await page.evaluate(() => performance.getEntriesByType("navigation")[0].domContentLoadedEventEnd));
     starts.push(await page.evaluate(() => window.korinaReadyAt));
     await page.close();
   }
@@ -89,6 +174,20 @@ try {
     web.push(r.ms);
     longest = Math.max(longest, r.longest);
   }
+  // The drag, the page's and the window's, in turns.
+  const webDrags = [];
+  const desktopDrags = [];
+  for (let i = 0; i < runs; i++) {
+    const dragPage = await browser.newPage();
+    await dragPage.setViewport({ width: 1280, height: 800 });
+    await dragPage.goto(index);
+    await dragPage.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+    await wholePage(dragPage, jpeg12, "photo12.jpg", 99);
+    await new Promise((done) => setTimeout(done, 300));
+    webDrags.push(await webDrag(dragPage));
+    await dragPage.close();
+    desktopDrags.push(desktopDrag());
+  }
   const size = ["engine.js", "page.js"].reduce((s, f) => s + fs.statSync(path.join(pageDir, f)).size, 0);
   const n = median(native);
   const w = median(web);
@@ -96,7 +195,19 @@ try {
   console.log(`  native korina export -j 1: ${n.toFixed(0)} ms`);
   console.log(`  web page in Chromium:      ${w.toFixed(0)} ms  (${(w / n).toFixed(2)} x native; at most 4)`);
   console.log(`  longest main-thread task meanwhile: ${longest.toFixed(0)} ms (at most 50)`);
-  console.log(`start from file://, navigation to usable controls: ${median(starts).toFixed(0)} ms (at most 500)`);
+  const webRefresh = median(webDrags.map((d) => d.refreshes));
+  const desktopRefresh = median(desktopDrags);
+  console.log(`drag over a 12-megapixel photograph, 全体, 99 cells, an event every ${dragInterval} ms (median of ${runs}):`);
+  for (const d of webDrags)
+    console.log(
+      `  web: ${d.handled} of ${d.sent} events handled, the frame under the pointer after ${d.followed};` +
+        ` handled ${d.medianLate.toFixed(1)} ms after the event (median), ${d.mostLate.toFixed(1)} ms at most;` +
+        ` preview ${d.refreshes.toFixed(1)} refreshes/s`
+    );
+  console.log(`  preview refreshes a second: web page ${webRefresh.toFixed(1)}, window ${desktopRefresh.toFixed(1)}` +
+    ` (${(webRefresh / desktopRefresh).toFixed(2)} of the window's; at least 0.5)`);
+  console.log(`start from file://, navigation to the controls answering: ${median(answering).toFixed(0)} ms (at most 500)`);
+  console.log(`start from file://, navigation to the engine ready (first page shown): ${median(starts).toFixed(0)} ms`);
   console.log(`scripts with the wasm: ${(size / 1e6).toFixed(2)} MB (at most 1.5)`);
 } finally {
   await browser.close();

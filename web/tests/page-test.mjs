@@ -557,6 +557,24 @@ async function previewShowsCells(page, n) {
   }));
   check(r.charset === "Shift_JIS", `the preview reads as ${r.charset}`);
   check(r.glyphs === n * n && r.rows === n, `the preview shows ${r.glyphs} glyphs in ${r.rows} rows (N = ${n})`);
+  // The frame nudged: the preview takes the new page's colours into the
+  // cells it shows, and its cells are then those of the saved page.
+  await page.focus("#ScrollBox1");
+  for (let i = 0; i < 3; i++) await page.keyboard.press("ArrowRight");
+  await settle(page);
+  const saved = await savedPage(page);
+  const colours = [...saved.bytes.toString("latin1").matchAll(/<font color="(#[0-9A-F]{6})">/g)].map((m) => m[1]);
+  const same = await frame
+    .waitForFunction(
+      (colours) => {
+        const cells = [...document.querySelectorAll("font[color]")].map((e) => e.getAttribute("color"));
+        return cells.length === colours.length && cells.every((c, i) => c === colours[i]);
+      },
+      { timeout: 10000 },
+      colours
+    )
+    .then(() => true, () => false);
+  check(same && colours.length > 0, "after a nudge of the frame the preview's cells are the saved page's");
 }
 
 // From file:// with the network cut: the page starts, loads a picture and
