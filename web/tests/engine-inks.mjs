@@ -6,13 +6,15 @@
 //
 //   node engine-inks.mjs --engine build-web/engine/korina-engine.js --inks build/app/korina_glyph_ink_table
 import { execFileSync } from "node:child_process";
+import fs from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 
 import { option } from "./browsers.mjs";
 
 const require = createRequire(import.meta.url);
-const KorinaEngine = require(path.resolve(option("--engine", "build-web/engine/korina-engine.js")));
+const enginePath = path.resolve(option("--engine", "build-web/engine/korina-engine.js"));
+const KorinaEngine = require(enginePath);
 const inkTool = path.resolve(option("--inks", "build/app/korina_glyph_ink_table"));
 
 let failures = 0;
@@ -40,7 +42,8 @@ function parseHexDouble(text) {
   return (m[1] ? -1 : 1) * Number(mantissa) * 2 ** (Number(m[4]) - bits);
 }
 
-const engine = await KorinaEngine();
+// The wasm beside the script, handed over as the page's worker hands it.
+const engine = await KorinaEngine({ wasmBinary: fs.readFileSync(enginePath.replace(/\.js$/, ".wasm")) });
 console.log("the engine's glyph inks:");
 for (const ch of unmeasured) {
   const code = ch.codePointAt(0);
