@@ -14,9 +14,11 @@
 
 namespace {
 
-// GlyphInkTable.inc: INK(code point, ink) in code point order.
+// GlyphInkTable.inc: INK(code point, ink) in code point order. Code page
+// 932's characters are all in the basic plane, so two bytes hold each code
+// point (one beyond would not compile: a narrowing in the braces).
 #define INK(code, ink) code,
-constexpr char32_t kInkCodes[] = {
+constexpr char16_t kInkCodes[] = {
 #include "GlyphInkTable.inc"
 };
 #undef INK
@@ -31,7 +33,8 @@ static_assert(std::size(kInkCodes) == std::size(kInks));
 
 double WebGlyphInk(char32_t ch)
 {
-    const char32_t* at = std::lower_bound(std::begin(kInkCodes), std::end(kInkCodes), ch);
+    const char16_t* at = std::lower_bound(std::begin(kInkCodes), std::end(kInkCodes), ch,
+                                          [](char16_t code, char32_t c) { return code < c; });
     if (at == std::end(kInkCodes) || *at != ch) {
         std::string shown;
         AppendUtf8(shown, ch);
