@@ -2,8 +2,9 @@
 // decoder meets, BMPs of every form the bitmap reads, JPEGs with Exif data of
 // every orientation, and small PNG, GIF, WebP and TIFF files.
 //
-//   fuzz_seeds <folder>   writes <folder>/jpeg/*, <folder>/bmp/*, <folder>/exif/*, <folder>/cmdline/*
-//                         and <folder>/picture/*
+//   fuzz_seeds <folder>   writes <folder>/jpeg/*, <folder>/bmp/*, <folder>/exif/*, <folder>/cmdline/*,
+//                         <folder>/picture/*, <folder>/settings/*, <folder>/png/*
+//                         and <folder>/webp/*
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
@@ -178,6 +179,47 @@ void WritePictures(const fs::path& folder)
     write("float.tiff", picfix::Tiff(3, 2, {.bitsPerSample = 32, .sampleFormat = 3}));
 }
 
+// PNGs of every form the web page's decoder expands: colour and grey, with
+// and without opacity, palettes with and without transparent entries, 16
+// bits a sample, and chunks it passes by.
+void WritePngs(const fs::path& folder)
+{
+    using picfix::TAlpha;
+    const QImage opaque = picfix::Pattern(13, 7);
+    const QImage steps = picfix::Pattern(11, 6, TAlpha::Steps);
+    auto write = [&folder](const char* name, const QImage& image) {
+        picfix::WriteFile((folder / name).string(), picfix::Encode(image, "png"));
+    };
+    write("opaque.png", opaque);
+    write("alpha.png", steps);
+    write("palette.png", opaque.convertToFormat(QImage::Format_Indexed8));
+    write("palette-alpha.png",
+          picfix::Pattern(11, 6, TAlpha::Binary).convertToFormat(QImage::Format_Indexed8));
+    write("grey.png", opaque.convertToFormat(QImage::Format_Grayscale8));
+    write("grey16.png", opaque.convertToFormat(QImage::Format_Grayscale16));
+    write("rgba64.png", steps.convertToFormat(QImage::Format_RGBA64));
+    write("rgbx64.png", opaque.convertToFormat(QImage::Format_RGBX64));
+    write("mono.png", opaque.convertToFormat(QImage::Format_Mono));
+    picfix::WriteFile(
+        (folder / "chunks.png").string(),
+        picfix::WithPngChunks(picfix::Encode(steps, "png"),
+                              {picfix::PngChunk("gAMA", {0, 0, 0x9C, 0x40}), picfix::PngChunk("sRGB", {0}),
+                               picfix::PngChunk("quUx", {1, 2, 3})}));
+}
+
+// Still WebPs as the desktop's writer makes them (lossless): opaque, with
+// opacity in steps, and with opacity all or nothing.
+void WriteWebps(const fs::path& folder)
+{
+    using picfix::TAlpha;
+    const QImage opaque = picfix::Pattern(13, 7);
+    const QImage steps = picfix::Pattern(11, 6, TAlpha::Steps);
+    picfix::WriteFile((folder / "lossless.webp").string(), picfix::Encode(steps, "webp"));
+    picfix::WriteFile((folder / "opaque.webp").string(), picfix::Encode(opaque, "webp"));
+    picfix::WriteFile((folder / "binary.webp").string(),
+                      picfix::Encode(picfix::Pattern(9, 9, TAlpha::Binary), "webp"));
+}
+
 // The window's settings file as a run leaves it, and one with every value
 // at an edge.
 void WriteSettings(const fs::path& folder)
@@ -211,11 +253,15 @@ int main(int argc, char** argv)
     fs::create_directories(root / "cmdline");
     fs::create_directories(root / "picture");
     fs::create_directories(root / "settings");
+    fs::create_directories(root / "png");
+    fs::create_directories(root / "webp");
     WriteJpegs(root / "jpeg");
     WriteBmps(root / "bmp");
     WriteExif(root / "exif");
     WriteCommandLines(root / "cmdline");
     WritePictures(root / "picture");
     WriteSettings(root / "settings");
+    WritePngs(root / "png");
+    WriteWebps(root / "webp");
     return 0;
 }

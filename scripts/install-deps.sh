@@ -16,7 +16,7 @@ fi
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-image-formats-plugins
-  libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev zlib1g-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev zlib1g-dev libpng-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic qt6-translations-l10n
   clang libclang-rt-14-dev clang-format

@@ -20,7 +20,7 @@ fuzz=build-asan/fuzz
 rm -rf "$fuzz/ci-corpus" "$fuzz/findings"
 mkdir -p "$fuzz/findings"
 pids=()
-for target in jpeg_decode jpeg_rows bmp_read exif_orientation cmdline_parse picture_load settings_read; do
+for target in jpeg_decode jpeg_rows bmp_read exif_orientation cmdline_parse picture_load settings_read png_pixels webp_pixels; do
   kind="${target%%_*}"
   mkdir -p "$fuzz/ci-corpus/$kind"
   "$fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \

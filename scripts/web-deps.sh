@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the C libraries of the web build with emscripten from Debian's own
 # source of the versions the desktop program links, into DEPS (default
-# build-web/deps): libjpeg (libjpeg62-turbo), libexif, zlib and libpng. A library whose
+# build-web/deps): libjpeg (libjpeg62-turbo), libexif, zlib, libpng and libwebp. A library whose
 # build is already there is neither fetched nor compiled again.
 #
 # The sources come through apt-get source with a deb-src list, a package
@@ -159,13 +159,34 @@ build_libpng() {
   echo "$prefix"
 }
 
+# libwebp's decoder, which the desktop's Qt reads WebP pictures with (its
+# plugin links libwebp7): the generic C code; the SIMD files compile to
+# nothing without the instruction sets.
+build_libwebp() {
+  read -r src version < <(source_of libwebp7)
+  local name=libwebp-$version
+  local prefix=$deps/$name
+  [ -f "$prefix/lib/libwebp.a" ] && { echo "$prefix"; return; }
+  fetch_source libwebp7 "$deps/src/$name" >&2
+  local c files=()
+  for c in "$deps/src/$name"/src/dec/*.c "$deps/src/$name"/src/dsp/*.c "$deps/src/$name"/src/utils/*.c; do
+    files+=("${c#"$deps/src/$name"/}")
+  done
+  build_plain_c webp "$prefix" "$deps/src/$name" "$deps/build/$name" "${files[@]}" >&2
+  mkdir -p "$prefix/include/webp"
+  cp "$deps/src/$name"/src/webp/decode.h "$deps/src/$name"/src/webp/types.h "$prefix/include/webp/"
+  echo "$prefix"
+}
+
 jpeg=$(build_libjpeg)
 exif=$(build_libexif)
 zlib=$(build_zlib)
 png=$(build_libpng "$zlib")
+webp=$(build_libwebp)
 cat > "$deps/deps.cmake" <<CMAKE
 set(KORINA_WEB_JPEG_PREFIX "$jpeg")
 set(KORINA_WEB_EXIF_PREFIX "$exif")
 set(KORINA_WEB_ZLIB_PREFIX "$zlib")
 set(KORINA_WEB_PNG_PREFIX "$png")
+set(KORINA_WEB_WEBP_PREFIX "$webp")
 CMAKE

@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,10 @@
 #include "platform/Streams.h"
 #include "platform/UnicodeText.h"
 #include "platform/Utf8.h"
+#include "web/engine/GlyphInkTable.h"
 #include "web/engine/PageSettingsText.h"
 #include "web/engine/PngPixels.h"
+#include "web/engine/WebpPixels.h"
 
 // Progress of a decode, to the page: position out of total. (JavaScript,
 // which clang-format would take apart.)
@@ -68,6 +71,10 @@ TTextArtPage pageBuilt;  // and as the builder gave it
 std::vector<uint8_t> rgba;
 bool limited = false;          // the last page was made under a size limit
 TColourDifference difference;  // and its cells' difference from the picture's
+
+// 見た目の色 takes the inks of glyphs the browsers were not measured for
+// from the table made from the desktop's outlines.
+[[maybe_unused]] const bool glyphInksInstalled = (InstallWebGlyphInk(), true);
 
 void Message(const std::string& text)
 {
@@ -303,12 +310,12 @@ bool DecodeJpeg(const uint8_t* data, uint32_t size, TWebPicture& into)
 }
 
 // 見た目の色 takes a character's coverage from the browsers' measured table,
-// or from a glyph-ink source where the engine has one. Without one, the
-// first character of the cells that the table lacks is named in the page's
+// or from the glyph-ink source (the table of inks, GlyphInkTable.cpp). The
+// first character of the cells that neither has is named in the page's
 // words before any pixel is read.
 void EnsureCoverageKnown(const TPageSettings& settings)
 {
-    if (!settings.lookAlike || HasGlyphInkSource())
+    if (!settings.lookAlike)
         return;
     std::vector<std::string> characters = PhraseCharactersOfUtf8(settings.phrase);
     if (characters.empty())
@@ -317,6 +324,10 @@ void EnsureCoverageKnown(const TPageSettings& settings)
         for (const char32_t c : Utf8ToUtf32(character)) {
             if (MeasuredCoverage(c, TCellShape::Square))
                 continue;
+            if (HasGlyphInkSource()) {
+                GlyphCoverage(c, TCellShape::Square);  // raises for a character without ink
+                continue;
+            }
             std::string shown;
             AppendUtf8(shown, c);
             char code[16];
@@ -348,8 +359,8 @@ extern "C" {
 // Loads a JPEG or BMP file's bytes, the kind told by its name as the
 // window's load command tells it. 1 when the picture was replaced; the
 // messages of the load, in the window's words, in KorinaMessages().
-// 2: a kind the browser decodes (GIF, WebP): the page hands its pixels over
-// through KorinaSetPixels.
+// 2: a kind the browser decodes (GIF, an animated WebP): the page hands its
+// pixels over through KorinaSetPixels.
 EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const char* name)
 {
     messages.clear();
@@ -362,12 +373,16 @@ EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const ch
                 return 0;
         } else {
             const std::string ext = LowerExtension(fileName);
-            if (ext == "png") {
-                TPngPixels png = DecodePng(data, size);
-                loaded.width = png.width;
-                loaded.height = png.height;
-                loaded.alpha = png.alpha;
-                loaded.pixels = std::move(png.pixels);
+            std::optional<TPngPixels> decoded;
+            if (ext == "png")
+                decoded = DecodePng(data, size);
+            else if (ext == "webp")
+                decoded = DecodeWebp(data, size);  // nothing for an animation
+            if (decoded) {
+                loaded.width = decoded->width;
+                loaded.height = decoded->height;
+                loaded.alpha = decoded->alpha;
+                loaded.pixels = std::move(decoded->pixels);
                 picture = std::move(loaded);
                 return 1;
             }

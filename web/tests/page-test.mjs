@@ -10,6 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import url from "node:url";
+import zlib from "node:zlib";
 
 import { launch, option, options } from "./browsers.mjs";
 
@@ -62,6 +63,83 @@ function withOrientation(jpeg, orientation) {
   return Buffer.concat([jpeg.subarray(0, 2), Buffer.from([0xff, 0xe1]), length, body, jpeg.subarray(2)]);
 }
 
+// A small ICC profile of the display kind: linear tone curves and primaries
+// far from sRGB's, so that a decoder that applied it would change every
+// colour.
+function iccProfile() {
+  const s15 = (v) => Math.round(v * 65536);
+  const xyz = (x, y, z) => {
+    const b = Buffer.alloc(20);
+    b.write("XYZ ", 0, "latin1");
+    b.writeInt32BE(s15(x), 8);
+    b.writeInt32BE(s15(y), 12);
+    b.writeInt32BE(s15(z), 16);
+    return b;
+  };
+  const curve = Buffer.from([0x63, 0x75, 0x72, 0x76, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0]); // gamma 1.0
+  const text = (t) => Buffer.concat([Buffer.from("text\0\0\0\0" + t + "\0", "latin1")]);
+  const desc = (t) => {
+    const b = Buffer.alloc(12 + t.length + 1 + 12 + 67);
+    b.write("desc", 0, "latin1");
+    b.writeUInt32BE(t.length + 1, 8);
+    b.write(t, 12, "latin1");
+    return b;
+  };
+  const tags = [
+    ["desc", desc("korina test linear")],
+    ["cprt", text("none")],
+    ["wtpt", xyz(0.9642, 1.0, 0.8249)],
+    ["rXYZ", xyz(0.6097, 0.3111, 0.0195)],
+    ["gXYZ", xyz(0.2053, 0.6257, 0.0609)],
+    ["bXYZ", xyz(0.1492, 0.0632, 0.7446)],
+    ["rTRC", curve],
+    ["gTRC", curve],
+    ["bTRC", curve],
+  ];
+  const pad4 = (b) => Buffer.concat([b, Buffer.alloc((4 - (b.length % 4)) % 4)]);
+  let at = 128 + 4 + 12 * tags.length;
+  const table = Buffer.alloc(4 + 12 * tags.length);
+  table.writeUInt32BE(tags.length, 0);
+  const bodies = [];
+  tags.forEach(([sig, body], i) => {
+    table.write(sig, 4 + 12 * i, "latin1");
+    table.writeUInt32BE(at, 8 + 12 * i);
+    table.writeUInt32BE(body.length, 12 + 12 * i);
+    bodies.push(pad4(body));
+    at += pad4(body).length;
+  });
+  const header = Buffer.alloc(128);
+  header.writeUInt32BE(at, 0);
+  header.writeUInt32BE(0x02100000, 8); // version 2.1
+  header.write("mntrRGB XYZ ", 12, "latin1");
+  header.write("acsp", 36, "latin1");
+  header.writeInt32BE(s15(0.9642), 68); // the D50 illuminant
+  header.writeInt32BE(s15(1.0), 72);
+  header.writeInt32BE(s15(0.8249), 76);
+  return Buffer.concat([header, table, ...bodies]);
+}
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function pngChunk(type, data) {
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+  let c = 0xffffffff;
+  for (const b of body) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE((c ^ 0xffffffff) >>> 0);
+  return Buffer.concat([length, body, crc]);
+}
+// The PNG with a chunk put right after its header chunk (signature 8 bytes,
+// IHDR 25).
+function withChunk(png, chunk) {
+  return Buffer.concat([png.subarray(0, 33), chunk, png.subarray(33)]);
+}
+
 function makeFixtures() {
   const f = (name) => path.join(work, name);
   writePpm(f("photo.ppm"), 240, 180);
@@ -88,6 +166,25 @@ function makeFixtures() {
   execFileSync("convert", [
     f("alpha.png"), "-depth", "16", "-set", "gamma", "0.8", "-define", "png:color-type=6", "PNG64:" + f("wide.png"),
   ]);
+  // 8 bits a sample with only a gamma chunk (no sRGB chunk), and one with an
+  // ICC profile: the desktop shows the stored values in both.
+  execFileSync("convert", [f("photo.ppm"), "-strip", "-set", "gamma", "0.6", "PNG24:" + f("gamma.png")]);
+  execFileSync("convert", [f("photo.ppm"), "-strip", "PNG24:" + f("plain.png")]);
+  const iccp = Buffer.concat([Buffer.from("korina test\0\0", "latin1"), zlib.deflateSync(iccProfile())]);
+  fs.writeFileSync(f("icc.png"), withChunk(fs.readFileSync(f("plain.png")), pngChunk("iCCP", iccp)));
+  // WebP with partly transparent pixels, lossless so that they are stored
+  // exactly.
+  execFileSync("convert", [f("alpha.png"), "-define", "webp:lossless=true", f("alpha.webp")]);
+  // The same pixels in a file whose header says it has no opacity: opaque,
+  // as the desktop reads it (a fuzz finding).
+  const lossless = Buffer.from(fs.readFileSync(f("alpha.webp")));
+  if (lossless.toString("latin1", 12, 16) !== "VP8L") throw new Error("alpha.webp is not a plain lossless WebP");
+  lossless[24] &= ~0x10; // the lossless header's alpha_is_used bit
+  fs.writeFileSync(f("said-opaque.webp"), lossless);
+  // An animation of two opaque frames: its first.
+  execFileSync("convert", [
+    "-delay", "10", f("s444.jpg"), "(", f("s444.jpg"), "-negate", ")", "-loop", "0", f("anim.webp"),
+  ]);
   // A palette with partly transparent entries.
   execFileSync("convert", [f("alpha.png"), "-colors", "50", "PNG8:" + f("palette.png")]);
   // Damaged and unknown files.
@@ -95,6 +192,24 @@ function makeFixtures() {
   fs.writeFileSync(f("damaged.jpg"), Buffer.concat([Buffer.from([0xff, 0xd8, 0x12, 0x34]), good.subarray(40, 400)]));
   fs.writeFileSync(f("damaged.png"), Buffer.concat([Buffer.from("\x89PNG\r\n\x1a\n", "latin1"), good.subarray(0, 300)]));
   fs.writeFileSync(f("photo.xyz"), good);
+  fs.writeFileSync(f("damaged.webp"), fs.readFileSync(f("alpha.webp")).subarray(0, 200));
+  // A PNG that declares 40000 x 40000 pixels: more than the engine's 4 GB.
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(40000, 0);
+  ihdr.writeUInt32BE(40000, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  fs.writeFileSync(
+    f("huge.png"),
+    Buffer.concat([
+      Buffer.from("\x89PNG\r\n\x1a\n", "latin1"),
+      pngChunk("IHDR", ihdr),
+      pngChunk("IDAT", zlib.deflateSync(Buffer.alloc(1000))),
+      pngChunk("IEND", Buffer.alloc(0)),
+    ])
+  );
+  // A progressive photograph large enough that its decode takes a while.
+  writePpm(f("large.ppm"), 2600, 2000);
+  execFileSync("cjpeg", ["-progressive", "-quality", "90", "-outfile", f("large.jpg"), f("large.ppm")]);
   return f;
 }
 
@@ -116,6 +231,12 @@ const cases = [
   { picture: "alpha.png", click: [80, 50], n: 32, background: "#FF0000" },
   { picture: "wide.png", whole: true, n: 40, background: "#000000" },
   { picture: "palette.png", click: [20, 30], n: 32, k: 5, background: "#8080FF" },
+  { picture: "gamma.png", whole: true, n: 45 },
+  { picture: "icc.png", click: [10, 10], n: 40, k: 2, background: "#FFCC00" },
+  { picture: "alpha.webp", whole: true, n: 48, background: "#33CC99" },
+  { picture: "alpha.webp", click: [80, 50], n: 32, background: "#FF0000" },
+  { picture: "said-opaque.webp", click: [60, 40], n: 40, background: "#FF0000" },
+  { picture: "anim.webp", click: [30, 40], n: 50, glyph: "◆" },
   { picture: "photo.gif", whole: true, n: 99, glyph: "■", square: true },
   // 文字列, 見た目の色 and 上限 KB, with K > 1 and 全体 in a few of them.
   { picture: "s444.jpg", click: [12, 9], n: 32, phrase: "夜空にＡ★ｶﾞ" },
@@ -125,6 +246,9 @@ const cases = [
   { picture: "s422.jpg", click: [20, 10], n: 50, maxKB: 12 },
   { picture: "progressive.jpg", whole: true, n: 64, maxKB: 30, phrase: "星", square: true },
   { picture: "grey.jpg", click: [9, 9], n: 40, k: 3, maxKB: 9, lookAlike: true, glyph: "■" },
+  // Characters the browsers were not measured for: their inks from the
+  // engine's table.
+  { picture: "s422.jpg", click: [50, 60], n: 32, lookAlike: true, phrase: "夜空に星〒ｱ㈱" },
 ];
 
 // Phrases over one picture and frame: what the browser's Unicode data and
@@ -303,7 +427,9 @@ async function badInput(page, f) {
     // The library's messages, as the window shows them.
     ["damaged.jpg", "Bogus Huffman table definition"],
     ["damaged.png", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
+    ["damaged.webp", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["photo.xyz", "拡張子 .xyz の画像形式は処理できません."],
+    ["huge.png", "メモリが不足しています."],
   ]) {
     await load(page, f(file));
     const text = await page.$eval("#Message", (e) => e.textContent);
@@ -312,6 +438,34 @@ async function badInput(page, f) {
     check(after.bytes.equals(before.bytes) && after.name === before.name, `${file}: the picture and page stay`);
     check((await page.$eval("#ByteCount", (e) => e.textContent)) === shown, `${file}: the byte count stays`);
   }
+}
+
+// A decode that takes a while shows the progress bar, moving, and hides it
+// at the end.
+async function progressShows(page, f) {
+  await page.evaluate(() => {
+    window.progressSeen = { busy: false, value: 0 };
+    const watch = () => {
+      const bar = document.getElementById("ProgressBar1");
+      if (bar.classList.contains("busy") && getComputedStyle(bar).visibility !== "hidden") {
+        window.progressSeen.busy = true;
+        window.progressSeen.value = Math.max(window.progressSeen.value, bar.value / bar.max);
+      }
+      if (!window.progressStop) requestAnimationFrame(watch);
+    };
+    window.progressStop = false;
+    requestAnimationFrame(watch);
+  });
+  const start = Date.now();
+  await load(page, f("large.jpg"));
+  const seen = await page.evaluate(() => {
+    window.progressStop = true;
+    return { ...window.progressSeen, busyNow: document.getElementById("ProgressBar1").classList.contains("busy") };
+  });
+  const ms = Date.now() - start;
+  check(seen.busy && seen.value > 0, `a ${ms} ms decode shows the progress bar (up to ${Math.round(seen.value * 100)} %)`);
+  check(!seen.busyNow, "the bar is gone once the picture is there");
+  check((await page.$eval("#ByteCount", (e) => e.textContent)).endsWith(" バイト"), "the large picture's page is built");
 }
 
 async function phraseTable(page, f) {
@@ -357,23 +511,26 @@ async function badOptions(page, f) {
   await settle(page);
   await refused("MaxBytesEdit", "1", "上限 1,024 バイトに収まりません (最小 ", "上限 1 KB at N = 40");
   await typeInto(page, "MaxBytesEdit", "0");
-  // A glyph the browsers were not measured for: without a glyph-ink
-  // source in the engine, 見た目の色 names it.
+  // A glyph the browsers were not measured for: its ink from the engine's
+  // table, made from the desktop's outlines, gives korina export's page.
   await typeInto(page, "edit1", "夜");
   await settle(page);
-  const plain = await savedPage(page);
   await setValue(page, "LookAlikeBox", true);
   await settle(page);
   const text = await page.$eval("#Message", (e) => e.textContent);
-  if (text.includes("見た目の色")) {
-    check(text.includes("「夜」(U+591C)"), `見た目の色 with 夜: the message "${text}"`);
-    check((await savedPage(page)).bytes.equals(plain.bytes), "見た目の色 with 夜: the page shown before stays");
-  } else {
-    const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
-    const c = { picture: "s444.jpg", n: 40, glyph: "夜", lookAlike: true };
-    const same = (await savedPage(page)).bytes.equals(expectedPage(f, c, frame));
-    check(same, `見た目の色 with 夜: korina export's page (message "${text}")`);
-  }
+  const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
+  const withYoru = await savedPage(page);
+  const c = { picture: "s444.jpg", n: 40, glyph: "夜", lookAlike: true };
+  check(withYoru.bytes.equals(expectedPage(f, c, frame)), `見た目の色 with 夜: korina export's page (message "${text}")`);
+  // A phrase's character outside code page 932 has no ink there: named,
+  // and the page shown before stays.
+  await setValue(page, "PhraseEdit", "夜😀");
+  await settle(page);
+  const refusal = await page.$eval("#Message", (e) => e.textContent);
+  check(refusal.includes("「😀」(U+1F600)") && refusal.includes("見た目の色"), `見た目の色 with 😀: the message "${refusal}"`);
+  check((await savedPage(page)).bytes.equals(withYoru.bytes), "見た目の色 with 😀: the page shown before stays");
+  await setValue(page, "PhraseEdit", "");
+  await settle(page);
   await setValue(page, "LookAlikeBox", false);
   await typeInto(page, "edit1", "●");
   // Typed values out of range: below 0 and not a number are no limit,
@@ -450,6 +607,7 @@ for (const kind of browsers) {
     await phraseTable(page, f);
     await badOptions(page, f);
     await badInput(page, f);
+    await progressShows(page, f);
     await page.close();
   } finally {
     await browser.close();

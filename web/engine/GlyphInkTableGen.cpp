@@ -1,0 +1,63 @@
+// Writes the web build's table of glyph inks: for every character code page
+// 932 can write into a page, the ink of its outline in the page's font as
+// the desktop measures it (app/GlyphInk.cpp, PageGlyphInk), so that the
+// page's 見た目の色 takes exactly the desktop's values without Qt's font
+// engine. Each line is INK(code point, ink), the ink a hexadecimal
+// floating-point literal, which reads back to the very same double.
+//   korina_glyph_ink_table [characters...]
+// With characters (UTF-8), only those are written, in code point order.
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/GlyphInk.h"
+#include "platform/Cp932Text.h"
+#include "platform/Utf8.h"
+
+namespace {
+
+// True when code page 932 writes c as its own one or two bytes (not as a
+// character reference) and c can stand in a cell: no control character.
+bool InCodePage(char32_t c)
+{
+    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c < 0xE000))
+        return false;
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    const std::string bytes = Utf8ToCp932(utf8);
+    return !bytes.empty() && bytes.size() <= 2 && !(bytes.size() == 2 && bytes[0] == '&' && bytes[1] == '#');
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // As the command line draws outlines: Qt's offscreen platform, no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+
+    std::vector<char32_t> characters;
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i)
+            for (const char* p = argv[i]; *p;) {
+                const size_t n = Utf8SequenceLength(static_cast<unsigned char>(*p));
+                characters.push_back(DecodeUtf8(p, n));
+                p += n;
+            }
+        std::sort(characters.begin(), characters.end());
+        characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    } else {
+        for (char32_t c = 0; c < 0x110000; ++c)
+            if (InCodePage(c))
+                characters.push_back(c);
+    }
+
+    std::puts(
+        "// Made by web/engine/GlyphInkTableGen.cpp from the desktop's glyph outlines; not edited by hand.");
+    for (const char32_t c : characters)
+        std::printf("INK(0x%X, %a)\n", unsigned(c), PageGlyphInk(c));
+    return std::ferror(stdout) ? 1 : 0;
+}
