@@ -471,6 +471,9 @@ function sendPreview() {
 }
 
 function showPage() {
+  // As wide as the page's lines at least (a full-width cell is 10 px, with
+  // the body's margins), so that a narrow screen never wraps them.
+  $("Preview").style.minWidth = cells() * 10 + 40 + "px";
   $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト" + (page.limit || "");
   previewState.waiting = previewState.latest = page.bytes;
   sendPreview();
