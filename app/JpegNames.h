@@ -8,6 +8,9 @@
 // included; no other spelling of the extension counts.
 bool IsJpegName(const std::string& fileName);
 
+// The extension of the name's last part, lower case; empty without one.
+std::string LowerExtension(const std::string& fileName);
+
 // A name whose lower-cased extension is one of a JPEG's (jpg, jpeg, jpe,
 // jfif): photo.jpeg and photo.Jpg, which the name test leaves to the
 // picture's loader, are decoded as photo.jpg is.

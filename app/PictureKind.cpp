@@ -1,6 +1,5 @@
 #include "app/PictureKind.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,19 +12,6 @@ namespace {
 bool StartsWith(const unsigned char* bytes, size_t size, size_t at, const char* signature, size_t length)
 {
     return size >= at + length && std::memcmp(bytes + at, signature, length) == 0;
-}
-
-// The extension of the name's last part, lower case; empty without one.
-std::string Extension(const std::string& fileName)
-{
-    const size_t slash = fileName.rfind('/');
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = fileName.substr(dot + 1);
-    for (char& c : ext)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
 }
 
 }  // namespace
@@ -67,6 +53,6 @@ std::string PictureKindOfFile(const std::string& fileName)
     }
     std::string kind = PictureKindOfBytes(bytes, size);
     if (kind.empty())
-        kind = HasJpegExtension(fileName) ? "jpg" : Extension(fileName);
+        kind = HasJpegExtension(fileName) ? "jpg" : LowerExtension(fileName);
     return kind;
 }

@@ -21,20 +21,14 @@ constexpr double kSquareCell = 10;
 
 std::atomic<TGlyphInk> inkSource{nullptr};
 
-std::u32string Characters(const std::string& utf8)
-{
-    return Utf8ToUtf32(utf8);
-}
+}  // namespace
 
-// "U+" and the code point in upper-case hex, at least four digits.
 std::string CodePointName(char32_t ch)
 {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", unsigned(ch));
     return name;
 }
-
-}  // namespace
 
 std::optional<double> MeasuredCoverage(char32_t ch, TCellShape shape)
 {
@@ -82,14 +76,14 @@ double GlyphCoverage(char32_t ch, TCellShape shape)
 double TextCoverage(const std::string& utf8, TCellShape shape)
 {
     double coverage = 0;
-    for (const char32_t ch : Characters(utf8))
+    for (const char32_t ch : Utf8ToUtf32(utf8))
         coverage += GlyphCoverage(ch, shape);
     return std::min(coverage, 1.0);
 }
 
 bool IsMeasured(const std::string& utf8)
 {
-    const std::u32string characters = Characters(utf8);
+    const std::u32string characters = Utf8ToUtf32(utf8);
     return std::all_of(characters.begin(), characters.end(),
                        [](char32_t ch) { return MeasuredCoverage(ch, TCellShape::Square).has_value(); });
 }

@@ -13,6 +13,10 @@
 // the square-cells line (10 x 10 px).
 enum class TCellShape { Plain, Square };
 
+// "U+" and the code point in upper-case hex, at least four digits: how a
+// character without a known ink is named.
+std::string CodePointName(char32_t ch);
+
 // The browsers' coverage of ch's glyph: the mean of Chromium's and
 // Firefox's, for that cell. Nothing for a character the table lacks.
 std::optional<double> MeasuredCoverage(char32_t ch, TCellShape shape);

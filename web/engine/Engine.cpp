@@ -18,24 +18,19 @@
 
 #include "app/JpegNames.h"
 #include "export/CellAverage.h"
-#include "export/GlyphCoverage.h"
 #include "export/PagePipeline.h"
 #include "export/PageSettings.h"
 #include "export/PageUtf8.h"
-#include "export/PhraseText.h"
 #include "export/TextArtPage.h"
 #include "jpeg/ExifTag.h"
 #include "jpeg/IJGJpeg.h"
 #include "jpeg/JpegRows.h"
 #include "jpeg/OutputSettings.h"
 #include "platform/BmpDecode.h"
-#include "platform/Cp932Text.h"
 #include "platform/ErrorText.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryGuard.h"
 #include "platform/Streams.h"
-#include "platform/UnicodeText.h"
-#include "platform/Utf8.h"
 #include "web/engine/GlyphInkTable.h"
 #include "web/engine/PageSettingsText.h"
 #include "web/engine/PngPixels.h"
@@ -309,49 +304,6 @@ bool DecodeJpeg(const uint8_t* data, uint32_t size, TWebPicture& into)
     return finished;
 }
 
-// 見た目の色 takes a character's coverage from the browsers' measured table,
-// or from the glyph-ink source (the table of inks, GlyphInkTable.cpp). The
-// first character of the cells that neither has is named in the page's
-// words before any pixel is read.
-void EnsureCoverageKnown(const TPageSettings& settings)
-{
-    if (!settings.lookAlike)
-        return;
-    std::vector<std::string> characters = PhraseCharactersOfUtf8(settings.phrase);
-    if (characters.empty())
-        characters.push_back(Cp932ToUtf8(settings.glyph));
-    for (const std::string& character : characters) {
-        for (const char32_t c : Utf8ToUtf32(character)) {
-            if (MeasuredCoverage(c, TCellShape::Square))
-                continue;
-            if (HasGlyphInkSource()) {
-                GlyphCoverage(c, TCellShape::Square);  // raises for a character without ink
-                continue;
-            }
-            std::string shown;
-            AppendUtf8(shown, c);
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
-            throw Exception(
-                "見た目の色: 「" + shown + "」(" + code +
-                ") は字形の濃さが分からないため使えません (使える文字: ● ■ ★ ▲ ▼ ◆ ○ □ ◎ あ 永 Ａ)");
-        }
-    }
-}
-
-std::string LowerExtension(const std::string& name)
-{
-    const size_t slash = name.rfind('/');
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return ext;
-}
-
 }  // namespace
 
 extern "C" {
@@ -587,8 +539,8 @@ EMSCRIPTEN_KEEPALIVE int KorinaBuildPage(const char* settingsText)
         rows.Background = s.page.background;
         TCellGrid grid(rows, TCellFrame{s.page.x0, s.page.y0, s.page.n, s.k});
         // The desktop's pipeline: the phrase (whose limit is checked before
-        // any pixel is read), look-alike colours, the size limit.
-        EnsureCoverageKnown(s.page);
+        // any pixel is read), look-alike colours (each character's coverage,
+        // one without an ink raising, also before any pixel), the size limit.
         TLimitReport report;
         const TTextArtPage built = BuildExportPage(s.page, grid.ReadPixel(), {}, &report);
         limited = s.page.maxBytes > 0;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -38,9 +37,7 @@ double WebGlyphInk(char32_t ch)
     if (at == std::end(kInkCodes) || *at != ch) {
         std::string shown;
         AppendUtf8(shown, ch);
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", unsigned(ch));
-        throw Exception("見た目の色: 「" + shown + "」(" + code +
+        throw Exception("見た目の色: 「" + shown + "」(" + CodePointName(ch) +
                         ") は字形の濃さが分からないため使えません (使える文字: コードページ 932 の文字)");
     }
     return kInks[at - std::begin(kInkCodes)];
