@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "platform/Utf8.h"
+#include "platform/Cp932Run.h"
 
 namespace {
 
@@ -54,38 +54,15 @@ Converter& FromCp932Converter()
     return c;
 }
 
-// Walks the text through the converter; onMissing gets each code point the
-// code page lacks.
-template <typename OnMissing>
-std::string Convert(std::string_view text, OnMissing onMissing)
-{
-    std::string utf8(text);
-    char* in = utf8.data();
-    size_t inLeft = size_t(utf8.size());
-    std::string out;
-    out.reserve(inLeft);
-    while (!ToCp932Converter().Convert(in, inLeft, out)) {
-        const size_t n = std::min(Utf8SequenceLength(static_cast<unsigned char>(*in)), inLeft);
-        onMissing(out, DecodeUtf8(in, n));
-        in += n;
-        inLeft -= n;
-    }
-    return out;
-}
-
 }  // namespace
 
-std::string Utf8ToCp932(std::string_view text)
+size_t AppendCp932Run(std::string_view utf8, std::string& out)
 {
-    return Convert(text,
-                   [](std::string& out, char32_t cp) { out += "&#" + std::to_string(uint32_t(cp)) + ";"; });
-}
-
-int Cp932LengthOfUtf8(std::string_view text)
-{
-    int missing = 0;
-    const std::string bytes = Convert(text, [&](std::string&, char32_t) { ++missing; });
-    return int(bytes.size()) + 2 * missing;
+    // iconv takes its input through a non-const pointer but never writes it.
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    ToCp932Converter().Convert(in, inLeft, out);
+    return utf8.size() - inLeft;
 }
 
 std::string Cp932ToUtf8(std::string_view bytes)

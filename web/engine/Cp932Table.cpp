@@ -1,9 +1,11 @@
 // Code page 932 for the web build, whose C library has no iconv for it:
 // tables made at build time from the desktop's glibc iconv
-// (Cp932TableGen.cpp), walked the way platform/Cp932Text.cpp walks iconv.
+// (Cp932TableGen.cpp), the step of platform/Cp932Walk.cpp's walk that iconv
+// takes on the desktop.
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/Cp932Run.h"
 #include "platform/Cp932Text.h"
 #include "platform/Utf8.h"
 
@@ -23,39 +25,23 @@ const TCp932Entry* Find(const TCp932Entry* begin, const TCp932Entry* end, uint32
     return e != end && e->key == key ? e : nullptr;
 }
 
-template <typename OnMissing>
-std::string Convert(std::string_view text, OnMissing onMissing)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = std::min(Utf8SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
-        const char32_t c = DecodeUtf8(text.data() + i, n);
-        if (const TCp932Entry* e = Find(std::begin(kToCp932), std::end(kToCp932), c)) {
-            if (e->value > 0xFF)
-                out += char(e->value >> 8);
-            out += char(e->value & 0xFF);
-        } else {
-            onMissing(out, c);
-        }
-        i += n;
-    }
-    return out;
-}
-
 }  // namespace
 
-std::string Utf8ToCp932(std::string_view text)
+size_t AppendCp932Run(std::string_view utf8, std::string& out)
 {
-    return Convert(text,
-                   [](std::string& out, char32_t cp) { out += "&#" + std::to_string(uint32_t(cp)) + ";"; });
-}
-
-int Cp932LengthOfUtf8(std::string_view text)
-{
-    int missing = 0;
-    const std::string bytes = Convert(text, [&](std::string&, char32_t) { ++missing; });
-    return int(bytes.size()) + 2 * missing;
+    size_t at = 0;
+    while (at < utf8.size()) {
+        const size_t n = std::min(Utf8SequenceLength(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
+        const TCp932Entry* e =
+            Find(std::begin(kToCp932), std::end(kToCp932), DecodeUtf8(utf8.data() + at, n));
+        if (!e)
+            break;
+        if (e->value > 0xFF)
+            out += char(e->value >> 8);
+        out += char(e->value & 0xFF);
+        at += n;
+    }
+    return at;
 }
 
 std::string Cp932ToUtf8(std::string_view bytes)

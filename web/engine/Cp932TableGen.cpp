@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string Utf8String(char32_t c)
-{
-    std::string s;
-    AppendUtf8(s, c);
-    return s;
-}
-
 // The one code point a UTF-8 text holds, or -1.
 long OnlyCodePoint(const std::string& s)
 {
@@ -37,11 +30,7 @@ int main()
     // Bytes of one byte are below 0x100.
     std::puts("static constexpr TCp932Entry kToCp932[] = {");
     for (char32_t c = 0; c < 0x110000; ++c) {
-        if (c >= 0xD800 && c < 0xE000)
-            continue;
-        const std::string bytes = Utf8ToCp932(Utf8String(c));
-        if (bytes.size() > 2 || (bytes.size() > 1 && bytes[0] == '&' && bytes[1] == '#'))
-            continue;
+        const std::string bytes = Cp932BytesOf(c);
         if (bytes.empty())
             continue;
         const unsigned value = bytes.size() == 1 ? (unsigned char)bytes[0]

@@ -22,12 +22,7 @@ namespace {
 // character reference) and c can stand in a cell: no control character.
 bool InCodePage(char32_t c)
 {
-    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c < 0xE000))
-        return false;
-    std::string utf8;
-    AppendUtf8(utf8, c);
-    const std::string bytes = Utf8ToCp932(utf8);
-    return !bytes.empty() && bytes.size() <= 2 && !(bytes.size() == 2 && bytes[0] == '&' && bytes[1] == '#');
+    return c >= 0x20 && c != 0x7F && !Cp932BytesOf(c).empty();
 }
 
 }  // namespace
