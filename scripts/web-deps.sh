@@ -89,6 +89,24 @@ build_libjpeg() {
   echo "$prefix"
 }
 
+# A plain C library compiled file by file into lib<name>.a under the
+# prefix: its name, the prefix, the source and build folders, and the C
+# files (relative to the source; an object is named after its path, as two
+# folders may hold files of one name). CFLAGS_EXTRA adds include folders.
+build_plain_c() {
+  local name=$1 prefix=$2 source=$3 build=$4
+  shift 4
+  mkdir -p "$build/obj" "$prefix/lib" "$prefix/include"
+  local c objects=()
+  for c in "$@"; do
+    local o=$build/obj/${c//\//-}
+    o=${o%.c}.o
+    emcc -O2 -I"$source" ${CFLAGS_EXTRA:-} -c "$source/$c" -o "$o" >&2
+    objects+=("$o")
+  done
+  emar rcs "$prefix/lib/lib$name.a" "${objects[@]}" >&2
+}
+
 # libexif: Debian's source comes without a configure script, and the
 # library is plain C with two generated headers, so it is compiled here
 # directly: without translations, as the desktop reads only the orientation.
@@ -100,36 +118,18 @@ build_libexif() {
   fetch_source libexif-dev "$deps/src/$name" >&2
   local build=$deps/build/$name
   rm -rf "$build"
-  mkdir -p "$build/gen/libexif" "$build/obj" "$prefix/lib" "$prefix/include/libexif"
+  mkdir -p "$build/gen/libexif" "$prefix/include/libexif"
   printf '#define GETTEXT_PACKAGE "libexif-12"\n#define LOCALEDIR "/usr/share/locale"\n#define HAVE_LOCALTIME_R 1\n' \
     > "$build/gen/config.h"
   printf '#include <stdint.h>\n' > "$build/gen/libexif/_stdint.h"
-  local c objects=()
+  local c files=()
   for c in "$deps/src/$name"/libexif/*.c "$deps/src/$name"/libexif/*/*.c; do
-    local o=$build/obj/$(basename "$(dirname "$c")")-$(basename "$c" .c).o
-    emcc -O2 -I"$build/gen" -I"$deps/src/$name" -c "$c" -o "$o" >&2
-    objects+=("$o")
+    files+=("${c#"$deps/src/$name"/}")
   done
-  emar rcs "$prefix/lib/libexif.a" "${objects[@]}" >&2
+  CFLAGS_EXTRA="-I$build/gen" build_plain_c exif "$prefix" "$deps/src/$name" "$build" "${files[@]}" >&2
   cp "$deps/src/$name"/libexif/*.h "$prefix/include/libexif/"
   cp "$build/gen/libexif/_stdint.h" "$prefix/include/libexif/"
   echo "$prefix"
-}
-
-# A plain C library compiled file by file: its name, the Debian package
-# whose source it is, the C files (relative to the source), the include
-# folders, and the headers to install.
-build_plain_c() {
-  local name=$1 prefix=$2 source=$3 build=$4
-  shift 4
-  mkdir -p "$build/obj" "$prefix/lib" "$prefix/include"
-  local c objects=()
-  for c in "$@"; do
-    local o=$build/obj/$(basename "$c" .c).o
-    emcc -O2 -I"$source" ${CFLAGS_EXTRA:-} -c "$source/$c" -o "$o" >&2
-    objects+=("$o")
-  done
-  emar rcs "$prefix/lib/lib$name.a" "${objects[@]}" >&2
 }
 
 # zlib and libpng, which the desktop's Qt reads PNG pictures with.
