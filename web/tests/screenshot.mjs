@@ -1,4 +1,4 @@
-// The README's picture of the web page: a photograph at 全体 with 60 cells
+// The README's picture of the web page: a photograph at 全体 with 56 cells
 // and its preview, in headless Chromium at 1280 x 800.
 //   node screenshot.mjs --page build-web/web --picture sunset.jpg --out docs/web-page.png
 import path from "node:path";
@@ -21,7 +21,7 @@ try {
   await page.waitForFunction(() => !document.getElementById("Button1").disabled, { timeout: 60000 });
   await page.focus("#SpinEdit1");
   await page.$eval("#SpinEdit1", (e) => e.select());
-  await page.keyboard.type("60");
+  await page.keyboard.type("56");
   await page.keyboard.press("Tab");
   await page.click("#WholePictureButton");
   // The page built and the preview drawn.
