@@ -471,9 +471,11 @@ function sendPreview() {
 }
 
 function showPage() {
-  // As wide as the page's lines at least (a full-width cell is 10 px, with
-  // the body's margins), so that a narrow screen never wraps them.
-  $("Preview").style.minWidth = cells() * 10 + 40 + "px";
+  // As wide as the page's lines at least, so that a narrow screen never
+  // wraps them: a full-width cell is at most 10 px (Firefox; Chromium's
+  // plain cells are narrower), with the body's margins of 8 px and the
+  // frame's border.
+  $("Preview").style.minWidth = cells() * 10 + 2 * 8 + 2 + "px";
   $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト" + (page.limit || "");
   previewState.waiting = previewState.latest = page.bytes;
   sendPreview();
