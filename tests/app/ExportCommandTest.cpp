@@ -554,6 +554,13 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
          QStringLiteral("題 & <b>"),
          TColor::FromRgb(0x12, 0x34, 0x56)},
         {{"-n", "99", "--at", "0,0", "--glyph", "A"}, 99, {0, 0}, QStringLiteral("A"), QString(), clWhite},
+        // Markup in the glyph and the title is written as text.
+        {{"--glyph", "<", "--title", "</TITLE><script>alert(1)</script>"},
+         32,
+         {48, 24},
+         QStringLiteral("<"),
+         QStringLiteral("</TITLE><script>alert(1)</script>"),
+         clWhite},
         {{"-k", "3", "--at", "-5,11"}, 32, {-5, 11}, QStringLiteral("●"), QString(), clWhite, 3},
         // The phrase, through both ways to a page: the JPEGs' rows and the
         // whole pictures.

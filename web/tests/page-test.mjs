@@ -249,6 +249,9 @@ const cases = [
   // Characters the browsers were not measured for: their inks from the
   // engine's table.
   { picture: "s422.jpg", click: [50, 60], n: 32, lookAlike: true, phrase: "夜空に星〒ｱ㈱" },
+  // Markup in the title and the glyph is written as text (last: the
+  // preview, checked after it, then shows N × N glyphs and runs no script).
+  { picture: "s444.jpg", click: [20, 10], n: 33, glyph: "<", title: "</TITLE><script>alert(1)</script>&amp;" },
 ];
 
 // Phrases over one picture and frame: what the browser's Unicode data and
