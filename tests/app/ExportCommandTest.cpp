@@ -83,6 +83,7 @@ protected:
         Write("logo.bmp", Logo());
         Write("cut.jpg", JpegFixtures::CutOff(Photo(), Photo().size() / 2));
         Write("empty.jpg", {});
+        Write("empty.bmp", {});
         Write("app.ico", bmpfix::IconFile());
         Write("notes.txt", {'h', 'i'});
         QDir(dir.path()).mkdir(QStringLiteral("folder.jpg"));
@@ -175,6 +176,8 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
         {{"export", "missing.jpg"}, 1, "", {"missing.jpg: " + FormatMessage(cannotOpen, "missing.jpg")}, {}},
         {{"export", "folder.jpg"}, 1, "", {"folder.jpg: " + FormatMessage(cannotOpen, "folder.jpg")}, {}},
         {{"export", "empty.jpg"}, 1, "", {"empty.jpg: Empty input file"}, {}},
+        // An empty file is a damaged picture, not a 0 × 0 one with a page.
+        {{"export", "empty.bmp"}, 1, "", {"empty.bmp: ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."}, {}},
         {{"export", "notes.txt"}, 1, "", {"notes.txt: 拡張子 .txt の画像形式は処理できません."}, {}},
         {{"export", "app.ico"},
          1,

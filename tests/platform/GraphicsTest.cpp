@@ -961,17 +961,13 @@ TEST_F(PictureLoader, ReportsFilesThatCannotBeOpenedOrRead)
     ExpectFails(Path("folder.bmp"), FormatMessage(Messages::FOpenError, Path("folder.bmp")));
 
     ExpectFails(Make("empty.ico", {}), Messages::InvalidIcon);
+    // An empty file is damaged, not a picture of no pixels (a stream's
+    // empty rest still gives an empty bitmap).
+    ExpectFails(Make("empty.bmp", {}), Messages::InvalidBitmap);
     ExpectFails(Make("bitmap.ico", DecoderBmp(4, 2, 24)), Messages::InvalidIcon);
     ExpectFails(Make("icon.bmp", IconFile()), Messages::InvalidBitmap);
     ExpectFails(Make("cut.bmp", Cut(DecoderBmp(4, 2, 24), 60)), Messages::ReadError);
 }
 
-TEST_F(PictureLoader, EmptyBmpFileGivesAnEmptyBitmap)
-{
-    picture_.LoadFromFile(Make("empty.bmp", {}));
-    ASSERT_NE(dynamic_cast<TBitmap*>(picture_.Graphic()), nullptr);
-    EXPECT_NE(picture_.Graphic(), previousPtr_);
-    EXPECT_EQ(picture_.Width(), 0);
-}
 
 }  // namespace
