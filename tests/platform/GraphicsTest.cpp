@@ -969,5 +969,4 @@ TEST_F(PictureLoader, ReportsFilesThatCannotBeOpenedOrRead)
     ExpectFails(Make("cut.bmp", Cut(DecoderBmp(4, 2, 24), 60)), Messages::ReadError);
 }
 
-
 }  // namespace
