@@ -83,6 +83,7 @@ protected:
         Write("logo.bmp", Logo());
         Write("cut.jpg", JpegFixtures::CutOff(Photo(), Photo().size() / 2));
         Write("empty.jpg", {});
+        Write("empty.bmp", {});
         Write("app.ico", bmpfix::IconFile());
         Write("notes.txt", {'h', 'i'});
         QDir(dir.path()).mkdir(QStringLiteral("folder.jpg"));
@@ -146,6 +147,8 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
         {{"export", "missing.jpg"}, 1, "", {"missing.jpg: " + FormatMessage(cannotOpen, "missing.jpg")}, {}},
         {{"export", "folder.jpg"}, 1, "", {"folder.jpg: " + FormatMessage(cannotOpen, "folder.jpg")}, {}},
         {{"export", "empty.jpg"}, 1, "", {"empty.jpg: Empty input file"}, {}},
+        // An empty file is a damaged picture, not a 0 × 0 one with a page.
+        {{"export", "empty.bmp"}, 1, "", {"empty.bmp: ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."}, {}},
         {{"export", "notes.txt"}, 1, "", {"notes.txt: 拡張子 .txt の画像形式は処理できません."}, {}},
         {{"export", "app.ico"},
          1,
@@ -525,6 +528,13 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
          QStringLiteral("題 & <b>"),
          TColor::FromRgb(0x12, 0x34, 0x56)},
         {{"-n", "99", "--at", "0,0", "--glyph", "A"}, 99, {0, 0}, QStringLiteral("A"), QString(), clWhite},
+        // Markup in the glyph and the title is written as text.
+        {{"--glyph", "<", "--title", "</TITLE><script>alert(1)</script>"},
+         32,
+         {48, 24},
+         QStringLiteral("<"),
+         QStringLiteral("</TITLE><script>alert(1)</script>"),
+         clWhite},
         {{"-k", "3", "--at", "-5,11"}, 32, {-5, 11}, QStringLiteral("●"), QString(), clWhite, 3},
         // The phrase, through both ways to a page: the JPEGs' rows and the
         // whole pictures.

@@ -79,10 +79,8 @@ TEST(SizeLimit, TheRunCountGivesThePageBuildersSize)
         std::string glyph, title;
         bool square;
     } pages[] = {
-        {1, "\x81\x9C", "", false},
-        {2, "", "t", false},
-        {33, "A", "\x91\xE8", true},
-        {99, "\x81\x9A", "", false},
+        {1, "\x81\x9C", "", false},  {2, "", "t", false},     {33, "A", "\x91\xE8", true},
+        {99, "\x81\x9A", "", false}, {5, "<", "a&b>", false},  // written as character references
     };
     for (const auto& p : pages) {
         const std::vector<TColor> cells = Cells(p.n, PhotoCell);
@@ -169,9 +167,10 @@ TEST(SizeLimit, APageAtUnderAndBeyondTheLimit)
 // phrase as the page without one does.
 TEST(SizeLimit, APhrasesCharactersOfEverySizeAreCounted)
 {
-    for (const char* phrase : {"A雨", "雨😀ｶﾞ!", "😀"}) {
+    for (const char* phrase : {"A雨", "雨😀ｶﾞ!", "😀", "<&>雨"}) {
         TExportInputs inputs = Inputs(33, 0);
         inputs.phrase = phrase;
+        inputs.title = "<&>";
         const TTextArtPage exact = BuildExportPage(inputs, PhotoCell);
         const int64_t exactSize = PageByteCount(exact);
         for (int64_t limit : {exactSize, exactSize - 1, exactSize / 2}) {
