@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "PictureFixtures.h"
+#include "TrickleStream.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/MemoryGuard.h"
@@ -557,6 +558,41 @@ TEST(PictureReader, ReadsFromTheStreamsPositionToItsEnd)
     TBitmap bitmap;
     bitmap.SetImage(ReadPicture(stream, "png"));
     EXPECT_TRUE(SamePixels(bitmap, image));
+}
+
+TEST(PictureReader, BlockWalksReadThroughABuffer)
+{
+    // A GIF of 200,000 comment blocks before its frame, and a PNG of
+    // 100,000 empty image data chunks before its data: each about 1 MB, and
+    // read in a few hundred reads of the stream, not one for each field.
+    const std::vector<uint32_t> palette = picfix::GifPalette();
+    TBytes gif = picfix::Gif(4, 3, palette, {picfix::GifPatternFrame(4, 3)});
+    TBytes comments;
+    for (int i = 0; i < 200000; ++i)
+        comments.insert(comments.end(), {0x21, 0xFE, 1, 'x', 0});
+    gif.insert(gif.begin() + 13 + 3 * 16, comments.begin(), comments.end());  // after the colour table
+    const std::vector<uint16_t> samples(4 * 3 * 3, 0x8080);
+    const TBytes png =
+        picfix::Png16(4, 3, 2, samples, std::vector<TBytes>(100000, picfix::PngChunk("IDAT", {})));
+    QImage grey(4, 3, QImage::Format_RGB32);
+    grey.fill(QColor(0x80, 0x80, 0x80));
+    const struct {
+        const char* format;
+        const TBytes& bytes;
+        QImage image;
+    } cases[] = {
+        {"gif", gif, GifImage(4, 3, 0)},
+        {"png", png, grey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_GT(c.bytes.size(), 1000000u);
+        TTrickleStream stream(c.bytes, 1 << 30);
+        TBitmap bitmap;
+        bitmap.SetImage(ReadPicture(stream, c.format));
+        EXPECT_TRUE(SamePixels(bitmap, c.image));
+        EXPECT_LT(stream.Reads(), 1000);
+    }
 }
 
 }  // namespace
