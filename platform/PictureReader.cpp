@@ -92,42 +92,50 @@ QSize CheckGif(QIODevice& device)
     // stream for each buffer's worth, not one for each field.
     QByteArray buffer;
     qint64 used = 0;
-    auto take = [&device, &buffer, &used](qint64 n) {
-        QByteArray bytes;
-        while (bytes.size() < n) {
+    // Copies n bytes into `out`, or passes over them when it is null.
+    auto next = [&device, &buffer, &used](qint64 n, char* out) {
+        while (n > 0) {
             if (used == buffer.size()) {
                 buffer = device.read(64 * 1024);
                 used = 0;
                 if (buffer.isEmpty())
                     throw EInvalidGraphic::InvalidBitmap();
             }
-            const qint64 part = std::min<qint64>(n - bytes.size(), buffer.size() - used);
-            bytes.append(buffer.constData() + used, part);
+            const qint64 part = std::min<qint64>(n, buffer.size() - used);
+            if (out)
+                out = std::copy_n(buffer.constData() + used, part, out);
             used += part;
+            n -= part;
         }
-        return bytes;
     };
-    auto byte = [&take] { return uint8_t(take(1)[0]); };
-    auto word = [&take] {
-        const QByteArray b = take(2);
+    auto skip = [&next](qint64 n) { next(n, nullptr); };
+    auto byte = [&next] {
+        char b;
+        next(1, &b);
+        return uint8_t(b);
+    };
+    auto word = [&next] {
+        char b[2];
+        next(2, b);
         return int(uint8_t(b[0])) | int(uint8_t(b[1])) << 8;
     };
-    auto skipTable = [&take](uint8_t flags) {
+    auto skipTable = [&skip](uint8_t flags) {
         if (flags & 0x80)
-            take(3 * (qint64(2) << (flags & 7)));
+            skip(3 * (qint64(2) << (flags & 7)));
     };
-    auto skipSubBlocks = [&byte, &take] {
+    auto skipSubBlocks = [&byte, &skip] {
         for (uint8_t n = byte(); n != 0; n = byte())
-            take(n);
+            skip(n);
     };
 
-    const QByteArray signature = take(6);
-    if (signature != "GIF87a" && signature != "GIF89a")
+    char signature[6];
+    next(6, signature);
+    if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0)
         throw EInvalidGraphic::InvalidBitmap();
     const int screenWidth = word();
     const int screenHeight = word();
     const uint8_t flags = byte();
-    take(2);
+    skip(2);
     skipTable(flags);
     for (;;) {
         const uint8_t kind = byte();
