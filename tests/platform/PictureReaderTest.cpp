@@ -438,6 +438,22 @@ TEST_F(PictureKinds, SixteenBitSamplesBecomeTheNearestEightBitValue)
     EXPECT_EQ(bitmap->Pixel(1, 0), TColor::FromRgb(1, 1, 1));
 }
 
+TEST_F(PictureKinds, APngWiderThanAMillionPixelsLoadsWithinThePixelLimit)
+{
+    // Qt's reader left libpng its limit of 1,000,000 pixels a side and called
+    // such a file damaged; the pixel limit and the memory decide, as for
+    // every other kind.
+    const int width = 1000001;
+    std::vector<uint16_t> samples(size_t(width), 0);
+    samples.back() = 65535;
+    picture_.LoadFromFile(Make("wide.png", picfix::Png16(width, 1, 0, samples)));
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture_.Graphic());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width(), width);
+    EXPECT_EQ(bitmap->Pixel(width - 1, 0), TColor::FromRgb(255, 255, 255));
+    EXPECT_EQ(bitmap->Pixel(0, 0), TColor::FromRgb(0, 0, 0));
+}
+
 TEST_F(PictureKinds, PngChunksPastTheEndOrOutOfFormAreDamage)
 {
     const TBytes png = picfix::Encode(picfix::Pattern(12, 6), "png");
