@@ -1,14 +1,77 @@
 #include "app/Program.h"
 
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "app/OpenRequests.h"
 #include "app/WindowSettings.h"
 #include "platform/Application.h"
+
+const char* const NoDisplayLine =
+    "korina: no display to open the window on (neither Wayland nor X); 'korina export' writes pages "
+    "without one.";
+
+namespace {
+
+// A message of Qt's, kept while the application looks for its display.
+struct THeldMessage {
+    QtMsgType type;
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+
+QtMessageHandler passOn = nullptr;
+std::vector<THeldMessage>* held = nullptr;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // Qt's fatal end of the search: no platform plugin could be started.
+    if (type == QtFatalMsg && text.contains(QStringLiteral("platform plugin"))) {
+        std::fprintf(stderr, "%s\n", NoDisplayLine);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (type == QtFatalMsg) {
+        for (const THeldMessage& m : *held)
+            passOn(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
+        passOn(type, context, text);
+        return;
+    }
+    held->push_back({type, context.file, context.line, context.function, context.category, text});
+}
+
+}  // namespace
+
+std::unique_ptr<TQtApplication> OpenWindowApplication(int& argc, char** argv)
+{
+    std::vector<THeldMessage> messages;
+    held = &messages;
+    passOn = qInstallMessageHandler(HoldMessage);
+    auto app = std::make_unique<TQtApplication>(argc, argv);
+    qInstallMessageHandler(passOn);
+    held = nullptr;
+    for (const THeldMessage& m : messages)
+        passOn(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
+    return app;
+}
+
+std::optional<std::string> MissingJapaneseFontLine()
+{
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        return std::nullopt;
+    return "korina: no Japanese font found: the window's labels show as empty boxes; the package "
+           "fonts-ipafont-gothic or fonts-noto-cjk brings one.";
+}
 
 TProgram::TProgram(TQtApplication& app, const char* executable)
 {
@@ -27,6 +90,10 @@ TProgram::TProgram(TQtApplication& app, const char* executable)
     if (qtTexts_.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts_);
+
+    // The window still starts: its pages need no font, only its labels.
+    if (const auto line = MissingJapaneseFontLine())
+        std::fprintf(stderr, "%s\n", line->c_str());
 
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
