@@ -20,14 +20,21 @@ const char* const NoDisplayLine =
 
 namespace {
 
-// A message of Qt's, kept while the application looks for its display.
+// A message of Qt's, kept while the application looks for its display,
+// with copies of its context's texts, which need not outlive the call.
 struct THeldMessage {
     QtMsgType type;
-    const char* file;
+    QByteArray file;
     int line;
-    const char* function;
-    const char* category;
+    QByteArray function;
+    QByteArray category;
     QString text;
+
+    void PassOn(QtMessageHandler handler) const
+    {
+        const auto OrNull = [](const QByteArray& b) { return b.isNull() ? nullptr : b.constData(); };
+        handler(type, QMessageLogContext(OrNull(file), line, OrNull(function), OrNull(category)), text);
+    }
 };
 
 QtMessageHandler passOn = nullptr;
@@ -43,11 +50,12 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     }
     if (type == QtFatalMsg) {
         for (const THeldMessage& m : *held)
-            passOn(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
+            m.PassOn(passOn);
         passOn(type, context, text);
         return;
     }
-    held->push_back({type, context.file, context.line, context.function, context.category, text});
+    held->push_back({type, QByteArray(context.file), context.line, QByteArray(context.function),
+                     QByteArray(context.category), text});
 }
 
 }  // namespace
@@ -57,11 +65,20 @@ std::unique_ptr<TQtApplication> OpenWindowApplication(int& argc, char** argv)
     std::vector<THeldMessage> messages;
     held = &messages;
     passOn = qInstallMessageHandler(HoldMessage);
-    auto app = std::make_unique<TQtApplication>(argc, argv);
-    qInstallMessageHandler(passOn);
-    held = nullptr;
+    const auto restore = [] {
+        qInstallMessageHandler(passOn);
+        held = nullptr;
+    };
+    std::unique_ptr<TQtApplication> app;
+    try {
+        app = std::make_unique<TQtApplication>(argc, argv);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
     for (const THeldMessage& m : messages)
-        passOn(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
+        m.PassOn(passOn);
     return app;
 }
 
