@@ -597,11 +597,10 @@ async function worksOffline(browser, kind, f) {
 
 // The page links the licences of what it is made of, a file of its folder.
 async function licencesLinked(page) {
-  const link = await page.$eval("#LicensesLink", (a) => ({
-    href: a.getAttribute("href"),
-    resolved: a.href,
-    shown: a.getClientRects().length > 0,
-  }));
+  const link = await page.evaluate(() => {
+    const a = document.getElementById("LicensesLink");
+    return a ? { href: a.getAttribute("href"), resolved: a.href, shown: a.getClientRects().length > 0 } : {};
+  });
   const file = link.href ? path.join(pageDir, link.href) : "";
   const text = file && fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
   check(link.shown && link.resolved === url.pathToFileURL(file).href && text.length > 0,
