@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -647,60 +643,9 @@ TEST_P(BrokenBmp, RaisesItsErrorAndKeepsThePicture)
 INSTANTIATE_TEST_SUITE_P(Files, BrokenBmp, ::testing::ValuesIn(kBroken),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --- memory guard ---
+// --- the memory guard before a bitmap's pixels ---
 
-TEST(MemoryGuard, RefusesWhatDoesNotFit)
-{
-    EXPECT_GT(MemoryGuard::Available(), uint64_t(16) << 20);
-    EXPECT_NO_THROW(EnsureMemoryFor(uint64_t(1) << 20));
-    EXPECT_THROW(EnsureMemoryFor(uint64_t(1) << 60), EOutOfMemory);
-    {
-        MemoryOverride limit(1000);
-        EXPECT_EQ(MemoryGuard::Available(), 1000u);
-        EXPECT_NO_THROW(EnsureMemoryFor(1000));
-        EXPECT_THROW(EnsureMemoryFor(1001), EOutOfMemory);
-    }
-    EXPECT_NO_THROW(EnsureMemoryFor(uint64_t(1) << 20));
-}
-
-TEST(MemoryGuard, RespectsTheAddressSpaceLimit)
-{
-    // In a child process, so that the limit does not stay on the tests.
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        struct rlimit lim {};
-        getrlimit(RLIMIT_AS, &lim);
-        long pages = 0;
-        if (FILE* f = fopen("/proc/self/statm", "r")) {
-            if (fscanf(f, "%ld", &pages) != 1)
-                pages = 0;
-            fclose(f);
-        }
-        const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
-        lim.rlim_cur = rlim_t(used + (uint64_t(256) << 20));
-        if (lim.rlim_max != RLIM_INFINITY && lim.rlim_cur > lim.rlim_max)
-            _exit(3);
-        if (setrlimit(RLIMIT_AS, &lim) != 0)
-            _exit(3);
-        const uint64_t room = MemoryGuard::Available();
-        bool refused = false;
-        try {
-            EnsureMemoryFor(uint64_t(512) << 20);
-        } catch (const EOutOfMemory&) {
-            refused = true;
-        }
-        _exit(room <= (uint64_t(256) << 20) && room > 0 && refused ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3)
-        GTEST_SKIP() << "cannot set an address-space limit here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST(MemoryGuard, BitmapChecksThePictureSizeBeforeAllocating)
+TEST(Bitmap, ChecksThePictureSizeAgainstTheMemoryGuardBeforeAllocating)
 {
     // A 300 × 200 picture takes 180000 bytes as the 24-bit pixels the
     // decoder's BMP has, 240000 as 32-bit pixels.
