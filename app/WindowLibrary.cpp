@@ -21,10 +21,10 @@ extern "C" void KorinaWindowLibraryIdentity(const char** version, const char** b
 extern "C" int KorinaRunWindow(int argc, char** argv)
 {
     try {
-        TQtApplication app(argc, argv);
-        TProgram program(app, argv[0]);
+        const std::unique_ptr<TQtApplication> app = OpenWindowApplication(argc, argv);
+        TProgram program(*app, argv[0]);
         program.OpenFromArguments(QCoreApplication::arguments());
-        return app.exec();
+        return app->exec();
     } catch (...) {
         const std::string text = TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
         std::fprintf(stderr, "korina: %s\n", text.c_str());

@@ -196,6 +196,9 @@ TEST(CommandLineTest, HelpAndVersionWithOrWithoutExport)
                                    "--phrase", "--title", "--background", "--square", "--look-alike",
                                    "--jobs", "--quiet", "--verbose", "--max-bytes", "--help", "--version"})
             EXPECT_NE(c.text.find(option), std::string::npos) << option;
+        // The end of the options, and the range of --jobs as of --cells.
+        EXPECT_NE(c.text.find("\n  --      "), std::string::npos) << c.text;
+        EXPECT_NE(c.text.find("at once, 1 to 256."), std::string::npos) << c.text;
     }
     for (const QStringList& arguments : {QStringList{"export", "--version"}, QStringList{"--version"}}) {
         const TCommandLine c = Parse(arguments);
