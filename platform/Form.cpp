@@ -24,7 +24,28 @@ void TForm::SetOuterBounds(int left, int top, int width, int height)
 void TForm::SetClientBounds(const QRect& bounds)
 {
     client_ = bounds;
+    // Until the frame is known the least size is the outer one, larger than
+    // the client size that a run with a frame saved. A window that starts
+    // maximised keeps the size it is given here as its normal size, to come
+    // back to when it is un-maximised: it must be the saved one, not the
+    // outer one. The frame, once known, sets the least size again; no frame
+    // takes more than kMostFrame of either side.
+    if (!framed_ && !outer_.isNull()) {
+        constexpr int kMostFrame = 100;
+        const QSize floor = outer_.size() - QSize(kMostFrame, kMostFrame);
+        setMinimumSize(minimumSize().boundedTo(bounds.size().expandedTo(floor)));
+    }
     setGeometry(bounds);
+    normal_ = geometry();
+}
+
+QRect TForm::NormalBounds() const
+{
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return geometry();
+    // Qt forgets it for a window maximised before it was first shown.
+    const QRect kept = normalGeometry();
+    return kept.isValid() ? kept : normal_;
 }
 
 void TForm::FitClientToFrame()
@@ -59,6 +80,15 @@ bool TForm::event(QEvent* event)
         case QEvent::Move:
         case QEvent::WindowActivate:
             FitClientToFrame();
+            break;
+        default:
+            break;
+    }
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                normal_ = geometry();
             break;
         default:
             break;
