@@ -405,6 +405,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
         }
         entry.control->setGeometry(bounds);
     }
+    ShowFrameWarning();
 }
 
 TForm1::~TForm1() = default;
@@ -843,9 +844,10 @@ QString TForm1::FrameWarning()
         return {};
     const QString cell =
         frame.K == 1 ? QStringLiteral("1 ピクセル") : QStringLiteral("%1 × %1 ピクセル").arg(frame.K);
+    // What it means first: the status line may show no more.
     return QStringLiteral(
-               "枠 (%1, %2 から %3 × %3 マス, 1 マス %4) は %5 × %6 ピクセルの画像の外にあります. "
-               "マスはすべて黒になります.")
+               "枠は画像 (%5 × %6 ピクセル) の外にあり, マスはすべて黒になります. "
+               "枠は (%1, %2) から %3 × %3 マス, 1 マス %4.")
         .arg(frame.X0)
         .arg(frame.Y0)
         .arg(frame.N)
@@ -856,8 +858,10 @@ QString TForm1::FrameWarning()
 
 void TForm1::ShowFrameWarning()
 {
+    // Cut to the line's width, whole in its tooltip.
     const QString warning = FrameWarning();
-    StatusLine->setText(warning);
+    StatusLine->setText(StatusLine->fontMetrics().elidedText(warning, Qt::ElideRight, StatusLine->width()));
+    StatusLine->setToolTip(warning);
     StatusLine->setVisible(!warning.isEmpty());
 }
 

@@ -52,7 +52,7 @@ TPictureView::TPictureView(QWidget* parent) : TScrollBox(parent)
     // A new picture keeps the zoom; 画面に合わせる fits it anew.
     // The pace of the scrolling while a drag rests past the edge.
     autoScroll_ = new QTimer(this);
-    autoScroll_->setInterval(30);
+    autoScroll_->setInterval(40);
     connect(autoScroll_, &QTimer::timeout, this, [this] { Dispatch([this] { AutoScrollStep(); }); });
     image_->OnPictureChange = [this] {
         if (fitting_)
@@ -157,8 +157,23 @@ void TPictureView::AutoScrollStep()
         autoScroll_->stop();
         return;
     }
+    // A quarter of how far the pointer is beyond the edge, at least a pixel;
+    // never further than shows the picture's far edge, so the view does not
+    // run off into the void beyond it.
     const QPoint past = PastEdge();
-    ScrollWithFrame(past.x(), past.y());
+    const auto step = [](int beyond, int position, int pictureEnd, int viewSize) {
+        if (beyond == 0)
+            return 0;
+        const int wanted = beyond < 0 ? std::min(-1, beyond / 4) : std::max(1, beyond / 4);
+        if (wanted < 0)
+            return wanted;
+        return std::max(0, std::min(wanted, pictureEnd - viewSize - position));
+    };
+    const QWidget* view = Contents();
+    ScrollWithFrame(step(past.x(), HorzScrollBar().Position(),
+                         HorzScrollBar().Position() + image_->x() + image_->width(), view->width()),
+                    step(past.y(), VertScrollBar().Position(),
+                         VertScrollBar().Position() + image_->y() + image_->height(), view->height()));
 }
 
 QPoint TPictureView::PastEdge() const

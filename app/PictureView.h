@@ -40,9 +40,10 @@ public:
     void PlaceFrameAt(int32_t imageX, int32_t imageY);
     // Dragging: a press on the frame at a frame-relative point, moves that
     // keep that point under the pointer (by whole picture pixels), the end.
-    // A drag past the view's edge scrolls the view by how far the pointer
-    // is beyond it, at once and then at a steady pace while it stays there
-    // (AutoScrollStep), the frame under the pointer.
+    // A drag past the view's edge scrolls the view by a quarter of how far
+    // the pointer is beyond it, at once and then at a steady pace while it
+    // stays there (AutoScrollStep), up to the picture's far edge, the frame
+    // under the pointer.
     void StartDrag(int32_t frameX, int32_t frameY);
     void DragTo(int32_t frameX, int32_t frameY);
     void EndDrag();

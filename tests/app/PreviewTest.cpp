@@ -271,10 +271,14 @@ TEST_F(PreviewTest, AFrameWhollyOutsideANewPictureIsSaidInTheStatusLineAndThePre
     SetPicture(small);
     Settle();
     const QString warning = QStringLiteral(
-        "枠 (800, 0 から 32 × 32 マス, 1 マス 25 × 25 ピクセル) は 227 × 149 ピクセルの画像の外にあります. "
-        "マスはすべて黒になります.");
+        "枠は画像 (227 × 149 ピクセル) の外にあり, マスはすべて黒になります. "
+        "枠は (800, 0) から 32 × 32 マス, 1 マス 25 × 25 ピクセル.");
+    // The status line shows its start at least, the whole in its tooltip.
     EXPECT_TRUE(form.StatusLine->isVisible());
-    EXPECT_EQ(form.StatusLine->text(), warning);
+    EXPECT_TRUE(form.StatusLine->text().startsWith(
+        QStringLiteral("枠は画像 (227 × 149 ピクセル) の外にあり, マスはすべて黒になります.")))
+        << form.StatusLine->text().toStdString();
+    EXPECT_EQ(form.StatusLine->toolTip(), warning);
     EXPECT_TRUE(form.Preview->WarningLabel->isVisible());
     EXPECT_EQ(form.Preview->WarningLabel->text(), warning);
     EXPECT_EQ(Shown().N, 32);

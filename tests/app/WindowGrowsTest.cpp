@@ -241,9 +241,9 @@ TEST_F(WindowGrowsTest, KeysInTheViewMoveTheFrameAsADragDoes)
 
 // The view follows the frame that a key, Home or a drag moves out of
 // sight: the keys scroll by as little as shows it, a drag past the view's
-// edge scrolls by how far the pointer is beyond it, at once and then at
-// each step of its pace (the test takes the steps), the frame under the
-// pointer.
+// edge scrolls by a quarter of how far the pointer is beyond it, at once
+// and then at each step of its pace (the test takes the steps), up to the
+// picture's edge, the frame under the pointer.
 TEST_F(WindowGrowsTest, TheViewFollowsTheFrameThatAKeyHomeOrADragMovesOutOfSight)
 {
     ShowPlain(1200, 900);
@@ -283,24 +283,30 @@ TEST_F(WindowGrowsTest, TheViewFollowsTheFrameThatAKeyHomeOrADragMovesOutOfSight
     form.ScrollBox1->SetFrameY(50);
     const QPoint grab(10, 10);
     window_test::Press(form.Shape1, grab);
-    const QPoint beyond(Viewport()->width() - 1 + 40, 60);
+    const QPoint beyond(Viewport()->width() - 1 + 40, 60);  // 40 past the edge
     window_test::Move(Viewport(), beyond);
-    EXPECT_EQ(HorzPosition(), 40);
+    EXPECT_EQ(HorzPosition(), 10);
     EXPECT_EQ(form.Shape1->geometry().topLeft() + grab, beyond);
-    EXPECT_EQ(Origin(), beyond - grab + QPoint(40, 0));
-    // The pointer resting there: each step scrolls as far again.
+    EXPECT_EQ(Origin(), beyond - grab + QPoint(10, 0));
+    // The pointer resting there: each step scrolls as far again, up to
+    // where the picture's right edge meets the view's.
     form.ScrollBox1->AutoScrollStep();
-    EXPECT_EQ(HorzPosition(), 80);
+    EXPECT_EQ(HorzPosition(), 20);
     EXPECT_EQ(form.Shape1->geometry().topLeft() + grab, beyond);
-    EXPECT_EQ(Origin(), beyond - grab + QPoint(80, 0));
+    EXPECT_EQ(Origin(), beyond - grab + QPoint(20, 0));
+    const int last = 1200 - Viewport()->width();
+    for (int k = 0; k < 200; ++k)
+        form.ScrollBox1->AutoScrollStep();
+    EXPECT_EQ(HorzPosition(), last);
+    EXPECT_EQ(Origin(), beyond - grab + QPoint(last, 0));
     // Back inside, and after the release, the steps do nothing.
     window_test::Move(Viewport(), {200, 60});
     form.ScrollBox1->AutoScrollStep();
-    EXPECT_EQ(HorzPosition(), 80);
+    EXPECT_EQ(HorzPosition(), last);
     window_test::Release(Viewport(), {200, 60});
-    EXPECT_EQ(Origin(), QPoint(200 + 80, 60) - grab);
+    EXPECT_EQ(Origin(), QPoint(200 + last, 60) - grab);
     form.ScrollBox1->AutoScrollStep();
-    EXPECT_EQ(HorzPosition(), 80);
+    EXPECT_EQ(HorzPosition(), last);
     EXPECT_TRUE(ui.reports.empty());
 }
 
