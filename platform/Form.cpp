@@ -54,6 +54,11 @@ void TForm::FitClientToFrame()
     // size (the user's) are left alone.
     if (framed_ || outer_.isNull() || !windowHandle())
         return;
+    // A maximised window's frame is not its normal one (openbox drops the
+    // borders and the handle): the least size waits for the normal frame,
+    // which the window shows once it is un-maximised.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     const QMargins frame = windowHandle()->frameMargins();
     if (frame.isNull())
         return;
@@ -61,9 +66,7 @@ void TForm::FitClientToFrame()
     const QSize least(outer_.width() - frame.left() - frame.right(),
                       outer_.height() - frame.top() - frame.bottom());
     setMinimumSize(least);
-    // A maximised window keeps its size; its normal size is set already.
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        resize(client_ ? client_->size().expandedTo(least) : least);
+    resize(client_ ? client_->size().expandedTo(least) : least);
     // A form that places its controls by how far it exceeds its least size
     // must place them again, also when its own size stayed (a size restored
     // before the frame was known).

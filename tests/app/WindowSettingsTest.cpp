@@ -237,25 +237,34 @@ TEST(WindowRememberedTest, TheWindowTakesWhatItRememberedButNeverThePagesValues)
 }
 
 // A run that ended maximised saved the normal size under the maximised
-// one (the client size of a framed window, smaller than the outer start
-// size): un-maximised, the window takes that size, and saves it again; a
-// close while still maximised saves it too.
+// one (the client size at the start size, smaller than the outer start
+// size by the frame): un-maximised, the window takes that size, and saves
+// it again; a close while still maximised saves it too.
 TEST(WindowRememberedTest, AfterAMaximisedRunUnMaximisingGivesTheSavedSize)
 {
+    // The client size at the start size, under the test's frame.
+    QSize start;
+    {
+        TForm1 first;
+        window_test::ShowActive(&first);
+        start = first.size();
+    }
+    ASSERT_LT(start.height(), 430);
+    const QRect saved(QPoint(150, 100), start);
     TWindowSettings remembered;
-    remembered.windowBounds = QRect(150, 100, 568, 405);
+    remembered.windowBounds = saved;
     remembered.windowMaximized = true;
     TForm1 form;
     form.ApplySettings(remembered);
     window_test::ShowActive(&form);
     ASSERT_TRUE(form.isMaximized());
-    EXPECT_EQ(form.RememberedSettings().windowBounds, QRect(150, 100, 568, 405));
+    EXPECT_EQ(form.RememberedSettings().windowBounds, saved);
     EXPECT_TRUE(form.RememberedSettings().windowMaximized);
     form.showNormal();
     QCoreApplication::processEvents();
     ASSERT_FALSE(form.isMaximized());
-    EXPECT_EQ(form.size(), QSize(568, 405));
-    EXPECT_EQ(form.RememberedSettings().windowBounds->size(), QSize(568, 405));
+    EXPECT_EQ(form.size(), start);
+    EXPECT_EQ(form.RememberedSettings().windowBounds->size(), start);
     EXPECT_FALSE(form.RememberedSettings().windowMaximized);
 }
 
