@@ -56,7 +56,7 @@ TPictureView::TPictureView(QWidget* parent) : TScrollBox(parent)
     connect(autoScroll_, &QTimer::timeout, this, [this] { Dispatch([this] { AutoScrollStep(); }); });
     image_->OnPictureChange = [this] {
         if (fitting_)
-            SetZoom(FitZoomOfPicture(), Centre());
+            FitAnew();
     };
 }
 
@@ -246,7 +246,7 @@ void TPictureView::KeepFrameInSight()
 void TPictureView::ZoomToFit()
 {
     fitting_ = true;
-    SetZoom(FitZoomOfPicture(), Centre());
+    FitAnew();
 }
 
 void TPictureView::ZoomTo(double level, const QPoint& anchor)
@@ -286,6 +286,16 @@ void TPictureView::SetZoom(double zoom, const QPoint& anchor)
     VertScrollBar().SetPosition(scrollFor(pointY, anchor.y()));
 }
 
+void TPictureView::FitAnew()
+{
+    SetZoom(FitZoomOfPicture(), Centre());
+    // The whole picture fits: it shows from its corner. A frame beyond it
+    // may have left the view scrolled away from it (全体 on a large
+    // picture, then a small one), where the picture would not show at all.
+    HorzScrollBar().SetPosition(0);
+    VertScrollBar().SetPosition(0);
+}
+
 double TPictureView::FitZoomOfPicture()
 {
     const TPicture& picture = image_->Picture();
@@ -306,7 +316,7 @@ void TPictureView::resizeEvent(QResizeEvent* event)
     TScrollBox::resizeEvent(event);
     // 画面に合わせる follows the view's size at once.
     if (fitting_)
-        Dispatch([this] { SetZoom(FitZoomOfPicture(), Centre()); });
+        Dispatch([this] { FitAnew(); });
 }
 
 bool TPictureView::eventFilter(QObject* watched, QEvent* event)

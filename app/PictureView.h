@@ -42,8 +42,9 @@ public:
     // keep that point under the pointer (by whole picture pixels), the end.
     // A drag past the view's edge scrolls the view by a quarter of how far
     // the pointer is beyond it, at once and then at a steady pace while it
-    // stays there (AutoScrollStep), up to the picture's far edge, the frame
-    // under the pointer.
+    // stays there (AutoScrollStep), up to the picture's far edge. The frame
+    // stays under the pointer, as every drag keeps it, also out of sight
+    // and off the picture.
     void StartDrag(int32_t frameX, int32_t frameY);
     void DragTo(int32_t frameX, int32_t frameY);
     void EndDrag();
@@ -60,8 +61,8 @@ public:
 
     // View pixels per picture pixel, 1 at start.
     double Zoom() const { return zoom_; }
-    // 画面に合わせる: the zoom that shows the whole picture, kept as the
-    // picture and the view's size change.
+    // 画面に合わせる: the zoom that shows the whole picture, from its
+    // corner, kept as the picture and the view's size change.
     bool Fitting() const { return fitting_; }
     void ZoomToFit();
     // A level; the picture point under the anchor (a point of the view)
@@ -86,6 +87,8 @@ protected:
 private:
     void SetZoom(double zoom, const QPoint& anchor);
     double FitZoomOfPicture();
+    // 画面に合わせる for the picture and the view's size now.
+    void FitAnew();
     // The frame at its origin's place in the view.
     void PlaceFrame();
     // A move of the frame by someone else (a test, an older caller) is taken

@@ -286,6 +286,10 @@ TEST_F(PreviewTest, AFrameWhollyOutsideANewPictureIsSaidInTheStatusLineAndThePre
     EXPECT_EQ(Shown().Cell(31, 31), clBlack);
     EXPECT_EQ(ui.dialogs, 0);
     EXPECT_TRUE(ui.reports.empty());
+    // The new picture shows from its corner at 画面に合わせる, although the
+    // frame far beyond it widens the scroll range.
+    EXPECT_TRUE(form.ScrollBox1->Fitting());
+    EXPECT_EQ(form.Image1->pos(), QPoint(0, 0));
     // Inside the window, clear of the controls.
     EXPECT_TRUE(form.rect().contains(form.StatusLine->geometry()));
     for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
