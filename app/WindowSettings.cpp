@@ -142,3 +142,20 @@ QRect PlaceOnScreens(const QRect& saved, const QList<QRect>& screens, const QRec
     placed.moveCenter(primary.center());
     return placed;
 }
+
+QRect PlaceBeside(const QRect& owner, const QSize& size, const QRect& screen, int gap)
+{
+    QRect placed(QPoint(0, 0), size.boundedTo(screen.size()));
+    // QRect's right() is the last column inside: the first one after it is
+    // right() + 1.
+    const int rightOf = owner.right() + 1 + gap;
+    const int leftOf = owner.left() - gap - placed.width();
+    if (rightOf + placed.width() <= screen.right() + 1)
+        placed.moveLeft(rightOf);
+    else if (leftOf >= screen.left())
+        placed.moveLeft(leftOf);
+    else
+        placed.moveLeft(screen.left());
+    placed.moveTop(std::clamp(owner.top(), screen.top(), screen.bottom() + 1 - placed.height()));
+    return placed;
+}

@@ -49,3 +49,11 @@ QString WindowSettingsFile();
 // otherwise the same size, no larger than the primary screen's area,
 // centred on it.
 QRect PlaceOnScreens(const QRect& saved, const QList<QRect>& screens, const QRect& primary);
+
+// Where a window of `size` (frame included) first opens beside `owner` (its
+// frame) on `screen` (the available area of the screen that holds the
+// owner): to its right, `gap` apart, tops level, when there is room there;
+// else to its left; else at the screen's left edge, over the owner's left
+// part (the picture, not the controls). Always wholly on that screen, no
+// larger than it, its top as near the owner's as that allows.
+QRect PlaceBeside(const QRect& owner, const QSize& size, const QRect& screen, int gap);

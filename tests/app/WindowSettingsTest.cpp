@@ -142,6 +142,38 @@ TEST(WindowPlaceTest, AWindowGoesBackOnlyOntoAScreenPresentElseItIsCentred)
         EXPECT_EQ(PlaceOnScreens(c.saved, c.screens, primary), c.placed) << c.name;
 }
 
+// The preview's first place: beside the window where there is room, else
+// at the screen's left edge over the picture, always wholly on the screen
+// that holds the window (a 1920 x 1080 screen at scale 1 and at scale 2,
+// where it is 960 x 540 of the window's pixels).
+TEST(WindowPlaceTest, ThePreviewOpensBesideTheWindowWhereThereIsRoomAndAlwaysOnItsScreen)
+{
+    const QRect full(0, 0, 1920, 1050), halved(0, 0, 960, 540), second(1920, 0, 1280, 1024);
+    const QSize preview(362, 405);
+    const struct {
+        const char* name;
+        QRect owner;
+        QSize size;
+        QRect screen;
+        QRect placed;
+    } cases[] = {
+        {"room on the right", {126, 72, 570, 430}, preview, full, {704, 72, 362, 405}},
+        {"room on the left only", {1300, 100, 570, 430}, preview, full, {930, 100, 362, 405}},
+        {"maximised", full, preview, full, {0, 0, 362, 405}},
+        {"maximised at scale 2", halved, preview, halved, {0, 0, 362, 405}},
+        {"no room at scale 2", {126, 72, 570, 430}, preview, halved, {0, 72, 362, 405}},
+        {"low on the screen", {100, 900, 570, 150}, preview, full, {678, 645, 362, 405}},
+        {"taller than the screen", {126, 72, 570, 430}, {362, 800}, halved, {0, 0, 362, 540}},
+        {"on the second screen", {2000, 100, 570, 430}, preview, second, {2578, 100, 362, 405}},
+        {"at the second screen's right edge", {2600, 100, 570, 430}, preview, second, {2230, 100, 362, 405}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = PlaceBeside(c.owner, c.size, c.screen, 8);
+        EXPECT_EQ(placed, c.placed) << c.name;
+        EXPECT_TRUE(c.screen.contains(placed)) << c.name;
+    }
+}
+
 // The window's own side: what it remembers and takes, and what it never does.
 TEST(WindowRememberedTest, TheWindowTakesWhatItRememberedButNeverThePagesValues)
 {
@@ -202,6 +234,38 @@ TEST(WindowRememberedTest, TheWindowTakesWhatItRememberedButNeverThePagesValues)
     fitted.ApplySettings(remembered);
     EXPECT_EQ(fitted.ZoomBox->currentIndex(), 0);
     EXPECT_TRUE(fitted.ScrollBox1->Fitting());
+}
+
+// A run that ended maximised saved the normal size under the maximised
+// one (the client size at the start size, smaller than the outer start
+// size by the frame): un-maximised, the window takes that size, and saves
+// it again; a close while still maximised saves it too.
+TEST(WindowRememberedTest, AfterAMaximisedRunUnMaximisingGivesTheSavedSize)
+{
+    // The client size at the start size, under the test's frame.
+    QSize start;
+    {
+        TForm1 first;
+        window_test::ShowActive(&first);
+        start = first.size();
+    }
+    ASSERT_LT(start.height(), 430);
+    const QRect saved(QPoint(150, 100), start);
+    TWindowSettings remembered;
+    remembered.windowBounds = saved;
+    remembered.windowMaximized = true;
+    TForm1 form;
+    form.ApplySettings(remembered);
+    window_test::ShowActive(&form);
+    ASSERT_TRUE(form.isMaximized());
+    EXPECT_EQ(form.RememberedSettings().windowBounds, saved);
+    EXPECT_TRUE(form.RememberedSettings().windowMaximized);
+    form.showNormal();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(form.isMaximized());
+    EXPECT_EQ(form.size(), start);
+    EXPECT_EQ(form.RememberedSettings().windowBounds->size(), start);
+    EXPECT_FALSE(form.RememberedSettings().windowMaximized);
 }
 
 // The program reads its file from the run's own settings folder (never the
