@@ -136,7 +136,9 @@ TTarget ResolveTarget(const std::string& fileName)
             break;
         const std::string link(buffer, size_t(n));
         const size_t slash = target.path.find_last_of('/');
-        target.path = link.front() == '/' || slash == std::string::npos ? link : target.path.substr(0, slash + 1) + link;
+        target.path = link.front() == '/' || slash == std::string::npos
+                          ? link
+                          : target.path.substr(0, slash + 1) + link;
     }
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0)
@@ -194,7 +196,8 @@ bool ClearTemporary(const std::string& name)
     if (old.Get() < 0)
         return errno == ENOENT;  // renamed away meanwhile
     struct stat st {};
-    if (::fstat(old.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !LockExclusive(old.Get())) {
+    if (::fstat(old.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        !LockExclusive(old.Get())) {
         errno = EEXIST;
         return false;
     }
@@ -450,6 +453,7 @@ void WriteRegularFile(const std::string& fileName, const std::string& bytes, con
 {
     const TTarget target = fileName.empty() ? TTarget{fileName, TKind::Other} : ResolveTarget(fileName);
     if (target.kind == TKind::Other ||
-        !ReplaceAtomically(fileName, target, [&bytes](int fd) { return WriteAllTo(fd, bytes); }, hooks))
+        !ReplaceAtomically(
+            fileName, target, [&bytes](int fd) { return WriteAllTo(fd, bytes); }, hooks))
         throw EFCreateError(fileName);
 }

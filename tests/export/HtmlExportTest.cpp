@@ -64,7 +64,8 @@ protected:
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
     QStringList Entries() const
     {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     static std::string Contents(const std::string& path)
     {
