@@ -9,6 +9,7 @@
 #include "app/OpenRequests.h"
 #include "app/WindowSettings.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 
 TProgram::TProgram(TQtApplication& app, const char* executable)
 {
@@ -44,7 +45,7 @@ TProgram::TProgram(TQtApplication& app, const char* executable)
 void TProgram::OpenFromArguments(const QStringList& arguments)
 {
     if (const auto picture = PictureArgument(arguments))
-        form_->OpenPicture(picture->toStdString());
+        form_->OpenPicture(FileNameBytes(*picture));
 }
 
 TProgram::~TProgram()

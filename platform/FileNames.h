@@ -34,3 +34,7 @@ std::optional<TFileIdentity> FileIdentityOf(const std::string& path);
 // The folder part of a path ("." for a bare name) and its last part.
 std::string FolderOfPath(const std::string& path);
 std::string LastPartOfPath(const std::string& path);
+
+// Makes the folder and those above it that are missing (as mkdir -p);
+// false when it is not there afterwards.
+bool MakeFolders(const std::string& path);
