@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSettings>
 
 #include "app/MainWindow.h"
 #include "app/OpenRequests.h"
@@ -33,10 +32,10 @@ TProgram::TProgram(TQtApplication& app, const char* executable)
     Form1 = form_.get();
     // What the last run left: a missing or damaged file gives the start
     // values, and a file that cannot be written is left quietly.
-    settings_ = std::make_unique<QSettings>(WindowSettingsFile(), QSettings::IniFormat);
-    const TWindowSettings remembered = ReadWindowSettings(*settings_);
+    settingsFile_ = WindowSettingsFile();
+    const TWindowSettings remembered = LoadWindowSettings(settingsFile_);
     form_->ApplySettings(remembered);
-    form_->OnClosing = [this] { WriteWindowSettings(*settings_, form_->RememberedSettings()); };
+    form_->OnClosing = [this] { SaveWindowSettings(settingsFile_, form_->RememberedSettings()); };
     form_->show();
     if (remembered.previewOpen)
         form_->PreviewButtonClick(form_.get());

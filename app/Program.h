@@ -10,7 +10,6 @@
 #include <QTranslator>
 #include <memory>
 
-class QSettings;
 class TForm1;
 class TQtApplication;
 
@@ -30,6 +29,6 @@ public:
 
 private:
     QTranslator qtTexts_;
-    std::unique_ptr<QSettings> settings_;
+    QString settingsFile_;
     std::unique_ptr<TForm1> form_;
 };
