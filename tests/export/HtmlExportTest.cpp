@@ -17,7 +17,9 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -642,6 +644,18 @@ TEST_F(HtmlExport, ANameThatIsNoRegularFileIsWrittenIntoAndALinkLeadsToItsTarget
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
+    // A socket cannot be opened: refused, and left a socket.
+    const std::string socketName = Path("socket");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketName.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_THROW(WritePageFile(socketName, small), EFCreateError);
+    ::close(listening);
+    ASSERT_EQ(::lstat(socketName.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
     // /dev/stdout on a pipe: the page goes down the pipe.
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -690,7 +704,8 @@ TEST_F(HtmlExport, ANameThatIsNoRegularFileIsWrittenIntoAndALinkLeadsToItsTarget
         if (inode >= 0)
             EXPECT_NE(Inode(Path(l.target)), inode) << l.link << ": replaced whole, a new file";
     }
-    EXPECT_EQ(Entries(), (QStringList{"chain.htm", "dangling.htm", "fifo", "link.htm", "sub", "target.htm"}));
+    EXPECT_EQ(Entries(),
+              (QStringList{"chain.htm", "dangling.htm", "fifo", "link.htm", "socket", "sub", "target.htm"}));
     EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"made.htm", "up.htm"}));
 }
