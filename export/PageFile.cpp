@@ -52,16 +52,28 @@ bool WriteAllTo(int fd, const std::string& bytes)
     return true;
 }
 
+// The page in writes of about 64 KB rather than one per line.
 TBody PageBody(const TTextArtPage& page)
 {
     return [&page](int fd) {
-        bool ok = WriteAllTo(fd, page.Header);
+        constexpr size_t kChunk = 64 * 1024;
+        std::string chunk;
+        chunk.reserve(kChunk + page.Header.size());
+        const auto put = [&](const std::string& bytes) {
+            chunk += bytes;
+            if (chunk.size() < kChunk)
+                return true;
+            const bool ok = WriteAllTo(fd, chunk);
+            chunk.clear();
+            return ok;
+        };
+        bool ok = put(page.Header);
         for (const std::string& line : page.Lines) {
             if (!ok)
                 break;
-            ok = WriteAllTo(fd, line);
+            ok = put(line);
         }
-        return ok && WriteAllTo(fd, page.Footer);
+        return ok && put(page.Footer) && WriteAllTo(fd, chunk);
     };
 }
 
@@ -262,8 +274,8 @@ bool ReplaceAtomically(const std::string& fileName, const TTarget& target, const
     const std::string temporary = TemporaryNameOf(target.path);
     const mode_t mode = target.kind == TKind::Regular ? (target.mode & 07777) : 0666;
     bool named = false;
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0 && (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL)) {
+    int fd = hooks.namedTemporary ? -1 : ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (hooks.namedTemporary || (fd < 0 && (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL))) {
         fd = CreateTemporary(temporary, mode);
         named = true;
     }

@@ -19,6 +19,9 @@ struct TReplaceHooks {
     // Once the new file has its temporary name and before it is renamed
     // over the old one: the only moment a name of ours is left behind.
     std::function<void()> linked;
+    // Writes as on a file system without O_TMPFILE: the replacement has
+    // its temporary name from the start.
+    bool namedTemporary = false;
 };
 
 // Writes header, lines and footer to the file (its name as bytes),

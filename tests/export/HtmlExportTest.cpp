@@ -329,12 +329,14 @@ TEST_F(HtmlExport, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary)
     const TTextArtPage large =
         BuildTextArtPage([](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), 7); }, 0,
                          0, 99, G, "", clWhite);
-    for (const TTextArtPage* page : {&small, &large}) {
+    // With O_TMPFILE, and as on a file system without it.
+    for (const auto& [page, named] :
+         {std::pair{&small, false}, {&large, false}, {&small, true}, {&large, true}}) {
         Put(Path("page.htm"), "previous page");
         const std::string name = Path("page.htm");
         try {
             FileSizeLimit limit(64);
-            WritePageFile(name, *page);
+            WritePageFile(name, *page, {{}, named});
             ADD_FAILURE() << "no error";
         } catch (const EWriteError& e) {
             EXPECT_EQ(e.Message(), FormatMessage(Messages::FileWriteError, name));
@@ -733,41 +735,46 @@ TEST_F(HtmlExport, AKilledReplacementLeavesATemporaryThatTheNextWriteRemoves)
     const std::string page = Path("page.htm");
     const std::string temporary = TemporaryNameOf(page);
     EXPECT_EQ(temporary, Path(".page.htm.korina-part"));
-    Put(page, "old page");
-
-    // Killed between the link and the rename, the only moment a name of
-    // ours exists.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            WritePageFile(page, small, {[] { ::raise(SIGKILL); }});
-        } catch (...) {
+    // With O_TMPFILE, and as on a file system without it.
+    for (const bool named : {false, true}) {
+        Put(page, "old page");
+        // Killed between the link and the rename, the only moment a name of
+        // ours exists (without O_TMPFILE, the last of it).
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                WritePageFile(page, small, {[] { ::raise(SIGKILL); }, named});
+            } catch (...) {
+            }
+            ::_exit(0);
         }
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(Contents(page), "old page");
-    EXPECT_EQ(Entries(), (QStringList{".page.htm.korina-part", "page.htm"}));
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(Contents(page), "old page") << named;
+        EXPECT_EQ(Entries(), (QStringList{".page.htm.korina-part", "page.htm"})) << named;
 
-    WritePageFile(page, small);
-    EXPECT_EQ(Contents(page), BytesOf(small));
-    EXPECT_EQ(Entries(), QStringList{"page.htm"});
+        WritePageFile(page, small, {{}, named});
+        EXPECT_EQ(Contents(page), BytesOf(small)) << named;
+        EXPECT_EQ(Entries(), QStringList{"page.htm"}) << named;
+    }
 
     // A file of that name that is not a killed writer's (here one with a
     // second link) is left alone, and the page with it.
     Put(temporary, "someone's");
     ASSERT_EQ(::link(temporary.c_str(), Path("kept").c_str()), 0);
-    try {
-        WritePageFile(page, SmallPage());
-        ADD_FAILURE() << "no error";
-    } catch (const EWriteError& e) {
-        EXPECT_EQ(e.Message(), FormatMessage(Messages::FileWriteError, page));
+    for (const bool named : {false, true}) {
+        try {
+            WritePageFile(page, SmallPage(), {{}, named});
+            ADD_FAILURE() << "no error";
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(e.Message(),
+                      FormatMessage(named ? Messages::FCreateError : Messages::FileWriteError, page));
+        }
+        EXPECT_EQ(Contents(temporary), "someone's");
+        EXPECT_EQ(Contents(page), BytesOf(small));
     }
-    EXPECT_EQ(Contents(temporary), "someone's");
-    EXPECT_EQ(Contents(page), BytesOf(small));
 }
 
 TEST_F(HtmlExport, ASecondWriterInPlaceWaitsForTheFirstAndEachPageIsWrittenWhole)
