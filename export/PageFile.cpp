@@ -144,7 +144,7 @@ TTarget ResolveTarget(const std::string& fileName)
     for (int hop = 0; hop < 40; ++hop) {
         char buffer[PATH_MAX];
         const ssize_t n = ::readlink(target.path.c_str(), buffer, sizeof buffer);
-        if (n < 0 || size_t(n) >= sizeof buffer)
+        if (n <= 0 || size_t(n) >= sizeof buffer)
             break;
         const std::string link(buffer, size_t(n));
         const size_t slash = target.path.find_last_of('/');
@@ -153,8 +153,14 @@ TTarget ResolveTarget(const std::string& fileName)
                           : target.path.substr(0, slash + 1) + link;
     }
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0)
-        return target;  // missing, or unreachable: creating it says which
+    if (::stat(fileName.c_str(), &st) != 0) {
+        // Missing: made. Unreachable (a loop of links, a path through a
+        // file, no permission): opening it says which, and nothing is
+        // replaced.
+        if (errno != ENOENT)
+            target.kind = TKind::Other;
+        return target;
+    }
     target.mode = st.st_mode;
     struct stat resolved {};
     const bool same = ::stat(target.path.c_str(), &resolved) == 0 && resolved.st_dev == st.st_dev &&

@@ -297,6 +297,7 @@ TEST_F(HtmlExport, FileThatCannotBeCreatedRaisesAndLeavesNothing)
 {
     Put(Path("plain"), "a regular file");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_EQ(::symlink("loop.htm", Path("loop.htm").c_str()), 0);
     const QStringList before = Entries();
     struct Case {
         const char* name;
@@ -304,6 +305,7 @@ TEST_F(HtmlExport, FileThatCannotBeCreatedRaisesAndLeavesNothing)
         {"missing/page.htm"},  // a folder that does not exist
         {"plain/page.htm"},    // a path through a regular file
         {"folder"},            // an existing folder
+        {"loop.htm"},          // a link to itself: left a link
         {""},
     };
     for (const Case& c : cases) {
