@@ -760,14 +760,16 @@ TEST_F(ExportCommandTest, DevStdoutOnAPipeTakesThePage)
     ASSERT_EQ(RunKorina({"export", "-q", "photo.jpg"}, dir.path()).status, 0);
     const std::string page = ReadWhole(dir.filePath("photo.html"));
     ASSERT_FALSE(page.empty());
+    const auto entries = [this] {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
     const TRun piped = RunKorina({"export", "-q", "-o", "/dev/stdout", "photo.jpg"}, dir.path());
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(piped.out == page) << piped.out.size() << " bytes on standard output";
-    // (The system's /dev/null is not put at risk here: the page writer's
-    // tests write into a private copy of its node.)
-    EXPECT_EQ(
-        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-        (QStringList{"-pic.jpg", "app.ico", "cut.jpg", "empty.jpg", "folder.jpg", "garbage.dat", "logo.bmp",
-                     "notes.txt", "photo.dat", "photo.html", "photo.jpg", "quad-tile.jpg.tiff",
-                     "uploads.jpg.d"}));
+    // Nothing appeared beside the picture. (The system's /dev/null is not
+    // put at risk here: the page writer's tests write into a private copy
+    // of its node.)
+    EXPECT_EQ(entries(), before);
 }
