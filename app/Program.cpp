@@ -13,6 +13,7 @@
 #include "app/OpenRequests.h"
 #include "app/WindowSettings.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 
 const char* const NoDisplayLine =
     "korina: no display to open the window on (neither Wayland nor X); 'korina export' writes pages "
@@ -116,10 +117,10 @@ TProgram::TProgram(TQtApplication& app, const char* executable)
     Form1 = form_.get();
     // What the last run left: a missing or damaged file gives the start
     // values, and a file that cannot be written is left quietly.
-    settings_ = std::make_unique<QSettings>(WindowSettingsFile(), QSettings::IniFormat);
-    const TWindowSettings remembered = ReadWindowSettings(*settings_);
+    settingsFile_ = WindowSettingsFile();
+    const TWindowSettings remembered = LoadWindowSettings(settingsFile_);
     form_->ApplySettings(remembered);
-    form_->OnClosing = [this] { WriteWindowSettings(*settings_, form_->RememberedSettings()); };
+    form_->OnClosing = [this] { SaveWindowSettings(settingsFile_, form_->RememberedSettings()); };
     form_->show();
     if (remembered.previewOpen)
         form_->PreviewButtonClick(form_.get());
@@ -128,7 +129,7 @@ TProgram::TProgram(TQtApplication& app, const char* executable)
 void TProgram::OpenFromArguments(const QStringList& arguments)
 {
     if (const auto picture = PictureArgument(arguments))
-        form_->OpenPicture(picture->toStdString());
+        form_->OpenPicture(FileNameBytes(*picture));
 }
 
 TProgram::~TProgram()

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-class QSettings;
 class TForm1;
 class TQtApplication;
 
@@ -45,6 +44,6 @@ public:
 
 private:
     QTranslator qtTexts_;
-    std::unique_ptr<QSettings> settings_;
+    QString settingsFile_;
     std::unique_ptr<TForm1> form_;
 };

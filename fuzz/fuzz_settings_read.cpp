@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    QSettings file(path, QSettings::IniFormat);
-    const TWindowSettings settings = ReadWindowSettings(file);
+    // As the program reads it: the size limit, the private copy, the checks.
+    const TWindowSettings settings = LoadWindowSettings(path);
     CheckBounds(settings.windowBounds);
     CheckBounds(settings.previewBounds);
     CheckFolder(settings.loadFolder);

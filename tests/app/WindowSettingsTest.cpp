@@ -10,6 +10,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <random>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "WindowTest.h"
 #include "app/MainWindow.h"
@@ -120,6 +123,87 @@ TEST_F(WindowSettingsTest, AReadOnlyFileIsReadAndLeftAsItWas)
     // Root may write anyway; the file is then a whole settings file.
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes == "[view]\nzoom=2\n" || Read().zoom == 0.25) << bytes.toStdString();
+}
+
+// The file is read and written only as a regular file (a link to one
+// followed), and read only up to its size limit; anything else gives the
+// defaults at once and is left as it is.
+TEST_F(WindowSettingsTest, OnlyARegularFileWithinItsLimitIsReadAndReplaced)
+{
+    TWindowSettings saved;
+    saved.zoom = 0.25;
+    saved.openAfterSave = true;
+    const QByteArray valid = "[view]\nzoom=2\n";
+    const auto lines = [](qint64 size) {
+        QByteArray bytes = "[view]\n";
+        while (bytes.size() + 7 <= size)
+            bytes += "zoom=2\n";
+        return bytes.leftJustified(size, '\n');
+    };
+    const std::string fifo = dir.filePath(QStringLiteral("fifo")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string target = dir.filePath(QStringLiteral("target.conf")).toStdString();
+    const struct {
+        const char* name;
+        QByteArray bytes;    // the file's; with a link, its target's
+        const char* linkTo;  // the settings file is a link to this, in the folder
+        bool read;           // its zoom 2 is read
+        bool replaced;       // the save reaches the file (or the link's target)
+    } cases[] = {
+        {"a regular file", valid, nullptr, true, true},
+        {"at the limit", lines(MaxSettingsFileBytes), nullptr, true, true},
+        {"one byte past the limit", lines(MaxSettingsFileBytes + 1), nullptr, false, true},
+        {"a link to a regular file", valid, "target.conf", true, true},
+        {"a link to a FIFO", {}, "fifo", false, false},
+        {"a missing link target", {}, "made.conf", false, true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(FilePath());
+        QFile::remove(QString::fromStdString(target));
+        if (c.linkTo) {
+            ASSERT_EQ(::symlink(c.linkTo, FilePath().toLocal8Bit().constData()), 0) << c.name;
+            if (!c.bytes.isEmpty()) {
+                QFile file(QString::fromStdString(target));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(c.bytes);
+            }
+        } else {
+            WriteBytes(c.bytes);
+        }
+        const TWindowSettings read = LoadWindowSettings(FilePath());
+        EXPECT_EQ(read.zoom, c.read ? std::optional<double>(2.0) : std::nullopt) << c.name;
+        SaveWindowSettings(FilePath(), saved);
+        EXPECT_EQ(LoadWindowSettings(FilePath()) == saved, c.replaced) << c.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(FilePath().toLocal8Bit().constData(), &st), 0) << c.name;
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.linkTo != nullptr) << c.name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("made.conf"))));
+
+    // The FIFO itself, and a private copy of /dev/null's node for root.
+    QFile::remove(FilePath());
+    ASSERT_EQ(::mkfifo(FilePath().toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(LoadWindowSettings(FilePath()), TWindowSettings());
+    SaveWindowSettings(FilePath(), saved);
+    ASSERT_EQ(::lstat(FilePath().toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const std::string node = dir.filePath(QStringLiteral("null")).toStdString();
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        QFile::remove(FilePath());
+        ASSERT_EQ(::symlink("null", FilePath().toLocal8Bit().constData()), 0);
+        EXPECT_EQ(LoadWindowSettings(FilePath()), TWindowSettings());
+        SaveWindowSettings(FilePath(), saved);
+        ASSERT_EQ(::stat(node.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    }
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        (::geteuid() == 0 ? QStringList{"fifo", "korina.conf", "made.conf", "null"}
+                          : QStringList{"fifo", "korina.conf", "made.conf"}));
 }
 
 TEST(WindowPlaceTest, AWindowGoesBackOnlyOntoAScreenPresentElseItIsCentred)
@@ -311,6 +395,18 @@ TEST(WindowRememberedTest, TheProgramStartsFromADamagedFileQuietlyAndRemembersAt
         EXPECT_TRUE(program.Form().ScrollBox1->Fitting());
         EXPECT_TRUE(program.Form().OpenAfterSaveBox->isChecked());
     }
+    // A FIFO in the file's place: the window starts at the start values at
+    // once (it waited for a writer that never came) and leaves it a FIFO.
+    QFile::remove(file);
+    ASSERT_EQ(::mkfifo(file.toLocal8Bit().constData(), 0600), 0);
+    {
+        TProgram program(app, "/usr/bin/korina");
+        EXPECT_EQ(program.Form().Zoom(), 1.0);
+        program.Form().close();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     QFile::remove(file);
     Application().SetTitle(previousTitle);
     EXPECT_TRUE(ui.reports.empty());
