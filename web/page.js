@@ -759,8 +759,11 @@ window.addEventListener("pagehide", saveSettings);
 
 // --- Ctrl+wheel over the picture: the zoom, as in the window ---------------
 
-// A step to the next level up or down, the picture point under the pointer
-// kept there; the browser's own zoom is left alone.
+// A step to the next level up or down per wheel notch, the picture point
+// under the pointer kept there; the browser's own zoom is left alone. A
+// touchpad's pinch comes as many small deltas, summed to notches.
+const WheelNotch = 50; // pixels; a mouse's notch is about 100
+let wheelSum = 0;
 function zoomLevelNext(zoom, larger) {
   if (larger) return ZoomLevels.find((level) => level > zoom) ?? zoom;
   return [...ZoomLevels].reverse().find((level) => level < zoom) ?? zoom;
@@ -770,8 +773,13 @@ view.addEventListener(
   (event) => {
     if (!event.ctrlKey) return;
     event.preventDefault();
-    if (event.deltaY === 0) return;
-    const zoom = zoomLevelNext(state.zoom, event.deltaY < 0);
+    const delta = event.deltaY * (event.deltaMode === 1 ? 40 : event.deltaMode === 2 ? 800 : 1);
+    if (delta === 0) return;
+    if (Math.sign(delta) !== Math.sign(wheelSum)) wheelSum = 0;
+    wheelSum += delta;
+    if (Math.abs(wheelSum) < WheelNotch) return;
+    wheelSum = 0;
+    const zoom = zoomLevelNext(state.zoom, delta < 0);
     if (zoom === state.zoom) return;
     const r = view.getBoundingClientRect();
     const ax = event.clientX - r.left - view.clientLeft;
