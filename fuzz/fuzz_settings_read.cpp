@@ -4,10 +4,8 @@
 // view's levels, folders that exist and are absolute.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -48,15 +46,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("korina.conf"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
-    QSettings file(path, QSettings::IniFormat);
+    static TFuzzFile held;
+    held.Hold(data, size);
+    QSettings file(QString::fromStdString(held.Path()), QSettings::IniFormat);
     const TWindowSettings settings = ReadWindowSettings(file);
     CheckBounds(settings.windowBounds);
     CheckBounds(settings.previewBounds);

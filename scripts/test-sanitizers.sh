@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer into build-asan/, then each fuzz target for a
 # bounded time from its seeds (all at once). Any sanitizer report, failing
 # test, crash or other fuzz finding fails the script; findings are kept in
-# build-asan/fuzz/findings/.
+# build-asan/fuzz/findings/. The fuzz targets run with a temporary folder
+# (TMPDIR) of their own, which must still be empty at the end: a target
+# leaves nothing behind.
 #
 # KORINA_FUZZ_SECONDS sets the time per fuzz target (default 180).
 set -euo pipefail
@@ -19,11 +21,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fuzz=build-asan/fuzz
 rm -rf "$fuzz/ci-corpus" "$fuzz/findings"
 mkdir -p "$fuzz/findings"
+fuzz_tmp=$(mktemp -d /tmp/korina-fuzz-run.XXXXXX)
+trap 'rm -rf "$fuzz_tmp"' EXIT
 pids=()
 for target in jpeg_decode jpeg_rows bmp_read exif_orientation cmdline_parse picture_load settings_read png_pixels webp_pixels; do
   kind="${target%%_*}"
   mkdir -p "$fuzz/ci-corpus/$kind"
-  "$fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+  TMPDIR="$fuzz_tmp" "$fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$fuzz/findings/$kind-" "$fuzz/ci-corpus/$kind" "$fuzz/seeds/$kind" \
     >"$fuzz/findings/$target.log" 2>&1 &
   pids+=($!)
@@ -40,5 +44,12 @@ done
 if [ "$failed" -ne 0 ]; then
   echo "fuzzing found something; see $fuzz/findings/" >&2
   tail -n 40 "$fuzz"/findings/*.log >&2
+  exit 1
+fi
+# Also what a target would have put in /tmp itself, past TMPDIR.
+left=$(ls -A "$fuzz_tmp"; find /tmp -maxdepth 1 -newer "$fuzz_tmp" -user "$(id -u)" -name '*fuzz*' ! -name 'korina-fuzz-run.*')
+if [ -n "$left" ]; then
+  echo "the fuzz targets left this in the temporary folder:" >&2
+  echo "$left" >&2
   exit 1
 fi
