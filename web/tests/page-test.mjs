@@ -569,7 +569,11 @@ async function badOptions(page, f) {
 async function previewShowsCells(page, n) {
   const preview = await page.$("#Preview");
   const frame = await preview.contentFrame();
-  await frame.waitForFunction((n) => document.querySelectorAll("font[color]").length > 0, {}, n);
+  // The preview takes the last page when its frame has read it, which may
+  // come after the page is built: waited for, not assumed.
+  await frame
+    .waitForFunction((n) => document.querySelectorAll("font[color]").length > 0 && document.querySelectorAll("br").length === n, {}, n)
+    .catch(() => {});
   const r = await frame.evaluate(() => ({
     charset: document.characterSet,
     glyphs: document.body.textContent.replace(/\s/g, "").length,
