@@ -21,13 +21,21 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fuzz=build-asan/fuzz
 rm -rf "$fuzz/ci-corpus" "$fuzz/findings"
 mkdir -p "$fuzz/findings"
-fuzz_tmp=$(mktemp -d /tmp/korina-fuzz-run.XXXXXX)
+fuzz_tmp=$(mktemp -d)
 trap 'rm -rf "$fuzz_tmp"' EXIT
+# Where the system lets a process have mounts of its own, that folder is
+# the targets' /tmp as well, so what a target writes to /tmp past TMPDIR
+# is seen too (and another run's files in /tmp are not).
+in_fuzz_tmp=(env TMPDIR="$fuzz_tmp")
+if unshare --mount --map-root-user true 2>/dev/null; then
+  in_fuzz_tmp=(unshare --mount --map-root-user sh -c 'mount --bind "$0" /tmp && exec env TMPDIR=/tmp "$@"'
+    "$fuzz_tmp")
+fi
 pids=()
 for target in jpeg_decode jpeg_rows bmp_read exif_orientation cmdline_parse picture_load settings_read png_pixels webp_pixels; do
   kind="${target%%_*}"
   mkdir -p "$fuzz/ci-corpus/$kind"
-  TMPDIR="$fuzz_tmp" "$fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+  "${in_fuzz_tmp[@]}" "$fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$fuzz/findings/$kind-" "$fuzz/ci-corpus/$kind" "$fuzz/seeds/$kind" \
     >"$fuzz/findings/$target.log" 2>&1 &
   pids+=($!)
@@ -46,8 +54,7 @@ if [ "$failed" -ne 0 ]; then
   tail -n 40 "$fuzz"/findings/*.log >&2
   exit 1
 fi
-# Also what a target would have put in /tmp itself, past TMPDIR.
-left=$(ls -A "$fuzz_tmp"; find /tmp -maxdepth 1 -newer "$fuzz_tmp" -user "$(id -u)" -name '*fuzz*' ! -name 'korina-fuzz-run.*')
+left=$(ls -A "$fuzz_tmp")
 if [ -n "$left" ]; then
   echo "the fuzz targets left this in the temporary folder:" >&2
   echo "$left" >&2
