@@ -480,9 +480,10 @@ async function progressShows(page, f) {
   });
   const moving = seen.values.filter((v) => v > 0);
   const rising = moving.every((v, i) => i === 0 || v > moving[i - 1]);
+  const most = Math.round((moving.at(-1) || 0) * 100);
   check(
     moving.length >= 2 && rising,
-    `a ${ms} ms decode shows the progress bar moving (${moving.length} steps, up to ${Math.round((moving.at(-1) || 0) * 100)} %)`
+    `a ${ms} ms decode shows the progress bar moving (${moving.length} steps, up to ${most} %)`
   );
   check(!seen.busyNow, "the bar is gone once the picture is there");
   check((await page.$eval("#ByteCount", (e) => e.textContent)).endsWith(" バイト"), "the large picture's page is built");
@@ -572,7 +573,11 @@ async function previewShowsCells(page, n) {
   // The preview takes the last page when its frame has read it, which may
   // come after the page is built: waited for, not assumed.
   await frame
-    .waitForFunction((n) => document.querySelectorAll("font[color]").length > 0 && document.querySelectorAll("br").length === n, {}, n)
+    .waitForFunction(
+      (n) => document.querySelectorAll("font[color]").length > 0 && document.querySelectorAll("br").length === n,
+      {},
+      n
+    )
     .catch(() => {});
   const r = await frame.evaluate(() => ({
     charset: document.characterSet,
