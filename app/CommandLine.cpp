@@ -324,6 +324,19 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         s.maxBytes = bytes;
     }
 
+    // The frame's far edges are picture coordinates too: a frame that would
+    // reach past them fails every picture, so it is refused here. --whole
+    // places the frame itself.
+    if (!s.whole) {
+        const int64_t side = int64_t(s.n) * s.perCell;
+        const int64_t far = std::max(int64_t(s.x0), int64_t(s.y0)) + side;
+        if (far > std::numeric_limits<int32_t>::max())
+            return UsageError("--at: the frame's far edge " + std::to_string(far) +
+                              " (X or Y + cells × pixels per cell) is past the largest coordinate " +
+                              std::to_string(std::numeric_limits<int32_t>::max()) + ": '" +
+                              std::to_string(s.x0) + "," + std::to_string(s.y0) + "'");
+    }
+
     result.action = TCommandLine::TAction::Export;
     return result;
 }

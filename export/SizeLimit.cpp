@@ -291,25 +291,6 @@ void TRunMerge::Colours(double t, std::vector<TColor>& colours) const
     });
 }
 
-TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells, int64_t maxBytes,
-                           const TBuildFromCells& build, TLimitReport* report)
-{
-    // Only the run tags change with the colours: the rest of the page, its
-    // characters, row ends, header and footer, is the same for every
-    // tolerance.
-    const int64_t fixed = PageByteCount(exact) - kRunTagBytes * RunCount(cells);
-    if (PageByteCount(exact) <= maxBytes) {
-        if (report) {
-            report->cells = cells;
-            report->difference = {};
-        }
-        return exact;
-    }
-    // Its memory serves the page that replaces it.
-    exact = {};
-    return LimitPageSize(cells, fixed, maxBytes, build, report);
-}
-
 TTextArtPage LimitPageSize(const std::vector<TColor>& cells, int64_t fixed, int64_t maxBytes,
                            const TBuildFromCells& build, TLimitReport* report)
 {

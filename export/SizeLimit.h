@@ -70,19 +70,14 @@ private:
     const std::vector<TColor>& cells_;
 };
 
-// The page of `cells` within maxBytes. `exact` is build(cells); it is
-// given back unchanged when it fits. Otherwise the page of the merged runs
-// for the smallest tolerance (CIE76 in Lab, to a hundredth or 2 % of it)
-// that fits. A
-// limit below the page of a single run raises an Exception with
+// The page of `cells` within maxBytes, building only the page it gives:
+// `fixed` is the size of the page of `cells` less its run tags, so that a
+// page of R runs is fixed + kRunTagBytes * R bytes. The page of `cells`
+// itself when it fits; otherwise the page of the merged runs for the
+// smallest tolerance (CIE76 in Lab, to a hundredth or 2 % of it) that
+// fits. A limit below the page of a single run raises an Exception with
 // SizeLimitMessage. `report`, when given, receives the page's cells and
 // their difference from `cells`.
-TTextArtPage LimitPageSize(TTextArtPage exact, const std::vector<TColor>& cells, int64_t maxBytes,
-                           const TBuildFromCells& build, TLimitReport* report = nullptr);
-
-// The same page, building only the page it gives: `fixed` is the size of
-// the page of `cells` less its run tags, so that a page of R runs is
-// fixed + kRunTagBytes * R bytes.
 TTextArtPage LimitPageSize(const std::vector<TColor>& cells, int64_t fixed, int64_t maxBytes,
                            const TBuildFromCells& build, TLimitReport* report = nullptr);
 

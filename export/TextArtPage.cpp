@@ -43,8 +43,20 @@ void AppendColorText(std::string& out, TColor color)
     out.append(tag, sizeof tag);
 }
 
-std::string Header(const std::string& title, TColor background, bool squareCells)
+// True when text at `at` is a decimal character reference "&#digits;".
+bool IsDecimalReference(std::string_view text, size_t at)
 {
+    size_t i = at + 2;
+    if (text.substr(at, 2) != "&#")
+        return false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i > at + 2 && i < text.size() && text[i] == ';';
+}
+
+std::string Header(const std::string& rawTitle, TColor background, bool squareCells)
+{
+    const std::string title = PageText(rawTitle);
     std::string h;
     h.reserve(151 + kSquareCellsStyle.size() + title.size());
     h += "<HTML>\r\n";
@@ -66,6 +78,24 @@ std::string Header(const std::string& title, TColor background, bool squareCells
 }
 
 }  // namespace
+
+std::string PageText(std::string_view cp932)
+{
+    std::string out;
+    out.reserve(cp932.size());
+    for (size_t i = 0; i < cp932.size(); ++i) {
+        const char c = cp932[i];
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&' && !IsDecimalReference(cp932, i))
+            out += "&amp;";
+        else
+            out += c;
+    }
+    return out;
+}
 
 std::string ColorText(TColor color)
 {
@@ -129,24 +159,29 @@ TCellCharacters::TCellCharacters(std::vector<std::string> characters) : characte
 {
     if (characters_.empty())
         throw Exception("マスの文字がありません");
+    for (std::string& character : characters_)
+        if (character.find_first_of("<>&") != std::string::npos)
+            character = PageText(character);
 }
 
 TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
                               const std::string& glyph, const std::string& title, TColor background,
                               const TRowDone& onRowDone, bool squareCells)
 {
-    return BuildRows(
-        readPixel, x0, y0, n, glyph.size(), [&glyph]() -> const std::string& { return glyph; }, title,
-        background, onRowDone, squareCells);
+    return BuildTextArtPage(readPixel, x0, y0, n, TCellCharacters(glyph), title, background, onRowDone,
+                            squareCells);
 }
 
 TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,
                               const TCellCharacters& characters, const std::string& title, TColor background,
                               const TRowDone& onRowDone, bool squareCells)
 {
-    if (characters.Count() == 1)
-        return BuildTextArtPage(readPixel, x0, y0, n, characters[0], title, background, onRowDone,
-                                squareCells);
+    if (characters.Count() == 1) {
+        const std::string& glyph = characters[0];
+        return BuildRows(
+            readPixel, x0, y0, n, glyph.size(), [&glyph]() -> const std::string& { return glyph; }, title,
+            background, onRowDone, squareCells);
+    }
     size_t longest = 0;
     for (size_t k = 0; k < characters.Count(); ++k)
         longest = std::max(longest, characters[k].size());

@@ -17,13 +17,22 @@ struct TTextArtPage {
     std::string Footer;
 };
 
-// What the cells hold, as code page 932 bytes: one glyph in every cell, or
+// Text as the page writes it: "<", ">" and "&" as the character references
+// "&lt;", "&gt;" and "&amp;", so that the browser shows the typed text and
+// nothing typed acts as markup. A decimal character reference ("&#128512;")
+// is kept: it is how the code page conversion writes a character the code
+// page lacks. Code page 932 never uses these three bytes inside a
+// two-byte character, so the bytes can be looked at one by one.
+std::string PageText(std::string_view cp932);
+
+// What the cells hold, as the page's code page 932 bytes (PageText of each
+// character given): one glyph in every cell, or
 // characters that follow one another cell by cell in reading order (left to
 // right, row by row, going on from one row to the next), starting again
 // after the last.
 class TCellCharacters {
 public:
-    explicit TCellCharacters(std::string glyph) : characters_{std::move(glyph)} {}
+    explicit TCellCharacters(const std::string& glyph) : characters_{PageText(glyph)} {}
     // At least one character; none raises an error.
     explicit TCellCharacters(std::vector<std::string> characters);
 
@@ -55,7 +64,7 @@ inline constexpr std::string_view kSquareCellsStyle =
     "<STYLE>center{font:x-small/1 \"MS Gothic\",\"Hiragino Kaku Gothic ProN\",IPAGothic,\"Noto Sans CJK JP\","
     "\"VL Gothic\",sans-serif}</STYLE>\r\n";
 
-// Glyph and title are bytes in code page 932, copied unchanged. N outside
+// Glyph and title are bytes in code page 932, written as PageText. N outside
 // 1..99 raises an error. With squareCells the header also carries
 // kSquareCellsStyle; nothing else of the page changes.
 TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n,

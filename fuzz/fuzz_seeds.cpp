@@ -85,6 +85,18 @@ void WriteBmps(const fs::path& folder)
          {.bitCount = 32, .compression = kBitFields, .headerSize = 108, .masks = {0xFF0000, 0xFF00, 0xFF}}},
         {"v5-header", 8, {.bitCount = 8, .headerSize = 124}},
         {"v5-header-rle8", 8, {.bitCount = 8, .compression = kRle8, .headerSize = 124}},
+        {"v2-header-fields",
+         16,
+         {.bitCount = 16, .compression = kBitFields, .headerSize = 52, .masks = {0xF800, 0x07E0, 0x001F}}},
+        {"v3-header-alpha",
+         32,
+         {.bitCount = 32,
+          .compression = kBitFields,
+          .headerSize = 56,
+          .masks = {0xFF0000, 0xFF00, 0xFF},
+          .alphaMask = 0xFF000000}},
+        {"os2-header-16", 8, {.bitCount = 8, .headerSize = 16}},
+        {"os2-header-64-rle4", 4, {.bitCount = 4, .compression = kRle4, .headerSize = 64}},
     };
     for (const Seed& seed : seeds)
         WriteFile((folder / (std::string(seed.name) + ".bmp")).string(),

@@ -192,23 +192,33 @@ TJpegRowReader::TJpegRowReader(std::unique_ptr<TStream> stream, const TJpegOutpu
         if (bmp_stream_file_size(cinfo) > 0xFFFFFFFFu)
             throw EJpegRowsUnavailable("too large for the decoder's BMP");
 
-        // The decoder's own checks before its decode, in its order: a file
-        // whose decode it would not begin is left to it.
+        // Whether the decoder would begin its decode: then its errors are
+        // this reader's answer too. Its memory figure is the whole
+        // picture's; this reader's own need is far smaller, and is what it
+        // checks below, so a picture the window has no room for still
+        // converts here.
         r->decoderWouldDecode =
             JpegDecodeMemoryNeeded(
                 cinfo, BmpFormat::RowStride(cinfo->output_width, 8 * uint32_t(cinfo->output_components)),
                 bmp_stream_file_size(cinfo)) <= MemoryGuard::Available();
-        if (!r->decoderWouldDecode)
+        // The decoder checks its memory before the pixel limit: with no room
+        // for it, the limit's answer would not be the decoder's.
+        if (!r->decoderWouldDecode && PixelLimit::Current() != 0 &&
+            uint64_t(cinfo->image_width) * cinfo->image_height > PixelLimit::Current())
             throw EJpegRowsUnavailable("the decoder would find no memory");
         EnsurePixelsWithinLimit(cinfo->image_width, cinfo->image_height);
         r->scansAllowed =
             JpegScansAllowed(uint64_t(cinfo->image_width) * cinfo->image_height, PixelLimit::Current());
 
         splittable_ = !cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components;
-        // Sizes come from the file; only a file of several scans makes the
-        // library hold a picture's worth of memory.
+        // Sizes come from the file. A file of one scan takes a few rows: this
+        // reader's rows and the library's rows of blocks for upsampling; only
+        // a file of several scans makes the library hold every coefficient.
+        const uint64_t rowBytes = uint64_t(cinfo->output_width) * uint64_t(cinfo->output_components);
+        uint64_t need = rowBytes * (kRowsPerRead + 4 * uint64_t(cinfo->max_v_samp_factor) * DCTSIZE);
         if (!splittable_)
-            EnsureMemoryFor(CoefficientBytes(cinfo));
+            need += CoefficientBytes(cinfo);
+        EnsureMemoryFor(need);
     } catch (...) {
         Destroy();
         throw;

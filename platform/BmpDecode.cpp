@@ -189,11 +189,15 @@ Layout ReadHeaders(Source& src)
     Layout l;
     l.dataOffset = Get32(fh + FileHeader::kDataOffset);
 
-    uint8_t ih[kV5HeaderSize];
+    // Zeroed, so that the fields a short OS/2 header leaves out read as zero.
+    uint8_t ih[kV5HeaderSize] = {};
     src.Copy(ih, 4);
     l.infoSize = Get32(ih + InfoHeader::kSize);
-    if (l.infoSize != kCoreHeaderSize && l.infoSize != kInfoHeaderSize && l.infoSize != kV4HeaderSize &&
-        l.infoSize != kV5HeaderSize)
+    const bool windows = l.infoSize == kInfoHeaderSize || l.infoSize == kV2HeaderSize ||
+                         l.infoSize == kV3HeaderSize || l.infoSize == kV4HeaderSize ||
+                         l.infoSize == kV5HeaderSize;
+    const bool os2 = !windows && l.infoSize >= kOs2MinHeaderSize && l.infoSize <= kOs2MaxHeaderSize;
+    if (l.infoSize != kCoreHeaderSize && !windows && !os2)
         Invalid();
     src.Copy(ih + 4, l.infoSize - 4);
 
@@ -231,9 +235,11 @@ Layout ReadHeaders(Source& src)
             default:
                 Invalid();
         }
+        // OS/2's form has no bit fields (its 3 is Huffman coding, its 4
+        // 24-bit run lengths: neither is read).
         const bool fits = l.compression == kRgb || (l.compression == kRle8 && l.bitCount == 8) ||
                           (l.compression == kRle4 && l.bitCount == 4) ||
-                          (l.compression == kBitFields && (l.bitCount == 16 || l.bitCount == 32));
+                          (windows && l.compression == kBitFields && (l.bitCount == 16 || l.bitCount == 32));
         // Run-length data is always stored bottom-up.
         if (!fits || (l.topDown && (l.compression == kRle8 || l.compression == kRle4)))
             Invalid();
@@ -250,7 +256,8 @@ Layout ReadHeaders(Source& src)
 
     if (l.compression == kBitFields) {
         // The 40-byte form keeps the masks right after the header, the
-        // larger forms inside it.
+        // larger forms inside it (an alpha mask of the 56-byte form and
+        // larger is not used: the pixels are read as opaque).
         uint8_t own[12];
         const uint8_t* m = ih + InfoHeader::kMasks;
         if (l.infoSize == kInfoHeaderSize) {

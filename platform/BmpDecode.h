@@ -1,8 +1,9 @@
 // Reading a BMP file image (the Windows bitmap file format) into pixels
 // that the caller keeps, without Qt. Reads the forms that common tools
 // write: 1, 4, 8, 16, 24 and 32 bits per pixel, RLE8 and RLE4, bit fields,
-// bottom-up and top-down rows, and the 12-, 40-, 108- and 124-byte
-// information headers. platform/BmpReader.h reads into Qt's images.
+// bottom-up and top-down rows, the 12-, 40-, 52-, 56-, 108- and 124-byte
+// information headers and OS/2's 16- to 64-byte one. platform/BmpReader.h
+// reads into Qt's images.
 #pragma once
 
 #include <cstddef>

@@ -25,8 +25,16 @@ inline constexpr uint32_t kDataOffset = 10;  // 32 bits: where the pixels start
 // size, tells which form it is.
 inline constexpr uint32_t kCoreHeaderSize = 12;  // BITMAPCOREHEADER: 16-bit width and height
 inline constexpr uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
+inline constexpr uint32_t kV2HeaderSize = 52;    // the 40-byte form, then the red, green and blue masks
+inline constexpr uint32_t kV3HeaderSize = 56;    // the 52-byte form, then the alpha mask
 inline constexpr uint32_t kV4HeaderSize = 108;   // the 40-byte form, then masks, colour space
 inline constexpr uint32_t kV5HeaderSize = 124;   // the 108-byte form, then intent and profile
+// OS/2's second form (BITMAPCOREHEADER2) is 16 to 64 bytes long: the fields
+// of the 40-byte form as far as it reaches (the missing ones read as zero),
+// then fields of OS/2's own that no reader needs. Its colour table entries
+// are four bytes, as in the 40-byte form.
+inline constexpr uint32_t kOs2MinHeaderSize = 16;
+inline constexpr uint32_t kOs2MaxHeaderSize = 64;
 
 // Fields of the 12-byte form, from the start of the information header.
 namespace CoreHeader {
@@ -65,12 +73,14 @@ static_assert(InfoHeader::kColorsImportant + 4 == kInfoHeaderSize && InfoHeader:
 inline constexpr uint32_t kRgb = 0;
 inline constexpr uint32_t kRle8 = 1;
 inline constexpr uint32_t kRle4 = 2;
-inline constexpr uint32_t kBitFields =
-    3;  // A colour table entry: blue, green, red, then a zero byte (RGBQUAD); the
+inline constexpr uint32_t kBitFields = 3;  // in OS/2's second form 3 is Huffman coding, which is not read
+
+// A colour table entry: blue, green, red, then a zero byte (RGBQUAD); the
 // 12-byte form has no zero byte (RGBTRIPLE).
 inline constexpr uint32_t kQuadSize = 4;
-inline constexpr uint32_t kTripleSize =
-    3;  // Bytes per stored row of uncompressed pixels: rows are padded to a
+inline constexpr uint32_t kTripleSize = 3;
+
+// Bytes per stored row of uncompressed pixels: rows are padded to a
 // multiple of 4 bytes.
 constexpr uint64_t RowStride(uint64_t width, uint32_t bitCount)
 {

@@ -239,5 +239,10 @@ void TPicture::LoadFromFileAs(const std::string& fileName, const std::string& ex
         throw EInvalidGraphic::UnknownExtension(ext);
     TFileStream stream(fileName, fmOpenRead);
     graphic->LoadFromStream(stream);
+    // A stream's empty rest is an empty bitmap, but an empty file is a
+    // damaged picture, not one of no pixels.
+    // (An icon raises for itself.)
+    if (graphic->Empty())
+        throw EInvalidGraphic::InvalidBitmap();
     SetGraphic(std::move(graphic));
 }

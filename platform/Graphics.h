@@ -107,8 +107,9 @@ public:
     // the metafile extensions "emf" and "wmf" included (metafiles cannot be
     // drawn here), raises EInvalidGraphic "拡張子 .%s の画像形式は処理できません"
     // before the file is opened. Opens the file read-only (EFOpenError when
-    // it cannot) and replaces the graphic only after a complete read; on
-    // any failure the picture keeps its graphic.
+    // it cannot) and replaces the graphic only after a complete read; an
+    // empty file is a damaged one (EInvalidGraphic, invalid bitmap or
+    // icon). On any failure the picture keeps its graphic.
     void LoadFromFile(const std::string& fileName);
     // The same for a kind given as such an extension (lower case), whatever
     // the name says.

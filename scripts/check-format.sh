@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a C++ file of the project differs from what clang-format makes
 # of it (.clang-format); lists those files. scripts/format.sh applies it.
+# Then checks that the documents' links and paths resolve
+# (scripts/check-links.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files -co --exclude-standard '*.cpp' '*.h')
@@ -17,3 +19,4 @@ if [ ${#bad[@]} -ne 0 ]; then
   exit 1
 fi
 echo "format: ${#files[@]} files as .clang-format says"
+python3 scripts/check-links.py

@@ -83,6 +83,7 @@ protected:
         Write("logo.bmp", Logo());
         Write("cut.jpg", JpegFixtures::CutOff(Photo(), Photo().size() / 2));
         Write("empty.jpg", {});
+        Write("empty.bmp", {});
         Write("app.ico", bmpfix::IconFile());
         Write("notes.txt", {'h', 'i'});
         QDir(dir.path()).mkdir(QStringLiteral("folder.jpg"));
@@ -130,43 +131,14 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
          "",
          {logoOutside},
          {"photo.html", "logo.html"}},
+        // The parser's errors are CommandLineTest's table; this one shows
+        // them reaching standard error with the hint and status 2.
         {{"export", "-n", "31", "photo.jpg"},
          2,
          "",
          {"korina export: --cells: not a whole number from 32 to 99: '31'", hint},
          {}},
-        {{"export", "-n", "100", "photo.jpg"},
-         2,
-         "",
-         {"korina export: --cells: not a whole number from 32 to 99: '100'", hint},
-         {}},
-        {{"export", "--glyph", "●A", "photo.jpg"},
-         2,
-         "",
-         {"korina export: --glyph: more than one full-width character (two bytes in code page 932): '●A'",
-          hint},
-         {}},
-        {{"export", "--phrase", QString(300, QLatin1Char('x')), "photo.jpg"},
-         2,
-         "",
-         {"korina export: --phrase: more than 256 characters (300)", hint},
-         {}},
-        {{"export", "--background", "FFFFFF", "photo.jpg"},
-         2,
-         "",
-         {"korina export: --background: not a colour #RRGGBB: 'FFFFFF'", hint},
-         {}},
-        {{"export", "--at", "junk", "photo.jpg"},
-         2,
-         "",
-         {"korina export: --at: not two whole numbers X,Y: 'junk'", hint},
-         {}},
-        {{"export", "--frobnicate", "photo.jpg"},
-         2,
-         "",
-         {"korina export: Unknown option 'frobnicate'.", hint},
-         {}},
-        {{"export"}, 2, "", {"korina export: No picture given.", hint}, {}},
+        // A page planned twice, found after the parse, takes the same way.
         {{"export", "photo.jpg", "photo.bmp"},
          2,
          "",
@@ -175,6 +147,8 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
         {{"export", "missing.jpg"}, 1, "", {"missing.jpg: " + FormatMessage(cannotOpen, "missing.jpg")}, {}},
         {{"export", "folder.jpg"}, 1, "", {"folder.jpg: " + FormatMessage(cannotOpen, "folder.jpg")}, {}},
         {{"export", "empty.jpg"}, 1, "", {"empty.jpg: Empty input file"}, {}},
+        // An empty file is a damaged picture, not a 0 × 0 one with a page.
+        {{"export", "empty.bmp"}, 1, "", {"empty.bmp: ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."}, {}},
         {{"export", "notes.txt"}, 1, "", {"notes.txt: 拡張子 .txt の画像形式は処理できません."}, {}},
         {{"export", "app.ico"},
          1,
@@ -555,6 +529,13 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
          QStringLiteral("題 & <b>"),
          TColor::FromRgb(0x12, 0x34, 0x56)},
         {{"-n", "99", "--at", "0,0", "--glyph", "A"}, 99, {0, 0}, QStringLiteral("A"), QString(), clWhite},
+        // Markup in the glyph and the title is written as text.
+        {{"--glyph", "<", "--title", "</TITLE><script>alert(1)</script>"},
+         32,
+         {48, 24},
+         QStringLiteral("<"),
+         QStringLiteral("</TITLE><script>alert(1)</script>"),
+         clWhite},
         {{"-k", "3", "--at", "-5,11"}, 32, {-5, 11}, QStringLiteral("●"), QString(), clWhite, 3},
         // The phrase, through both ways to a page: the JPEGs' rows and the
         // whole pictures.

@@ -61,13 +61,14 @@ TBytes LogoWithFileSizePastEnd()
 }
 
 // The logo with a 64-byte information header (an OS/2 form that is not read).
-TBytes LogoWithInfoSize64()
+// The logo with its 40-byte information header padded with zeros to `size`.
+TBytes LogoWithInfoSize(uint32_t size)
 {
     TBytes bmp = Logo();
-    bmp.insert(bmp.begin() + 54, 24, 0);
+    bmp.insert(bmp.begin() + 54, size - 40, 0);
     bmpfix::Put32(bmp, 2, uint32_t(bmp.size()));
-    bmpfix::Put32(bmp, 10, 14 + 64);
-    bmpfix::Put32(bmp, 14, 64);
+    bmpfix::Put32(bmp, 10, 14 + size);
+    bmpfix::Put32(bmp, 14, size);
     return bmp;
 }
 
@@ -350,12 +351,12 @@ TEST_F(LoadTest, NameChoosesTheBranchAndEveryOutcomeLeavesTheWindowUsable)
          TAfter::Logo,
          {},
          nullptr},
-        {"os2 header.bmp",
-         LogoWithInfoSize64(),
-         TBefore::Bitmap,
-         TAfter::Kept,
-         {},
-         "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."},
+        {"os2 header.bmp", LogoWithInfoSize(64), TBefore::Bitmap, TAfter::Logo, {}, nullptr},
+        {"v3 header.bmp", LogoWithInfoSize(56), TBefore::Icon, TAfter::Logo, {}, nullptr},
+        {"unknown header.bmp", LogoWithInfoSize(65), TBefore::Bitmap, TAfter::Kept, {}, kInvalid},
+        // An empty file is a damaged picture, not a picture of no pixels.
+        {"empty.bmp", TBytes{}, TBefore::Bitmap, TAfter::Kept, {}, kInvalid},
+        {"empty.png", TBytes{}, TBefore::Icon, TAfter::Kept, {}, kInvalid},
         {"missing.jpg", std::nullopt, TBefore::Bitmap, TAfter::Kept, {}, "ﾌｧｲﾙ %s は開けません."},
         {"missing.bmp", std::nullopt, TBefore::Bitmap, TAfter::Kept, {}, "ﾌｧｲﾙ %s は開けません."},
         {"cut.jpg",

@@ -47,9 +47,11 @@ protected:
 TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ＫＯＲＩＮＡ"));
-    // Offscreen windows have no frame: the outer size is the client size.
-    // 104 pixels wider than the first layout, for the column of the cells'
-    // pixel count at 464, and a row taller for the page's options.
+    // The window's start places, the one table of them (WindowGrowsTest
+    // takes them to larger sizes). Offscreen windows have no frame: the
+    // outer size is the client size. 104 pixels wider than the first
+    // layout, for the column of the cells' pixel count at 464, and a row
+    // taller for the page's options.
     EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 570, 430));
     EXPECT_EQ(form.font().pixelSize(), 12);
     // Without the Windows font its substitute is used (fontconfig alone
@@ -75,6 +77,10 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.Shape2, {384, 264, 25, 25}},
         {form.findChild<QProgressBar*>("ProgressBar1"), {16, 280, 313, 17}},
         {form.Edit2, {80, 312, 169, 20}},
+        {form.PixelsPerCellEdit, {464, 200, 89, 21}},
+        {form.WholePictureButton, {464, 256, 81, 33}},
+        {form.PhraseEdit, {464, 312, 89, 20}},
+        {form.MaxBytesEdit, {452, 368, 57, 21}},
     };
     for (const auto& place : places)
         EXPECT_EQ(place.control->geometry(), place.bounds) << place.control->metaObject()->className();
@@ -91,6 +97,9 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.Label2, "文字(全角1文字)", {360, 176}},
         {form.Label3, "タイトル", {32, 320}},
         {form.Label4, "バックカラー", {368, 304}},
+        {form.PixelsPerCellLabel, "ピクセル/マス", {464, 232}},
+        {form.PhraseLabel, "文字列", {464, 296}},
+        {form.MaxBytesLabel, "上限 KB", {512, 372}},
     };
     for (const auto& entry : labels) {
         EXPECT_EQ(entry.label->text(), QString::fromUtf8(entry.caption));
@@ -131,12 +140,6 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.SaveDialog1->Filter, "HTML|*.htm;*.html");
     EXPECT_EQ(form.ColorDialog1->Color(), clBlack);
     EXPECT_EQ(Origin(), QPoint(48, 24));
-
-    // A larger window gives the view the room and takes the controls to its
-    // right along (WindowGrowsTest has the table of sizes).
-    form.resize(form.size() + QSize(130, 170));
-    EXPECT_EQ(form.Button3->geometry(), QRect(490, 96, 81, 33));
-    EXPECT_EQ(form.ScrollBox1->geometry(), QRect(8, 8, 459, 427));
 }
 
 TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)

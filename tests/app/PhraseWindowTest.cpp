@@ -40,23 +40,15 @@ protected:
 
 TEST_F(PhraseWindowTest, TheFieldStartsEmptyInTheCellsColumnAndFollowsThePreviewButtonInTheTabOrder)
 {
-    EXPECT_EQ(form.PhraseEdit->geometry(), QRect(464, 312, 89, 20));
+    // Its place and caption are in MainWindowTest's table of the start
+    // places, its moves in WindowGrowsTest's.
     EXPECT_EQ(form.PhraseEdit->text(), QString());
-    EXPECT_EQ(form.PhraseLabel->text(), QStringLiteral("文字列"));
-    EXPECT_EQ(form.PhraseLabel->pos(), QPoint(464, 296));
-    EXPECT_EQ(form.PhraseLabel->size(), form.PhraseLabel->sizeHint());
-    EXPECT_EQ(form.PhraseLabel->grab().toImage().pixelColor(0, 0), QColor(Qt::yellow));
 
     form.PreviewButton->setFocus();
     QTest::keyClick(form.PreviewButton, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), form.PhraseEdit);
     QTest::keyClick(form.PhraseEdit, Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), form.PreviewButton);
-
-    // It keeps its distance from the window's right edge.
-    form.resize(form.size() + QSize(130, 170));
-    EXPECT_EQ(form.PhraseEdit->geometry(), QRect(594, 312, 89, 20));
-    EXPECT_EQ(form.PhraseLabel->pos(), QPoint(594, 296));
 }
 
 TEST_F(PhraseWindowTest, TypingFollowsInThePreviewAndTheSavedPageHoldsIt)

@@ -61,18 +61,10 @@ TEST_F(SizeLimitWindowTest, TheSpinnerStartsAtNoLimitLastInTheTabOrder)
     EXPECT_EQ(form.MaxBytesEdit->text(), QStringLiteral("0"));
     EXPECT_EQ(form.MaxBytesEdit->MinValue(), 0);
     EXPECT_EQ(form.MaxBytesEdit->MaxValue(), 9999);
-    EXPECT_EQ(form.MaxBytesEdit->geometry(), QRect(452, 368, 57, 21));
-    EXPECT_EQ(form.MaxBytesLabel->text(), QStringLiteral("上限 KB"));
-    EXPECT_EQ(form.MaxBytesLabel->pos(), QPoint(512, 372));
+    // Its place and caption are in MainWindowTest's table of the start
+    // places, its moves in WindowGrowsTest's.
     EXPECT_NE(form.MaxBytesEdit->toolTip().indexOf(QStringLiteral("UTF-8")), -1);
     EXPECT_EQ(form.LookAlikeBox->nextInFocusChain(), form.MaxBytesEdit);
-    // Moves right and down with the window's growth.
-    const QSize start = form.size();
-    form.resize(start + QSize(130, 170));
-    EXPECT_EQ(form.MaxBytesEdit->geometry(), QRect(582, 538, 57, 21));
-    EXPECT_EQ(form.MaxBytesLabel->pos(), QPoint(642, 542));
-    form.resize(start);
-    EXPECT_EQ(form.MaxBytesEdit->geometry(), QRect(452, 368, 57, 21));
 }
 
 TEST_F(SizeLimitWindowTest, SaveCopyAndPreviewKeepToTheLimit)

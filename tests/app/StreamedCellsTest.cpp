@@ -15,6 +15,7 @@
 #include "JpegFixtures.h"
 #include "app/ExportBatch.h"
 #include "app/StreamedCells.h"
+#include "platform/MemoryGuard.h"
 
 namespace {
 
@@ -157,4 +158,37 @@ TEST(StoredFrame, BlocksOfTheUprightFrameAreBlocksOfTheStoredPicture)
         EXPECT_EQ(StoredFrame(upright, 10, 6, c.orientation), c.stored) << c.orientation;
     EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, 2), std::nullopt);
     EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, 1), (TCellFrame{INT32_MIN, 0, 32, 1}));
+}
+
+// The rows' way checks the memory it needs itself, a few rows, not the
+// whole decoded picture's that the window's decoder asks for: with room for
+// the rows only, a photograph of one scan still gives its page (in a
+// container of 128 MB a 24-megapixel JPEG did not), while one of several
+// scans, which holds every coefficient, is refused as the window refuses it.
+TEST_F(StreamedCellsTest, TheRowsWayNeedsRoomForItsRowsNotForTheWholePicture)
+{
+    const std::string baseline = Write("baseline.jpg", MakeJpeg({.width = 1200, .height = 900}));
+    const std::string progressive =
+        Write("progressive.jpg", MakeJpeg({.width = 1200, .height = 900, .progressive = true}));
+    const TExportSettings settings = Settings(40, 500, 400, 3);
+    const TOutcome roomy = Convert(baseline, settings, {TRowSplit::None, true});
+    ASSERT_FALSE(roomy.failure) << *roomy.failure;
+    const std::string outOfMemory = "メモリが不足しています.";
+
+    struct TRoom {
+        ~TRoom() { MemoryGuard::SetAvailableOverride(std::nullopt); }
+    } room;
+    MemoryGuard::SetAvailableOverride(2u << 20);  // less than the decoded picture's 3.2 MB
+    EXPECT_EQ(Convert(baseline, settings, {TRowSplit::None, false}).failure, outOfMemory)
+        << "the window's way";
+    for (TRowSplit split : {TRowSplit::None, TRowSplit::Always}) {
+        const TOutcome streamed = Convert(baseline, settings, {split, true});
+        EXPECT_FALSE(streamed.failure) << *streamed.failure;
+        EXPECT_TRUE(streamed.page == roomy.page) << "split " << int(split);
+        EXPECT_EQ(Convert(progressive, settings, {split, true}).failure, outOfMemory)
+            << "split " << int(split);
+    }
+    // Without room for a few rows either, the answer is the window's.
+    MemoryGuard::SetAvailableOverride(64u << 10);
+    EXPECT_EQ(Convert(baseline, settings, {TRowSplit::None, true}).failure, outOfMemory);
 }

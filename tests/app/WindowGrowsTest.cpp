@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -40,22 +41,13 @@ TEST_F(WindowGrowsTest, TheViewTakesTheRoomAndTheGroupsKeepTheirDistances)
     auto* progress = form.findChild<QProgressBar*>("ProgressBar1");
     // The offscreen window's client area is its outer size less a thin
     // frame; the rows give how much larger than at the start it is asked
-    // to be.
+    // to be. The start places are MainWindowTest's table.
     const QSize start = form.size();
     const struct {
         QSize grow;
         QSize grown;  // what the window takes
         QRect view, load, zoom, whole, progress, title, preview;
     } cases[] = {
-        {{0, 0},
-         {0, 0},
-         {8, 8, 329, 257},
-         {360, 16, 81, 33},
-         {448, 144, 110, 20},
-         {464, 256, 81, 33},
-         {16, 280, 313, 17},
-         {80, 312, 169, 20},
-         {360, 344, 81, 33}},
         {{130, 170},
          {130, 170},
          {8, 8, 459, 427},
@@ -109,9 +101,15 @@ TEST_F(WindowGrowsTest, TheViewTakesTheRoomAndTheGroupsKeepTheirDistances)
         // The rest of each group moves with it.
         EXPECT_EQ(form.Button3->geometry(), c.load.translated(0, 80)) << row;
         EXPECT_EQ(form.CopyPageButton->geometry(), c.preview.adjusted(-104, 0, -88, 0)) << row;
-        // 見た目の色 keeps its corner: right and down with the growth.
-        EXPECT_EQ(form.LookAlikeBox->pos(), QPoint(452, 344) + QPoint(c.grown.width(), c.grown.height()))
-            << row;
+        const QPoint right(c.grown.width(), 0);
+        EXPECT_EQ(form.PhraseEdit->geometry(), QRect(464, 312, 89, 20).translated(right)) << row;
+        EXPECT_EQ(form.PhraseLabel->pos(), QPoint(464, 296) + right) << row;
+        // 見た目の色 and 上限 KB keep their corner: right and down with the
+        // growth.
+        const QPoint corner(c.grown.width(), c.grown.height());
+        EXPECT_EQ(form.LookAlikeBox->pos(), QPoint(452, 344) + corner) << row;
+        EXPECT_EQ(form.MaxBytesEdit->geometry(), QRect(452, 368, 57, 21).translated(corner)) << row;
+        EXPECT_EQ(form.MaxBytesLabel->pos(), QPoint(512, 372) + corner) << row;
     }
     // Back at the start size, everything is where it started.
     form.resize(start);

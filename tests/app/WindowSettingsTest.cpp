@@ -227,7 +227,8 @@ TEST(WindowRememberedTest, TheProgramStartsFromADamagedFileQuietlyAndRemembersAt
         TProgram program(app, "/usr/bin/korina");
         TForm1& form = program.Form();
         EXPECT_EQ(form.Zoom(), 1.0);
-        EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 570, 430));
+        // The start bounds, as a window that read no settings has them.
+        EXPECT_EQ(form.frameGeometry(), TForm1().frameGeometry());
         EXPECT_FALSE(form.Preview->isVisible());
         form.ZoomBox->setCurrentIndex(0);
         form.OpenAfterSaveBox->setChecked(true);

@@ -43,6 +43,7 @@ TEST(PageText, ByteCountIsTheSizeOfTheWrittenFile)
         {"square cells", Checkerboard(32, G, "t", true)},
         {"largest", Largest(false)},
         {"largest, square cells", Largest(true)},
+        {"markup glyph and title", Checkerboard(32, "&", "<a&b>")},
     };
     for (const Case& c : cases) {
         const QString file = dir.filePath(QString::fromLatin1(c.name));
@@ -57,13 +58,16 @@ TEST(PageText, ClipboardTextIsThePageInUnicodeDeclaringUtf8)
     struct Case {
         QString glyph, title;
         QString glyphInText;  // how the glyph stands in the text
+        QString titleInText;
     } cases[] = {
-        {QStringLiteral("●"), QString(), QStringLiteral("●")},
+        {QStringLiteral("●"), QString(), QStringLiteral("●"), QString()},
         {QStringLiteral("漢"), QStringLiteral("テスト ～ \\ ¥ <&\"> charset=Shift_JIS\">"),
-         QStringLiteral("漢")},
+         QStringLiteral("漢"), QStringLiteral("テスト ～ \\ ¥ &lt;&amp;\"&gt; charset=Shift_JIS\"&gt;")},
         // Outside code page 932: the page holds a character reference, which
         // a browser shows as the character.
-        {QStringLiteral("😀"), QStringLiteral("寿司🍣"), QStringLiteral("&#128512;")},
+        {QStringLiteral("😀"), QStringLiteral("寿司🍣"), QStringLiteral("&#128512;"),
+         QStringLiteral("寿司&#127843;")},
+        {QStringLiteral("<"), QStringLiteral("a&b"), QStringLiteral("&lt;"), QStringLiteral("a&amp;b")},
     };
     for (const Case& c : cases) {
         for (const bool square : {false, true}) {
@@ -74,8 +78,8 @@ TEST(PageText, ClipboardTextIsThePageInUnicodeDeclaringUtf8)
                 "<HTML>\r\n<META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n")))
                 << text.left(200).toStdString();
             EXPECT_EQ(text.count(c.glyphInText), 7 * 7) << c.glyph.toStdString();
-            const QString titleLine =
-                QStringLiteral("<TITLE>") + FromCp932(ToCp932(c.title)) + QStringLiteral("</TITLE>\r\n");
+            const QString titleLine = QStringLiteral("<TITLE>") + FromCp932(ToCp932(c.titleInText)) +
+                                      QStringLiteral("</TITLE>\r\n");
             EXPECT_TRUE(text.contains(titleLine)) << text.left(300).toStdString();
             if (square)
                 EXPECT_TRUE(text.contains(

@@ -52,6 +52,15 @@ TBuildFromCells Builder(int32_t n, const std::string& glyph, const std::string& 
     };
 }
 
+// The page's size less its run tags, as the export counts it: from the
+// page of one cell.
+int64_t FixedBytes(int32_t n, const std::string& glyph, const std::string& title, bool square)
+{
+    const TTextArtPage oneCell = BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, glyph,
+                                                  title, clBlack, {}, square);
+    return PageBytesWithoutRuns(PageByteCount(oneCell), n, glyph.size());
+}
+
 std::string Bytes(const TTextArtPage& page)
 {
     std::string s = page.Header;
@@ -70,15 +79,14 @@ TEST(SizeLimit, TheRunCountGivesThePageBuildersSize)
         std::string glyph, title;
         bool square;
     } pages[] = {
-        {1, "\x81\x9C", "", false},
-        {2, "", "t", false},
-        {33, "A", "\x91\xE8", true},
-        {99, "\x81\x9A", "", false},
+        {1, "\x81\x9C", "", false},  {2, "", "t", false},     {33, "A", "\x91\xE8", true},
+        {99, "\x81\x9A", "", false}, {5, "<", "a&b>", false},  // written as character references
     };
     for (const auto& p : pages) {
         const std::vector<TColor> cells = Cells(p.n, PhotoCell);
         const TBuildFromCells build = Builder(p.n, p.glyph, p.title, p.square);
         const int64_t fixed = PageByteCount(build(cells)) - kRunTagBytes * RunCount(cells);
+        EXPECT_EQ(FixedBytes(p.n, p.glyph, p.title, p.square), fixed) << p.n;
         const TRunMerge merge(cells);
         for (double t : {0.0, 0.5, 2.0, 5.0, 20.0, 1000.0}) {
             const std::vector<TColor> colours = merge.Colours(t);
@@ -97,6 +105,7 @@ TEST(SizeLimit, APageAtUnderAndBeyondTheLimit)
     const TBuildFromCells build = Builder(n, "\x81\x9C", "", false);
     const TTextArtPage exactPage = build(cells);
     const int64_t exact = PageByteCount(exactPage);
+    const int64_t fixed = FixedBytes(n, "\x81\x9C", "", false);
     // One run: every cell the linear-light average of all.
     double sum[3] = {};
     for (TColor c : cells) {
@@ -123,7 +132,7 @@ TEST(SizeLimit, APageAtUnderAndBeyondTheLimit)
     };
     for (const auto& c : cases) {
         TLimitReport report;
-        const TTextArtPage page = LimitPageSize(exactPage, cells, c.limit, build, &report);
+        const TTextArtPage page = LimitPageSize(cells, fixed, c.limit, build, &report);
         const int64_t size = PageByteCount(page);
         EXPECT_LE(size, c.limit) << c.what;
         EXPECT_EQ(Bytes(page), Bytes(build(report.cells))) << c.what << ": the report holds the page's cells";
@@ -140,11 +149,11 @@ TEST(SizeLimit, APageAtUnderAndBeyondTheLimit)
         }
     }
     TLimitReport one;
-    EXPECT_EQ(Bytes(LimitPageSize(exactPage, cells, smallest, build, &one)), Bytes(onePage));
+    EXPECT_EQ(Bytes(LimitPageSize(cells, fixed, smallest, build, &one)), Bytes(onePage));
 
     for (int64_t limit : {smallest - 1, int64_t(1)}) {
         try {
-            LimitPageSize(exactPage, cells, limit, build);
+            LimitPageSize(cells, fixed, limit, build);
             ADD_FAILURE() << limit << " was met";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), SizeLimitMessage(limit, smallest));
@@ -158,9 +167,10 @@ TEST(SizeLimit, APageAtUnderAndBeyondTheLimit)
 // phrase as the page without one does.
 TEST(SizeLimit, APhrasesCharactersOfEverySizeAreCounted)
 {
-    for (const char* phrase : {"A雨", "雨😀ｶﾞ!", "😀"}) {
+    for (const char* phrase : {"A雨", "雨😀ｶﾞ!", "😀", "<&>雨"}) {
         TExportInputs inputs = Inputs(33, 0);
         inputs.phrase = phrase;
+        inputs.title = "<&>";
         const TTextArtPage exact = BuildExportPage(inputs, PhotoCell);
         const int64_t exactSize = PageByteCount(exact);
         for (int64_t limit : {exactSize, exactSize - 1, exactSize / 2}) {

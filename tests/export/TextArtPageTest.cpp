@@ -109,7 +109,14 @@ TEST(TextArtPage, HeaderAndFooterTexts)
         {"", clWhite, "<TITLE></TITLE>\r\n", "FFFFFF"},
         {"\x83\x65\x83\x58\x83\x67", TColor::FromRgb(10, 11, 12),
          "<TITLE>\x83\x65\x83\x58\x83\x67</TITLE>\r\n", "0A0B0C"},
-        {"a<b&\"c\"", clBtnFace, "<TITLE>a<b&\"c\"</TITLE>\r\n", "D4D0C8"},
+        // Markup is written as text: the browser shows what was typed.
+        {"a<b&\"c\"", clBtnFace, "<TITLE>a&lt;b&amp;\"c\"</TITLE>\r\n", "D4D0C8"},
+        {"</TITLE><script>alert(1)</script>", clWhite,
+         "<TITLE>&lt;/TITLE&gt;&lt;script&gt;alert(1)&lt;/script&gt;</TITLE>\r\n", "FFFFFF"},
+        // A character the code page lacks stays the reference the
+        // conversion wrote; an "&" that starts no such reference is text.
+        {"&#128512; & &#; &#12 &amp;", clWhite,
+         "<TITLE>&#128512; &amp; &amp;#; &amp;#12 &amp;amp;</TITLE>\r\n", "FFFFFF"},
         {"x", TColor::Invalid(), "<TITLE>x</TITLE>\r\n", "000000"},
         // Browsers look for the character set only in the first 1024 bytes.
         {std::string(3000, 't'), clWhite, "<TITLE>" + std::string(3000, 't') + "</TITLE>\r\n", "FFFFFF"},
@@ -122,7 +129,7 @@ TEST(TextArtPage, HeaderAndFooterTexts)
         EXPECT_EQ(page.Header, "<HTML>\r\n" + charset + c.titleLine + "<BODY BGCOLOR=\"#" + c.colorText +
                                    "\">\r\n<CENTER>\r\n<FONT SIZE=\"1\">\r\n")
             << c.title;
-        EXPECT_EQ(page.Header.size(), 151 + c.title.size());
+        EXPECT_EQ(page.Header.size(), 151 + c.titleLine.size() - 17);
         EXPECT_LE(page.Header.find(charset) + charset.size(), 1024u);
         EXPECT_EQ(page.Footer, "</FONT></CENTER></BODY></HTML>\r\n");
     }
@@ -230,19 +237,39 @@ TEST(TextArtPage, CellsOffThePictureAreBlackAndShareRunsWithBlackInside)
     }
 }
 
-TEST(TextArtPage, GlyphIsCopiedUnchangedEvenWhenEmptyOrMarkup)
+TEST(TextArtPage, GlyphIsWrittenAsTextEvenWhenEmptyOrMarkup)
 {
     const Grid grid{{"AB", "BB"}, {{'A', kA}, {'B', kB}}};
     struct Case {
         std::string glyph;
-    } cases[] = {{""}, {"<"}, {"&"}, {"\""}, {"<&\"\x81\x9C"}};
+        std::string written;
+    } cases[] = {
+        {"", ""},
+        {"\x81\x9C", "\x81\x9C"},
+        {"<", "&lt;"},
+        {">", "&gt;"},
+        {"&", "&amp;"},
+        {"\"", "\""},
+        {"<&\"\x81\x9C", "&lt;&amp;\"\x81\x9C"},
+        {"&#128512;", "&#128512;"},  // what the code page conversion writes for a character it lacks
+    };
     for (const Case& c : cases) {
         const TTextArtPage page = BuildTextArtPage(grid, 0, 0, 2, c.glyph, "", clWhite);
+        const std::string& g = c.written;
         EXPECT_EQ(page.Lines, (std::vector<std::string>{
-                                  FirstTag("010203") + c.glyph + Tag("ABCDEF") + c.glyph + BR,
-                                  c.glyph + c.glyph + BR,
+                                  FirstTag("010203") + g + Tag("ABCDEF") + g + BR,
+                                  g + g + BR,
                                   "</font>",
                               }))
+            << c.glyph;
+        // A phrase's characters are written the same way.
+        const TTextArtPage phrase =
+            BuildTextArtPage(grid, 0, 0, 2, TCellCharacters({c.glyph, "x"}), "", clWhite);
+        EXPECT_EQ(phrase.Lines, (std::vector<std::string>{
+                                    FirstTag("010203") + g + Tag("ABCDEF") + "x" + BR,
+                                    g + "x" + BR,
+                                    "</font>",
+                                }))
             << c.glyph;
     }
 }

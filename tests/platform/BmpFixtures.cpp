@@ -65,7 +65,7 @@ void AddRow(std::vector<uint8_t>& out, const Picture& p, const Form& f, int y)
             if (f.bitCount == 16) {
                 Add16(out, v);
             } else if (f.bitCount == 32 && f.compression == kBitFields) {
-                Add32(out, PackMasks(v, f.masks));
+                Add32(out, PackMasks(v, f.masks) | (0x80808080u & f.alphaMask));
             } else {
                 out.push_back(uint8_t(v));        // blue
                 out.push_back(uint8_t(v >> 8));   // green
@@ -134,12 +134,17 @@ std::vector<uint8_t> WriteBmp(const Picture& p, const Form& f)
     if (p.values.size() != size_t(p.width) * size_t(p.height))
         throw std::invalid_argument("picture values do not match its size");
     const bool core = f.headerSize == kCoreHeaderSize;
+    const bool windows = f.headerSize == kInfoHeaderSize || f.headerSize == kV2HeaderSize ||
+                         f.headerSize == kV3HeaderSize || f.headerSize >= kV4HeaderSize;
+    const bool os2 = !core && !windows;
+    // Without a colour count the reader takes the whole table.
+    const bool fullPalette = core || (os2 && f.headerSize < InfoHeader::kColorsUsed + 4);
     const bool rle = f.compression == kRle8 || f.compression == kRle4;
 
     std::vector<uint8_t> palette;
     uint32_t entries = 0;
     if (f.bitCount <= 8) {
-        entries = core ? 1u << f.bitCount : uint32_t(p.palette.size());
+        entries = fullPalette ? 1u << f.bitCount : uint32_t(p.palette.size());
         for (uint32_t i = 0; i < entries; ++i) {
             const uint32_t c = i < p.palette.size() ? p.palette[i] : 0;
             palette.push_back(uint8_t(c));
@@ -169,6 +174,7 @@ std::vector<uint8_t> WriteBmp(const Picture& p, const Form& f)
     Add32(out, 0);
     Add32(out, offset);
 
+    const size_t headerAt = out.size();
     Add32(out, f.headerSize);
     if (core) {
         Add16(out, uint32_t(p.width));
@@ -189,10 +195,18 @@ std::vector<uint8_t> WriteBmp(const Picture& p, const Form& f)
         Add32(out, 2835);
         Add32(out, uint32_t(colorsUsed));
         Add32(out, 0);
-        if (f.headerSize >= kV4HeaderSize) {
+        if (os2) {
+            // Units, reserved, recording (bottom-up), rendering, two sizes,
+            // colour encoding (RGB), identifier; then cut to the form's size.
+            out.resize(out.size() + 24, 0);
+            out.resize(headerAt + f.headerSize);
+        }
+        if (windows && f.headerSize >= kV2HeaderSize)
             for (uint32_t m : f.masks)
                 Add32(out, m);
-            Add32(out, 0);           // alpha mask
+        if (windows && f.headerSize >= kV3HeaderSize)
+            Add32(out, f.alphaMask);
+        if (f.headerSize >= kV4HeaderSize) {
             Add32(out, 0x73524742);  // colour space "sRGB"
             for (int i = 0; i < 9 + 3; ++i)
                 Add32(out, 0);  // end points and gamma

@@ -31,16 +31,22 @@ struct Picture {
 struct Form {
     int bitCount = 24;
     uint32_t compression = kRgb;
-    uint32_t headerSize = BmpFormat::kInfoHeaderSize;  // 12, 40, 108 or 124
-    bool topDown = false;                              // a negative height; rows stored top row first
-    uint32_t masks[3] = {0, 0, 0};                     // red, green, blue for bit fields
+    // 12, 40, 52, 56, 108 or 124; any other size from 16 to 64 writes OS/2's
+    // second form cut to that size.
+    uint32_t headerSize = BmpFormat::kInfoHeaderSize;
+    bool topDown = false;           // a negative height; rows stored top row first
+    uint32_t masks[3] = {0, 0, 0};  // red, green, blue for bit fields
+    // Written in the 56-byte form and larger; with 32-bit bit fields its bits
+    // of every pixel are set to 0x80 (which the reader does not use).
+    uint32_t alphaMask = 0;
     // The colour count written in the header; -1 writes the palette's size,
     // or 0 when the palette is full.
     int64_t colorsUsed = -1;
 };
 
-// A complete BMP file. The palette is written as given (the 12-byte form
-// always gets 2^bits entries, padded with black); RLE data is encoded with
+// A complete BMP file. The palette is written as given (the 12-byte form,
+// and an OS/2 form too short for the colour count, always get 2^bits
+// entries, padded with black); RLE data is encoded with
 // runs, literal stretches, line ends and an end mark.
 std::vector<uint8_t> WriteBmp(const Picture& picture, const Form& form);
 

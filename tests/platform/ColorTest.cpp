@@ -42,6 +42,7 @@ TEST(Checked, AddAndSubtractRaiseInsteadOfWrapping)
     EXPECT_THROW(CheckedSub(INT32_MIN, 1), EIntOverflow);
     try {
         CheckedAdd(INT32_MAX, INT32_MAX);
+        ADD_FAILURE() << "INT32_MAX + INT32_MAX did not raise";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "整数ｵｰﾊﾞｰﾌﾛｰ");
     }

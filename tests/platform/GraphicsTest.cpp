@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -99,6 +95,12 @@ Form F(int bits, uint32_t compression = kRgb, uint32_t header = 40, bool topDown
     return f;
 }
 
+Form WithAlpha(Form f, uint32_t alphaMask)
+{
+    f.alphaMask = alphaMask;
+    return f;
+}
+
 const ValidCase kValid[] = {
     {"bits1_oddWidth", 13, 5, F(1)},
     {"bits4_oddWidth", 7, 4, F(4)},
@@ -126,6 +128,27 @@ const ValidCase kValid[] = {
     {"bitFields32_10bit", 5, 3, F(32, kBitFields, 40, false, {0x3FF00000, 0x000FFC00, 0x000003FF})},
     {"v4_bitFields32", 5, 3, F(32, kBitFields, 108, false, {0x00FF0000, 0x0000FF00, 0x000000FF})},
     {"v5_bitFields32_topDown", 5, 3, F(32, kBitFields, 124, true, {0x000000FF, 0x0000FF00, 0x00FF0000})},
+    // The 52- and 56-byte forms keep the masks inside the header; the
+    // 56-byte one with an alpha mask is what dwebp -bmp writes for a
+    // picture with transparency (the alpha is not used).
+    {"v2_24", 5, 3, F(24, kRgb, 52)},
+    {"v2_bitFields32", 5, 3, F(32, kBitFields, 52, false, {0x3FF00000, 0x000FFC00, 0x000003FF})},
+    {"v3_8_shortPalette", 6, 4, F(8, kRgb, 56), 16},
+    {"v3_rle4", 9, 5, F(4, kRle4, 56)},
+    {"v3_bitFields32_alpha", 5, 3,
+     WithAlpha(F(32, kBitFields, 56, false, {0xFF0000, 0xFF00, 0xFF}), 0xFF000000)},
+    {"v3_bitFields32_alphaTopDown", 5, 3,
+     WithAlpha(F(32, kBitFields, 56, true, {0xFF00, 0xFF0000, 0xFF000000}), 0xFF)},
+    // OS/2's second form, 16 to 64 bytes: the fields it leaves out read as
+    // zero (no compression, the whole colour table).
+    {"os2_16_24", 5, 3, F(24, kRgb, 16)},
+    {"os2_16_8", 5, 3, F(8, kRgb, 16)},
+    {"os2_16_topDown1", 9, 3, F(1, kRgb, 16, true)},
+    {"os2_24_4", 7, 3, F(4, kRgb, 24)},
+    {"os2_37_8_shortPalette", 6, 4, F(8, kRgb, 37), 16},
+    {"os2_64_32", 3, 4, F(32, kRgb, 64)},
+    {"os2_64_rle8", 37, 6, F(8, kRle8, 64)},
+    {"os2_64_rle4", 9, 5, F(4, kRle4, 64)},
     // Many writers get the file size wrong; it is not needed.
     {"fileSizeZero", 5, 3, F(24), -1, 0},
     {"fileSizePastEnd", 5, 3, F(24), -1, 100000},
@@ -275,6 +298,9 @@ TEST(Bmp, SixteenBitsWidenEachChannelToFullRange)
         {F(16), {std::begin(k555), std::end(k555)}},
         {F(16, kBitFields, 40, false, {0xF800, 0x07E0, 0x001F}), {std::begin(k565), std::end(k565)}},
         {F(16, kBitFields, 124, true, {0xF800, 0x07E0, 0x001F}), {std::begin(k565), std::end(k565)}},
+        {F(16, kBitFields, 52, false, {0xF800, 0x07E0, 0x001F}), {std::begin(k565), std::end(k565)}},
+        {F(16, kBitFields, 56, true, {0xF800, 0x07E0, 0x001F}), {std::begin(k565), std::end(k565)}},
+        {F(16, kRgb, 16), {std::begin(k555), std::end(k555)}},
     };
     for (const auto& c : cases) {
         const Form& form = c.first;
@@ -460,6 +486,13 @@ std::vector<uint8_t> BaseCore()
     return WriteBmp(Pattern(4, 2, 24), F(24, kRgb, 12));
 }
 
+// OS/2's 64-byte form, whose first fields stand where the 40-byte form's do.
+template <int bits>
+std::vector<uint8_t> BaseOs2()
+{
+    return WriteBmp(Pattern(4, 2, bits), F(bits, kRgb, 64));
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> f, size_t keep)
 {
     f.resize(keep);
@@ -503,21 +536,24 @@ const BrokenCase kBroken[] = {
     {"infoHeaderCut", [] { return Cut(Base24(), 40); }, Fails::Read},
     {"coreHeaderCut", [] { return Cut(BaseCore(), 20); }, Fails::Read},
     {"infoSize0", Changed(Base24, [](auto& f) { Put32(f, kInfoSize, 0); }), Fails::Invalid},
-    {"infoSize41", Changed(Base24, [](auto& f) { Put32(f, kInfoSize, 41); }), Fails::Invalid},
+    {"infoSize11", Changed(Base24, [](auto& f) { Put32(f, kInfoSize, 11); }), Fails::Invalid},
     {"infoSizeHuge", Changed(Base24, [](auto& f) { Put32(f, kInfoSize, 0xFFFFFFF0); }), Fails::Invalid},
     // Header forms that are not read, in otherwise whole files, also where
     // the stated file size is past the end.
-    {"infoSize16", [] { return WithInfoSize(16); }, Fails::Invalid},
-    {"infoSize52", [] { return WithInfoSize(52); }, Fails::Invalid},
-    {"infoSize56", [] { return WithInfoSize(56); }, Fails::Invalid},
-    {"infoSize64", [] { return WithInfoSize(64); }, Fails::Invalid},
-    {"infoSize64FileSizePastEnd",
+    {"infoSize15", [] { return WithInfoSize(15); }, Fails::Invalid},
+    {"infoSize65", [] { return WithInfoSize(65); }, Fails::Invalid},
+    {"infoSize100FileSizePastEnd",
      [] {
-         auto f = WithInfoSize(64);
+         auto f = WithInfoSize(100);
          Put32(f, kFileSize, uint32_t(f.size() + 100));
          return f;
      },
      Fails::Invalid},
+    // OS/2's form has no bit fields: its 3 is Huffman coding and its 4
+    // 24-bit run lengths, neither of which is read.
+    {"os2Huffman", Changed(BaseOs2<1>, [](auto& f) { Put32(f, kCompression, 3); }), Fails::Invalid},
+    {"os2Fields32", Changed(BaseOs2<32>, [](auto& f) { Put32(f, kCompression, 3); }), Fails::Invalid},
+    {"os2Rle24", Changed(BaseOs2<24>, [](auto& f) { Put32(f, kCompression, 4); }), Fails::Invalid},
     {"infoSize200FileCut", [] { return Cut(WithInfoSize(200), 100); }, Fails::Invalid},
     {"offsetPastEnd", Changed(Base24, [](auto& f) { Put32(f, kOffBits, uint32_t(f.size() + 1)); }),
      Fails::Read},
@@ -647,60 +683,9 @@ TEST_P(BrokenBmp, RaisesItsErrorAndKeepsThePicture)
 INSTANTIATE_TEST_SUITE_P(Files, BrokenBmp, ::testing::ValuesIn(kBroken),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --- memory guard ---
+// --- the memory guard before a bitmap's pixels ---
 
-TEST(MemoryGuard, RefusesWhatDoesNotFit)
-{
-    EXPECT_GT(MemoryGuard::Available(), uint64_t(16) << 20);
-    EXPECT_NO_THROW(EnsureMemoryFor(uint64_t(1) << 20));
-    EXPECT_THROW(EnsureMemoryFor(uint64_t(1) << 60), EOutOfMemory);
-    {
-        MemoryOverride limit(1000);
-        EXPECT_EQ(MemoryGuard::Available(), 1000u);
-        EXPECT_NO_THROW(EnsureMemoryFor(1000));
-        EXPECT_THROW(EnsureMemoryFor(1001), EOutOfMemory);
-    }
-    EXPECT_NO_THROW(EnsureMemoryFor(uint64_t(1) << 20));
-}
-
-TEST(MemoryGuard, RespectsTheAddressSpaceLimit)
-{
-    // In a child process, so that the limit does not stay on the tests.
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        struct rlimit lim {};
-        getrlimit(RLIMIT_AS, &lim);
-        long pages = 0;
-        if (FILE* f = fopen("/proc/self/statm", "r")) {
-            if (fscanf(f, "%ld", &pages) != 1)
-                pages = 0;
-            fclose(f);
-        }
-        const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
-        lim.rlim_cur = rlim_t(used + (uint64_t(256) << 20));
-        if (lim.rlim_max != RLIM_INFINITY && lim.rlim_cur > lim.rlim_max)
-            _exit(3);
-        if (setrlimit(RLIMIT_AS, &lim) != 0)
-            _exit(3);
-        const uint64_t room = MemoryGuard::Available();
-        bool refused = false;
-        try {
-            EnsureMemoryFor(uint64_t(512) << 20);
-        } catch (const EOutOfMemory&) {
-            refused = true;
-        }
-        _exit(room <= (uint64_t(256) << 20) && room > 0 && refused ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3)
-        GTEST_SKIP() << "cannot set an address-space limit here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST(MemoryGuard, BitmapChecksThePictureSizeBeforeAllocating)
+TEST(Bitmap, ChecksThePictureSizeAgainstTheMemoryGuardBeforeAllocating)
 {
     // A 300 × 200 picture takes 180000 bytes as the 24-bit pixels the
     // decoder's BMP has, 240000 as 32-bit pixels.
@@ -921,17 +906,12 @@ TEST_F(PictureLoader, ReportsFilesThatCannotBeOpenedOrRead)
     ExpectFails(Path("folder.bmp"), FormatMessage(Messages::FOpenError, Path("folder.bmp")));
 
     ExpectFails(Make("empty.ico", {}), Messages::InvalidIcon);
+    // An empty file is damaged, not a picture of no pixels (a stream's
+    // empty rest still gives an empty bitmap).
+    ExpectFails(Make("empty.bmp", {}), Messages::InvalidBitmap);
     ExpectFails(Make("bitmap.ico", DecoderBmp(4, 2, 24)), Messages::InvalidIcon);
     ExpectFails(Make("icon.bmp", IconFile()), Messages::InvalidBitmap);
     ExpectFails(Make("cut.bmp", Cut(DecoderBmp(4, 2, 24), 60)), Messages::ReadError);
-}
-
-TEST_F(PictureLoader, EmptyBmpFileGivesAnEmptyBitmap)
-{
-    picture_.LoadFromFile(Make("empty.bmp", {}));
-    ASSERT_NE(dynamic_cast<TBitmap*>(picture_.Graphic()), nullptr);
-    EXPECT_NE(picture_.Graphic(), previousPtr_);
-    EXPECT_EQ(picture_.Width(), 0);
 }
 
 }  // namespace

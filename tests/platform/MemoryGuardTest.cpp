@@ -1,12 +1,19 @@
-// The memory guard's room in a control group, read from a made-up folder
-// laid out as /proc and /sys are: no real control group is touched.
+// The memory guard: what it refuses, the process's address-space limit
+// (in a child process), and the room in a control group, read from a
+// made-up folder laid out as /proc and /sys are: no real control group is
+// touched.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +45,12 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// The room the guard reports while it lives.
+struct MemoryOverride {
+    explicit MemoryOverride(uint64_t bytes) { MemoryGuard::SetAvailableOverride(bytes); }
+    ~MemoryOverride() { MemoryGuard::SetAvailableOverride(std::nullopt); }
 };
 
 std::string Number(uint64_t value)
@@ -129,6 +142,57 @@ TEST(MemoryGuard, TheLeastOfTheGroupsRoomAndTheSystemsMemoryIsWhatAPictureMayTak
     EXPECT_THROW(EnsureMemoryFor(uint64_t(20000) * 20000 * 4), EOutOfMemory);
     EXPECT_NO_THROW(EnsureMemoryFor(100 * MB));
     MemoryGuard::SetSystemRoot(std::nullopt);
+}
+
+TEST(MemoryGuard, RefusesWhatDoesNotFit)
+{
+    EXPECT_GT(MemoryGuard::Available(), uint64_t(16) << 20);
+    EXPECT_NO_THROW(EnsureMemoryFor(uint64_t(1) << 20));
+    EXPECT_THROW(EnsureMemoryFor(uint64_t(1) << 60), EOutOfMemory);
+    {
+        MemoryOverride limit(1000);
+        EXPECT_EQ(MemoryGuard::Available(), 1000u);
+        EXPECT_NO_THROW(EnsureMemoryFor(1000));
+        EXPECT_THROW(EnsureMemoryFor(1001), EOutOfMemory);
+    }
+    EXPECT_NO_THROW(EnsureMemoryFor(uint64_t(1) << 20));
+}
+
+TEST(MemoryGuard, RespectsTheAddressSpaceLimit)
+{
+    // In a child process, so that the limit does not stay on the tests.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit lim {};
+        getrlimit(RLIMIT_AS, &lim);
+        long pages = 0;
+        if (FILE* f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            fclose(f);
+        }
+        const uint64_t used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
+        lim.rlim_cur = rlim_t(used + (uint64_t(256) << 20));
+        if (lim.rlim_max != RLIM_INFINITY && lim.rlim_cur > lim.rlim_max)
+            _exit(3);
+        if (setrlimit(RLIMIT_AS, &lim) != 0)
+            _exit(3);
+        const uint64_t room = MemoryGuard::Available();
+        bool refused = false;
+        try {
+            EnsureMemoryFor(uint64_t(512) << 20);
+        } catch (const EOutOfMemory&) {
+            refused = true;
+        }
+        _exit(room <= (uint64_t(256) << 20) && room > 0 && refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "cannot set an address-space limit here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -247,7 +247,12 @@ bool DecodeJpegRows(const uint8_t* data, uint32_t size, TWebPicture& into)
         stored.width = reader.Width();
         stored.height = reader.Height();
         stored.bytesPerPixel = 3;
-        stored.pixels.resize(size_t(stored.width) * size_t(stored.height) * 3);
+        // The reader checks only its own rows; the page holds the whole
+        // picture, and a second one while it is turned upright. Without room
+        // for them the decoder's way below says so as the window does.
+        const uint64_t pictureBytes = uint64_t(stored.width) * uint64_t(stored.height) * 3;
+        EnsureMemoryFor(ValidOrientation(reader.Orientation()) == 1 ? pictureBytes : 2 * pictureBytes);
+        stored.pixels.resize(size_t(pictureBytes));
         const bool grey = reader.Grey();
         const int32_t width = stored.width;
         const int32_t height = stored.height;

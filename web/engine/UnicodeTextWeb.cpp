@@ -2,8 +2,8 @@
 // page's engine: the categories through property escapes of regular
 // expressions, normalisation form C through String.prototype.normalize and
 // grapheme clusters through Intl.Segmenter, all of which workers have.
-// The browser's Unicode version may be newer than the desktop's Qt's (the
-// README says what that changes).
+// The browser's Unicode version may be newer than the desktop's Qt's
+// (docs/WEB.md says what that changes).
 #include <emscripten.h>
 
 #include <algorithm>

@@ -193,6 +193,7 @@ function makeFixtures() {
   fs.writeFileSync(f("damaged.png"), Buffer.concat([Buffer.from("\x89PNG\r\n\x1a\n", "latin1"), good.subarray(0, 300)]));
   fs.writeFileSync(f("photo.xyz"), good);
   fs.writeFileSync(f("damaged.webp"), fs.readFileSync(f("alpha.webp")).subarray(0, 200));
+  for (const name of ["empty.bmp", "empty.png", "empty.gif"]) fs.writeFileSync(f(name), Buffer.alloc(0));
   // A PNG that declares 40000 x 40000 pixels: more than the engine's 4 GB.
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(40000, 0);
@@ -249,6 +250,9 @@ const cases = [
   // Characters the browsers were not measured for: their inks from the
   // engine's table.
   { picture: "s422.jpg", click: [50, 60], n: 32, lookAlike: true, phrase: "夜空に星〒ｱ㈱" },
+  // Markup in the title and the glyph is written as text (last: the
+  // preview, checked after it, then shows N × N glyphs and runs no script).
+  { picture: "s444.jpg", click: [20, 10], n: 33, glyph: "<", title: "</TITLE><script>alert(1)</script>&amp;" },
 ];
 
 // Phrases over one picture and frame: what the browser's Unicode data and
@@ -437,6 +441,10 @@ async function badInput(page, f) {
     ["damaged.jpg", "Bogus Huffman table definition"],
     ["damaged.png", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["damaged.webp", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
+    // An empty file is a damaged picture, not an empty one.
+    ["empty.bmp", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
+    ["empty.png", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
+    ["empty.gif", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["photo.xyz", "拡張子 .xyz の画像形式は処理できません."],
     ["huge.png", "メモリが不足しています."],
   ]) {
