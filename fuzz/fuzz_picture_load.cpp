@@ -1,21 +1,20 @@
 // libFuzzer target: arbitrary bytes as a PNG, GIF, WebP and TIFF file
 // through the picture reader that the loader uses for those kinds (our GIF
-// block walk, PNG chunk walk and TIFF directory walk around Qt's readers),
-// once in place from a memory stream and once piecewise from another
-// stream. Both must end alike: the same picture in one of the bitmap's
-// forms, or the same kind of error. A PNG that the reader reads from the
-// chunks it hands Qt must have the pixels Qt's reader gives for the whole
-// file.
-#include <QBuffer>
+// block walk and TIFF directory walk around Qt's readers, our own PNG
+// reader), once in place from a memory stream and once piecewise from
+// another stream. Both must end alike: the same picture in one of the
+// bitmap's forms, or the same kind of error. A PNG that our reader reads
+// must have the pixels Qt's reader gives for the whole file, where Qt is a
+// reference (QtPngReference.h).
 #include <QCoreApplication>
 #include <QImage>
-#include <QImageReader>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "FuzzSetup.h"
+#include "QtPngReference.h"
 #include "platform/Exceptions.h"
 #include "platform/PictureReader.h"
 #include "platform/Streams.h"
@@ -47,17 +46,6 @@ bool SamePixels(const QImage& a, const QImage& b)
     return true;
 }
 
-// Qt's reader on all the bytes, the chunks that the walk leaves out too.
-bool SameAsQtWhole(const uint8_t* data, size_t size, const QImage& read)
-{
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, "png");
-    const QImage whole = reader.read();
-    return !whole.isNull() && SamePixels(whole.convertToFormat(QImage::Format_ARGB32),
-                                         read.convertToFormat(QImage::Format_ARGB32));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -86,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (first == "ok" && (inPlace.isNull() || (inPlace.format() != QImage::Format_RGB32 &&
                                                    inPlace.format() != QImage::Format_ARGB32)))
             std::abort();
-        if (first == "ok" && std::strcmp(format, "png") == 0 && !SameAsQtWhole(data, size, inPlace))
+        if (first == "ok" && std::strcmp(format, "png") == 0 && !fuzzref::SameAsQt(data, size, inPlace))
             std::abort();
     }
     return 0;

@@ -5,6 +5,7 @@
 //   fuzz_seeds <folder>   writes <folder>/jpeg/*, <folder>/bmp/*, <folder>/exif/*, <folder>/cmdline/*,
 //                         <folder>/picture/*, <folder>/settings/*, <folder>/png/*
 //                         and <folder>/webp/*
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
@@ -212,6 +213,28 @@ void WritePngs(const fs::path& folder)
     write("rgba64.png", steps.convertToFormat(QImage::Format_RGBA64));
     write("rgbx64.png", opaque.convertToFormat(QImage::Format_RGBX64));
     write("mono.png", opaque.convertToFormat(QImage::Format_Mono));
+    // 16-bit kinds written byte by byte, with the samples either side of
+    // each rounding step to 8 bits: RGB, grey, RGB with a profile, with
+    // gamma, and with a transparent colour, grey with a transparent grey.
+    const std::vector<uint16_t> edges = {0, 128, 129, 385, 386, 26085, 32767, 32896, 65407, 65535, 300, 301};
+    std::vector<uint16_t> rgb;
+    for (size_t i = 0; i < edges.size(); ++i)
+        rgb.insert(rgb.end(), {edges[i], edges[(i + 3) % edges.size()], edges[(i + 7) % edges.size()]});
+    const QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+    const QByteArray iccp = QByteArray("sRGB\0\0", 6) + qCompress(profile).mid(4);
+    const std::pair<const char*, picfix::TBytes> sixteen[] = {
+        {"rgb16-edges.png", picfix::Png16(4, 3, 2, rgb)},
+        {"grey16-edges.png", picfix::Png16(4, 3, 0, edges)},
+        {"rgb16-profile.png",
+         picfix::Png16(4, 3, 2, rgb, {picfix::PngChunk("iCCP", picfix::TBytes(iccp.begin(), iccp.end()))})},
+        {"rgb16-gamma.png", picfix::Png16(4, 3, 2, rgb, {picfix::PngChunk("gAMA", {0, 0, 0xB1, 0x8F})})},
+        {"rgb16-transparent.png",
+         picfix::Png16(4, 3, 2, rgb, {picfix::PngChunk("tRNS", picfix::BigEndian16({300, 128, 26085}))})},
+        {"grey16-transparent.png",
+         picfix::Png16(4, 3, 0, edges, {picfix::PngChunk("tRNS", picfix::BigEndian16({300}))})},
+    };
+    for (const auto& [name, bytes] : sixteen)
+        picfix::WriteFile((folder / name).string(), bytes);
     picfix::WriteFile(
         (folder / "chunks.png").string(),
         picfix::WithPngChunks(picfix::Encode(steps, "png"),

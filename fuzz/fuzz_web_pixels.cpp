@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "FuzzSetup.h"
+#include "QtPngReference.h"
 #include "platform/Exceptions.h"
 #include "platform/PictureReader.h"
 #include "platform/PixelLimit.h"
@@ -63,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (translucent != web.alpha)
         std::abort();
 
+#if !KORINA_FUZZ_WEBP
+    const QImage ours(web.pixels.data(), web.width, web.height, web.width * 4,
+                      web.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!fuzzref::SameAsQt(data, size, ours))
+        std::abort();
+#else
     QImage desktop;
     try {
         TMemoryStream stream;
@@ -87,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
+#endif
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MemoryGuard.h"
 #include "platform/PixelLimit.h"
+#include "platform/PngDecode.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -29,15 +31,8 @@ namespace {
 // needs it raised holds it alone until the limit is back.
 std::shared_mutex g_limitLock;
 
-// A part of the stream, counted from the device's start.
-struct TSegment {
-    int64_t from = 0;
-    int64_t size = 0;
-};
-
-// The stream from its position on, as the device that Qt's readers read,
-// or only some parts of it, one after the other (ShowOnly). Unbuffered, so
-// that the stream's position is always the device's.
+// The stream from its position on, as the device that Qt's readers read.
+// Unbuffered, so that the stream's position is always the device's.
 class TStreamDevice : public QIODevice {
 public:
     explicit TStreamDevice(TStream& stream) : stream_(stream), start_(stream.Position())
@@ -53,22 +48,8 @@ public:
     {
         if (pos < 0 || pos > size_ || !QIODevice::seek(pos))
             return false;
-        if (segments_.empty())
-            stream_.Seek(start_ + pos, TSeekOrigin::soBeginning);
+        stream_.Seek(start_ + pos, TSeekOrigin::soBeginning);
         return true;
-    }
-
-    // From now on the device is these parts of the stream and nothing else,
-    // read from their start.
-    void ShowOnly(std::vector<TSegment> segments)
-    {
-        segments_ = std::move(segments);
-        ends_.clear();
-        int64_t end = 0;
-        for (const TSegment& segment : segments_)
-            ends_.push_back(end += segment.size);
-        size_ = end;
-        seek(0);
     }
 
 protected:
@@ -77,19 +58,14 @@ protected:
         // Qt's readers call in from C libraries: nothing may be thrown
         // through them, a failed read is an error that they report.
         try {
-            if (segments_.empty())
-                return ReadStream(data, maxSize);
             qint64 done = 0;
-            for (int64_t at = pos(); done < maxSize && at < size_;) {
-                const size_t i = size_t(std::upper_bound(ends_.begin(), ends_.end(), at) - ends_.begin());
-                const int64_t left = ends_[i] - at;
-                stream_.Seek(start_ + segments_[i].from + segments_[i].size - left, TSeekOrigin::soBeginning);
-                const qint64 want = std::min<qint64>(maxSize - done, left);
-                const qint64 got = ReadStream(data + done, want);
-                done += got;
-                at += got;
-                if (got < want)
+            while (done < maxSize) {
+                const int32_t chunk =
+                    int32_t(std::min<qint64>(maxSize - done, std::numeric_limits<int32_t>::max()));
+                const int32_t got = stream_.Read(data + done, chunk);
+                if (got <= 0)
                     break;
+                done += got;
             }
             return done;
         } catch (...) {
@@ -100,25 +76,9 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    qint64 ReadStream(char* data, qint64 maxSize)
-    {
-        qint64 done = 0;
-        while (done < maxSize) {
-            const int32_t chunk =
-                int32_t(std::min<qint64>(maxSize - done, std::numeric_limits<int32_t>::max()));
-            const int32_t got = stream_.Read(data + done, chunk);
-            if (got <= 0)
-                break;
-            done += got;
-        }
-        return done;
-    }
-
     TStream& stream_;
     int64_t start_ = 0;
     int64_t size_ = 0;
-    std::vector<TSegment> segments_;
-    std::vector<int64_t> ends_;  // where each segment ends on the device
 };
 
 // Walks a GIF's blocks up to the end of its first frame. Qt's reader shows
@@ -128,33 +88,54 @@ private:
 // covers both the screen and the frame. Leaves the device at its start.
 QSize CheckGif(QIODevice& device)
 {
-    auto take = [&device](qint64 n) {
-        const QByteArray bytes = device.read(n);
-        if (bytes.size() != n)
-            throw EInvalidGraphic::InvalidBitmap();
-        return bytes;
+    // Through a buffer: a file of many small blocks costs one read of the
+    // stream for each buffer's worth, not one for each field.
+    QByteArray buffer;
+    qint64 used = 0;
+    // Copies n bytes into `out`, or passes over them when it is null.
+    auto next = [&device, &buffer, &used](qint64 n, char* out) {
+        while (n > 0) {
+            if (used == buffer.size()) {
+                buffer = device.read(64 * 1024);
+                used = 0;
+                if (buffer.isEmpty())
+                    throw EInvalidGraphic::InvalidBitmap();
+            }
+            const qint64 part = std::min<qint64>(n, buffer.size() - used);
+            if (out)
+                out = std::copy_n(buffer.constData() + used, part, out);
+            used += part;
+            n -= part;
+        }
     };
-    auto byte = [&take] { return uint8_t(take(1)[0]); };
-    auto word = [&take] {
-        const QByteArray b = take(2);
+    auto skip = [&next](qint64 n) { next(n, nullptr); };
+    auto byte = [&next] {
+        char b;
+        next(1, &b);
+        return uint8_t(b);
+    };
+    auto word = [&next] {
+        char b[2];
+        next(2, b);
         return int(uint8_t(b[0])) | int(uint8_t(b[1])) << 8;
     };
-    auto skipTable = [&take](uint8_t flags) {
+    auto skipTable = [&skip](uint8_t flags) {
         if (flags & 0x80)
-            take(3 * (qint64(2) << (flags & 7)));
+            skip(3 * (qint64(2) << (flags & 7)));
     };
-    auto skipSubBlocks = [&byte, &take] {
+    auto skipSubBlocks = [&byte, &skip] {
         for (uint8_t n = byte(); n != 0; n = byte())
-            take(n);
+            skip(n);
     };
 
-    const QByteArray signature = take(6);
-    if (signature != "GIF87a" && signature != "GIF89a")
+    char signature[6];
+    next(6, signature);
+    if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0)
         throw EInvalidGraphic::InvalidBitmap();
     const int screenWidth = word();
     const int screenHeight = word();
     const uint8_t flags = byte();
-    take(2);
+    skip(2);
     skipTable(flags);
     for (;;) {
         const uint8_t kind = byte();
@@ -175,71 +156,6 @@ QSize CheckGif(QIODevice& device)
             throw EInvalidGraphic::InvalidBitmap();
         }
     }
-}
-
-uint32_t BigEndian32(const QByteArray& bytes, int at)
-{
-    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
-}
-
-// Walks a PNG's chunks before any library reads them, and gives the parts
-// of the file that Qt is to read: the signature and the chunks that decide
-// the pixels, in their order and with their own lengths and checksums.
-// Those are the critical chunks (IHDR, PLTE, IDAT, IEND, and any other
-// critical one, which libpng refuses as before) and tRNS; no other chunk
-// changes a pixel that Qt gives (gAMA, iCCP, sRGB and cHRM give the image a
-// colour space, not other values; sBIT and bKGD are not applied). So no
-// text, profile or scale chunk reaches libpng, which would allocate what it
-// declares. A chunk that runs past the end of the file, a chunk type that
-// is not four letters, a first chunk other than IHDR (or a second IHDR), and
-// image data split by other chunks (libpng reads the data as one run) are
-// damage, so that what Qt is given never reads where the whole file would not. Nothing to walk when the file
-// does not begin as a PNG: Qt's reader then says what it is. Leaves the device at its start.
-std::vector<TSegment> PngPixelChunks(QIODevice& device)
-{
-    static const char signature[] = "\x89PNG\r\n\x1a\n";
-    if (device.read(8) != QByteArray(signature, 8)) {
-        device.seek(0);
-        return {};
-    }
-    std::vector<TSegment> kept{{0, 8}};
-    const int64_t end = device.size();
-    enum class TData { Before, Within, After } data = TData::Before;
-    for (int64_t at = 8; at < end;) {
-        if (!device.seek(at))
-            throw EInvalidGraphic::InvalidBitmap();
-        const QByteArray header = device.read(8);
-        if (header.size() != 8)
-            throw EInvalidGraphic::InvalidBitmap();
-        const uint32_t length = BigEndian32(header, 0);
-        const QByteArray type = header.mid(4);
-        for (const char c : type)
-            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-                throw EInvalidGraphic::InvalidBitmap();
-        // The length, the type, the data and the checksum.
-        const int64_t size = int64_t(length) + 12;
-        if (length > 0x7FFFFFFF || size > end - at || (at == 8) != (type == "IHDR"))
-            throw EInvalidGraphic::InvalidBitmap();
-        if (type == "IDAT") {
-            if (data == TData::After)
-                throw EInvalidGraphic::InvalidBitmap();
-            data = TData::Within;
-        } else if (data == TData::Within) {
-            data = TData::After;
-        }
-        if ((type[0] >= 'A' && type[0] <= 'Z') || type == "tRNS") {
-            if (kept.back().from + kept.back().size == at)
-                kept.back().size += size;
-            else
-                kept.push_back({at, size});
-        }
-        at += size;
-        if (type == "IEND")
-            break;
-    }
-    device.seek(0);
-    return kept;
 }
 
 // The first image of a TIFF, as far as its variant goes.
@@ -478,6 +394,37 @@ QImage ToBitmapForm(QImage image)
     return image;
 }
 
+// libpng's words as Qt messages, as its warnings always were when Qt read
+// PNG: the command line keeps them for the picture ("libpng error: ...").
+void PngMessage(const char* kind, const char* text)
+{
+    qWarning("libpng %s: %s", kind, text);
+}
+
+class TPngImage : public IPngPixels {
+public:
+    void Allocate(int32_t width, int32_t height) override
+    {
+        image = QImage(width, height, QImage::Format_ARGB32);
+        if (image.isNull())
+            throw EOutOfMemory();
+    }
+    uint8_t* ScanLine(int32_t y) override { return image.scanLine(y); }
+
+    QImage image;
+};
+
+// Our own reader, straight into our form: the bytes are blue, green, red,
+// opacity, which is Format_ARGB32 in a little-endian machine's order.
+QImage ReadPng(TStream& stream)
+{
+    static_assert(std::endian::native == std::endian::little);
+    TPngImage pixels;
+    if (!ReadPngPixels(stream, pixels, PngMessage))
+        pixels.image.reinterpretAsFormat(QImage::Format_RGB32);
+    return std::move(pixels.image);
+}
+
 }  // namespace
 
 QImage ReadImageGuarded(QImageReader& reader)
@@ -488,13 +435,12 @@ QImage ReadImageGuarded(QImageReader& reader)
 
 QImage ReadPicture(TStream& stream, const char* format)
 {
+    if (std::string_view(format) == "png")
+        return ReadPng(stream);
     TStreamDevice device(stream);
     const bool gif = std::string_view(format) == "gif";
     const bool tiff = std::string_view(format) == "tiff";
     const QSize gifSize = gif ? CheckGif(device) : QSize();
-    if (std::string_view(format) == "png")
-        if (std::vector<TSegment> chunks = PngPixelChunks(device); !chunks.empty())
-            device.ShowOnly(std::move(chunks));
     if (tiff)
         RouteTiffMessages();
     QImageReader reader(&device, format);

@@ -1,6 +1,7 @@
-// Reading the picture kinds that Qt's image readers know (PNG, GIF, WebP,
-// TIFF) from a stream, with the same care as our own BMP reader: the size
-// the file declares is checked against the memory before any pixel is read.
+// Reading PNG (our own reader over libpng, platform/PngDecode.h) and the
+// picture kinds that Qt's image readers know (GIF, WebP, TIFF) from a
+// stream, with the same care as our own BMP reader: the size the file
+// declares is checked against the memory before any pixel is read.
 #pragma once
 
 #include "platform/GuiOnly.h"
@@ -17,9 +18,10 @@ class TStream;
 //
 // A declared size that does not fit in what the system can give raises
 // EOutOfMemory before the pixels are read; data that is not a picture of
-// the kind, or is damaged, raises EInvalidGraphic (invalid bitmap). Qt's
-// own limit on a picture's memory is raised to what the check allowed, so
-// a picture as large as the memory allows loads.
+// the kind, or is damaged, raises EInvalidGraphic (invalid bitmap);
+// beyond the pixel limit, EPictureTooLarge. Qt's own limit on a picture's
+// memory is raised to what the check allowed, so a picture as large as the
+// memory allows loads.
 QImage ReadPicture(TStream& stream, const char* format);
 
 // Reads the reader's next image while no other thread changes Qt's limit on

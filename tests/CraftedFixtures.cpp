@@ -142,6 +142,57 @@ TBytes BlankPng(uint32_t width, uint32_t height)
     return png;
 }
 
+TBytes BlankPng16(uint32_t width, uint32_t height)
+{
+    TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    TBytes header;
+    Put32Be(header, width);
+    Put32Be(header, height);
+    header.insert(header.end(), {16, 6, 0, 0, 0});  // 16 bits, RGBA, deflate, no filter, no interlace
+    PngChunk(png, "IHDR", header);
+    PngChunk(png, "IDAT", DeflatedZeros((1 + uint64_t(width) * 8) * height));
+    PngChunk(png, "IEND", {});
+    return png;
+}
+
+TBytes BlankTiff16(uint32_t width, uint32_t height)
+{
+    const TBytes strip = DeflatedZeros(uint64_t(width) * 8 * height);
+    TBytes tiff = {'I', 'I', 42, 0};
+    const uint32_t entries = 10;
+    const uint32_t ifd = 8;
+    const uint32_t bitsAt = ifd + 2 + 12 * entries + 4;  // the four bits per sample
+    const uint32_t dataAt = bitsAt + 8;
+    Put32Le(tiff, ifd);
+    Put16Le(tiff, entries);
+    const auto entry = [&tiff](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        Put16Le(tiff, tag);
+        Put16Le(tiff, type);
+        Put32Le(tiff, count);
+        if (type == 3 && count == 1) {
+            Put16Le(tiff, value);
+            Put16Le(tiff, 0);
+        } else {
+            Put32Le(tiff, value);
+        }
+    };
+    entry(256, 4, 1, width);
+    entry(257, 4, 1, height);
+    entry(258, 3, 4, bitsAt);
+    entry(259, 3, 1, 8);  // deflate
+    entry(262, 3, 1, 2);  // RGB
+    entry(273, 4, 1, dataAt);
+    entry(277, 3, 1, 4);  // samples per pixel
+    entry(278, 4, 1, height);
+    entry(279, 4, 1, uint32_t(strip.size()));
+    entry(338, 3, 1, 2);  // the fourth sample is opacity, not premultiplied
+    Put32Le(tiff, 0);     // no further directory
+    for (int i = 0; i < 4; ++i)
+        Put16Le(tiff, 16);
+    tiff.insert(tiff.end(), strip.begin(), strip.end());
+    return tiff;
+}
+
 TBytes BlankTiff(uint32_t width, uint32_t height)
 {
     // Group 4 codes each row against the row above (white above the

@@ -15,6 +15,12 @@ using TBytes = std::vector<uint8_t>;
 // A black 1-bit greyscale PNG: 20000 x 20000 takes about 49 KB.
 TBytes BlankPng(uint32_t width, uint32_t height);
 
+// A transparent black 16-bit RGBA PNG, and its TIFF twin (one strip of
+// deflated data, opacity not premultiplied): 11585 x 11585, at the pixel
+// limit, takes about 1 MB each.
+TBytes BlankPng16(uint32_t width, uint32_t height);
+TBytes BlankTiff16(uint32_t width, uint32_t height);
+
 // A white 1-bit TIFF, one strip of CCITT group 4 data: a bit a row.
 TBytes BlankTiff(uint32_t width, uint32_t height);
 

@@ -1,5 +1,6 @@
 // A stream that hands out at most a few bytes per read, as a pipe, a slow
-// device or a file stream may: readers must not count on whole reads.
+// device or a file stream may: readers must not count on whole reads. It
+// counts the reads, for readers that must not make one per field.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@ public:
     }
     int32_t Read(void* buffer, int32_t count) override
     {
+        ++reads_;
         const int64_t n = std::min<int64_t>({count, bytesPerRead_, int64_t(bytes_.size()) - pos_});
         if (n <= 0)
             return 0;
@@ -35,8 +37,11 @@ public:
         return pos_;
     }
 
+    int64_t Reads() const { return reads_; }
+
 private:
     std::vector<uint8_t> bytes_;
     int64_t bytesPerRead_;
     int64_t pos_ = 0;
+    int64_t reads_ = 0;
 };

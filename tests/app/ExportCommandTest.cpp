@@ -436,6 +436,41 @@ TEST_F(ExportCommandTest, AJpegAndItsDecodedBmpGiveTheSamePages)
     }
 }
 
+TEST_F(ExportCommandTest, SixteenBitRgbWithATransparentColourGivesItsOwnPageAloneOrInABatch)
+{
+    // Every sample a multiple of 257, so that its 8-bit twin with opacity
+    // holds the same pixels; every seventh pixel has the transparent colour.
+    const int width = 40, height = 32;
+    const uint16_t clear[3] = {257 * 7, 257 * 8, 257 * 9};
+    std::vector<uint16_t> samples;
+    QImage twin(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool transparent = (x + y * width) % 7 == 0;
+            const uint16_t v[3] = {uint16_t(257 * ((x * 6) % 256)), uint16_t(257 * ((y * 12) % 256)),
+                                   uint16_t(257 * ((x + y) % 200 + 20))};
+            const uint16_t* p = transparent ? clear : v;
+            samples.insert(samples.end(), p, p + 3);
+            twin.setPixel(x, y, qRgba(p[0] / 257, p[1] / 257, p[2] / 257, transparent ? 0 : 255));
+        }
+    Write("sixteen.png",
+          picfix::Png16(width, height, 2, samples,
+                        {picfix::PngChunk("tRNS", picfix::BigEndian16({clear[0], clear[1], clear[2]}))}));
+    Write("twin.png", picfix::Encode(twin, "png"));
+    QImage solid(width, height, QImage::Format_RGB32);
+    solid.fill(QColor(0x12, 0x34, 0x56));
+    Write("solid.png", picfix::Encode(solid, "png"));
+
+    const QStringList options = {"export", "-j", "1", "-n", "32", "--at", "0,0", "--title", "t", "-o"};
+    ASSERT_EQ(RunKorina(options + QStringList{"alone.html", "sixteen.png"}, dir.path()).status, 0);
+    ASSERT_EQ(RunKorina(options + QStringList{"batch", "solid.png", "sixteen.png"}, dir.path()).status, 0);
+    ASSERT_EQ(RunKorina(options + QStringList{"twin.html", "twin.png"}, dir.path()).status, 0);
+    const std::string alone = ReadWhole(dir.filePath(QStringLiteral("alone.html")));
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(alone == ReadWhole(dir.filePath(QStringLiteral("batch/sixteen.html"))));
+    EXPECT_TRUE(alone == ReadWhole(dir.filePath(QStringLiteral("twin.html"))));
+}
+
 // Every spelling of a JPEG's extension goes to the same decoder.
 TEST_F(ExportCommandTest, AJpegGivesTheSamePageUnderEveryNameOfItsKind)
 {

@@ -30,6 +30,7 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 constexpr uint64_t GB = uint64_t(1) << 30;
+constexpr uint64_t MB = uint64_t(1) << 20;
 
 std::string TooLarge(uint64_t width, uint64_t height, uint64_t limit)
 {
@@ -149,6 +150,15 @@ TEST_F(LimitsTest, CraftedFilesAreRefusedByTheirDeclaredSizeBeforeAnythingOfItIs
     MemoryGuard::SetAvailableOverride(GB);
     const std::string png = Write("container.png", crafted::BlankPng(20000, 20000));
     EXPECT_EQ(WindowLoad(png), std::vector<std::string>{std::string(Messages::OutOfMemory) + "."});
+
+    // A 16-bit PNG needs its 8-bit picture only (its rows are brought to 8
+    // bits as they are read): 6000 x 6000 loads where 200 MB are free. Its
+    // TIFF twin, which Qt reads at 64 bits a pixel before our copy, is
+    // refused before it is read.
+    MemoryGuard::SetAvailableOverride(200 * MB);
+    EXPECT_EQ(WindowLoad(Write("sixteen.png", crafted::BlankPng16(6000, 6000))), std::vector<std::string>{});
+    EXPECT_EQ(WindowLoad(Write("sixteen.tiff", crafted::BlankTiff16(6000, 6000))),
+              std::vector<std::string>{std::string(Messages::OutOfMemory) + "."});
 }
 
 TEST_F(LimitsTest, EveryKindLoadsAtTheLimitAndIsRefusedOnePixelAbove)

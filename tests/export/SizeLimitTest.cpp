@@ -53,12 +53,12 @@ TBuildFromCells Builder(int32_t n, const std::string& glyph, const std::string& 
 }
 
 // The page's size less its run tags, as the export counts it: from the
-// page of one cell.
+// page of one cell, with each cell's character as the page writes it.
 int64_t FixedBytes(int32_t n, const std::string& glyph, const std::string& title, bool square)
 {
     const TTextArtPage oneCell = BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 1, glyph,
                                                   title, clBlack, {}, square);
-    return PageBytesWithoutRuns(PageByteCount(oneCell), n, glyph.size());
+    return PageBytesWithoutRuns(PageByteCount(oneCell), n, PageText(glyph).size());
 }
 
 std::string Bytes(const TTextArtPage& page)

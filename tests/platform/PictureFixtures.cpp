@@ -169,6 +169,47 @@ TBytes WithPngChunks(const TBytes& png, const std::vector<TBytes>& chunks)
     return out;
 }
 
+TBytes BigEndian16(const std::vector<uint16_t>& values)
+{
+    TBytes bytes;
+    for (const uint16_t v : values) {
+        bytes.push_back(uint8_t(v >> 8));
+        bytes.push_back(uint8_t(v));
+    }
+    return bytes;
+}
+
+TBytes Png16(int width, int height, int colourType, const std::vector<uint16_t>& samples,
+             const std::vector<TBytes>& chunks)
+{
+    const int channels = colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : 4;
+    if (samples.size() != size_t(width) * size_t(height) * size_t(channels))
+        throw std::runtime_error("Png16: the samples do not fill the picture");
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        rows.append('\0');  // no filter
+        for (size_t i = 0; i < size_t(width) * size_t(channels); ++i) {
+            const uint16_t v = samples[size_t(y) * size_t(width) * size_t(channels) + i];
+            rows.append(char(v >> 8));
+            rows.append(char(v));
+        }
+    }
+    const QByteArray zlib = qCompress(rows).mid(4);  // without Qt's length in front
+    TBytes header;
+    for (const int side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(uint8_t(uint32_t(side) >> shift));
+    header.insert(header.end(), {16, uint8_t(colourType), 0, 0, 0});
+    TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<TBytes> all = {PngChunk("IHDR", header)};
+    all.insert(all.end(), chunks.begin(), chunks.end());
+    all.push_back(PngChunk("IDAT", TBytes(zlib.begin(), zlib.end())));
+    all.push_back(PngChunk("IEND", {}));
+    for (const TBytes& chunk : all)
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    return png;
+}
+
 TBytes Tiff(int width, int height, const TTiffForm& form)
 {
     TBytes out;

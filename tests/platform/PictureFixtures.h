@@ -47,6 +47,15 @@ TBytes PngChunk(const char* type, const TBytes& data);
 // The PNG with the chunks put in right after its header chunk (IHDR).
 TBytes WithPngChunks(const TBytes& png, const std::vector<TBytes>& chunks);
 
+// A 16-bit PNG written byte by byte, not interlaced, of colour type 0
+// (grey), 2 (RGB), 4 (grey, opacity) or 6 (RGB, opacity): `samples` holds
+// every pixel's samples in the file's order, top row first; `chunks` go
+// between the header and the image data (a tRNS, an iCCP, a gAMA).
+TBytes Png16(int width, int height, int colourType, const std::vector<uint16_t>& samples,
+             const std::vector<TBytes>& chunks = {});
+// The 16-bit samples of a PNG chunk (tRNS's transparent colour).
+TBytes BigEndian16(const std::vector<uint16_t>& values);
+
 // An uncompressed TIFF of one strip, written byte by byte in any variant,
 // also those Qt cannot write or read: the first directory says the bits
 // per sample, samples per pixel, colour model (PhotometricInterpretation)

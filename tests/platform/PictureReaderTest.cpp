@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "PictureFixtures.h"
+#include "TrickleStream.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/MemoryGuard.h"
@@ -346,18 +347,135 @@ TEST_F(PictureKinds, PngChunksThatDecideNoPixelLeaveTheFilesPixelsAsQtGivesThem)
     }
 }
 
+// 16-bit samples to 8 bits as the desktop has always had them: the nearest
+// of v / 257 (Qt 6.4's reader gave that for every 16-bit kind it read
+// right), so 128 gives 0 and 385 gives 1.
+uint8_t Nearest8(uint16_t v)
+{
+    return uint8_t((uint32_t(v) + 128) / 257);
+}
+
+TEST_F(PictureKinds, SixteenBitSamplesBecomeTheNearestEightBitValue)
+{
+    // The values either side of each rounding step that a formula of
+    // shifts gets wrong, and both ends.
+    const std::vector<uint16_t> values = {0, 128, 129, 385, 386, 26085, 32767, 32896, 65407, 65535};
+    const int width = int(values.size());
+    const QByteArray profile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    ASSERT_FALSE(profile.isEmpty());
+    const TBytes iccp = picfix::PngChunk("iCCP", Bytes("P3\0\0"_ba + Zlib(profile)));
+    const TBytes gama = picfix::PngChunk("gAMA", {0, 0, 0xB1, 0x8F});  // 1 / 2.2: not applied
+    // The transparent colour, and beside it a pixel that differs from it
+    // only in the last sample's low byte and so stays opaque.
+    const uint16_t clear[3] = {300, 301, 302};
+    const struct {
+        const char* name;
+        int colourType;
+        std::vector<TBytes> chunks;
+    } kinds[] = {
+        {"grey", 0, {}},
+        {"grey with a profile", 0, {iccp}},
+        {"grey with gamma", 0, {gama}},
+        {"rgb", 2, {}},
+        {"rgb with a profile", 2, {iccp}},
+        {"rgb with gamma", 2, {gama}},
+        {"grey and opacity", 4, {}},
+        {"rgb and opacity", 6, {}},
+        {"grey with a transparent grey", 0, {picfix::PngChunk("tRNS", picfix::BigEndian16({clear[0]}))}},
+        {"rgb with a transparent colour",
+         2,
+         {picfix::PngChunk("tRNS", picfix::BigEndian16({clear[0], clear[1], clear[2]}))}},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const bool colour = kind.colourType & 2;
+        const bool opacity = kind.colourType & 4;
+        const bool transparentColour = !kind.chunks.empty() && kind.chunks[0][4] == 't';
+        // Two rows: the values, then the transparent colour and its near
+        // miss (or the values reversed).
+        std::vector<uint16_t> samples;
+        QImage expected(width, 2, QImage::Format_ARGB32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint16_t v[4] = {values[size_t(y == 0 ? x : width - 1 - x)], 0, 0, 65535};
+                v[1] = uint16_t(65535 - v[0]);
+                v[2] = uint16_t(v[0] ^ 0x5555);
+                v[3] = values[size_t(width - 1 - x)];
+                if (transparentColour && y == 1 && x < 2) {
+                    std::copy(clear, clear + 3, v);
+                    v[colour ? 2 : 0] += uint16_t(x);  // x = 1: the near miss
+                }
+                const uint16_t grey = v[0];
+                if (!colour)
+                    v[1] = v[2] = grey;
+                samples.push_back(v[0]);
+                if (colour) {
+                    samples.push_back(v[1]);
+                    samples.push_back(v[2]);
+                }
+                if (opacity)
+                    samples.push_back(v[3]);
+                int alpha = opacity ? Nearest8(v[3]) : 255;
+                if (transparentColour && y == 1 && x == 0)
+                    alpha = 0;
+                expected.setPixel(x, y, qRgba(Nearest8(v[0]), Nearest8(v[1]), Nearest8(v[2]), alpha));
+            }
+        const TBytes png = picfix::Png16(width, 2, kind.colourType, samples, kind.chunks);
+        picture_.LoadFromFile(Make("sixteen.png", png));
+        const auto* bitmap = dynamic_cast<const TBitmap*>(picture_.Graphic());
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_TRUE(SamePixels(*bitmap, expected));
+        EXPECT_EQ(bitmap->HasAlpha(), opacity || transparentColour);
+    }
+
+    // The 70-byte grey picture of 128 and 385.
+    const TBytes small = picfix::Png16(2, 1, 0, {128, 385});
+    EXPECT_EQ(small.size(), 70u);
+    picture_.LoadFromFile(Make("small.png", small));
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture_.Graphic());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Pixel(0, 0), TColor::FromRgb(0, 0, 0));
+    EXPECT_EQ(bitmap->Pixel(1, 0), TColor::FromRgb(1, 1, 1));
+}
+
+TEST_F(PictureKinds, APngWiderThanAMillionPixelsLoadsWithinThePixelLimit)
+{
+    // Qt's reader left libpng its limit of 1,000,000 pixels a side and called
+    // such a file damaged; the pixel limit and the memory decide, as for
+    // every other kind.
+    const int width = 1000001;
+    std::vector<uint16_t> samples(size_t(width), 0);
+    samples.back() = 65535;
+    picture_.LoadFromFile(Make("wide.png", picfix::Png16(width, 1, 0, samples)));
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture_.Graphic());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width(), width);
+    EXPECT_EQ(bitmap->Pixel(width - 1, 0), TColor::FromRgb(255, 255, 255));
+    EXPECT_EQ(bitmap->Pixel(0, 0), TColor::FromRgb(0, 0, 0));
+}
+
 TEST_F(PictureKinds, PngChunksPastTheEndOrOutOfFormAreDamage)
 {
     const TBytes png = picfix::Encode(picfix::Pattern(12, 6), "png");
     // A 57-byte file whose text chunk declares 1.6 GB: refused before any
     // library reads it (libpng would allocate what it declares).
-    TBytes hugeText = picfix::Cut(picfix::Encode(picfix::Pattern(1, 1), "png"), 33);
-    const uint32_t declared = 1600000000;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        hugeText.push_back(uint8_t(declared >> shift));
-    for (const char c : std::string("tEXtComment\0a few words"s).substr(0, 20))
-        hugeText.push_back(uint8_t(c));
-    ASSERT_EQ(hugeText.size(), 57u);
+    // The same with 1.17 GB in a zTXt, and a 128-byte file whose tEXt
+    // declares 2.1 GB: the web page's reader took 1.3 and 2.1 GB for them
+    // before it was this one.
+    auto declaring = [](const char* type, uint32_t declared, size_t size) {
+        TBytes file = picfix::Cut(picfix::Encode(picfix::Pattern(1, 1), "png"), 33);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(uint8_t(declared >> shift));
+        file.insert(file.end(), type, type + 4);
+        for (const char c : "Comment\0a few words and some more"s)
+            file.push_back(uint8_t(c));
+        while (file.size() < size)
+            file.push_back('x');
+        return picfix::Cut(file, size);
+    };
+    const TBytes hugeText = declaring("tEXt", 1600000000, 57);
+    const TBytes hugeZtxt = declaring("zTXt", 1170000000, 57);
+    const TBytes longText = declaring("tEXt", 0x7FFFFFFF, 128);
 
     // The image data in two runs with a text chunk between them.
     TChunks chunks = PngChunks(png);
@@ -381,6 +499,8 @@ TEST_F(PictureKinds, PngChunksPastTheEndOrOutOfFormAreDamage)
     pastTheEnd[pastTheEnd.size() - 12 - noEnd.back().second.size() + 3] += 1;
     const std::pair<const char*, TBytes> cases[] = {
         {"huge text.png", hugeText},
+        {"huge compressed text.png", hugeZtxt},
+        {"long text.png", longText},
         {"split data.png", Png(split)},
         {"bad type.png", Png(badType)},
         {"past the end.png", pastTheEnd},
@@ -454,6 +574,41 @@ TEST(PictureReader, ReadsFromTheStreamsPositionToItsEnd)
     TBitmap bitmap;
     bitmap.SetImage(ReadPicture(stream, "png"));
     EXPECT_TRUE(SamePixels(bitmap, image));
+}
+
+TEST(PictureReader, BlockWalksReadThroughABuffer)
+{
+    // A GIF of 200,000 comment blocks before its frame, and a PNG of
+    // 100,000 empty image data chunks before its data: each about 1 MB, and
+    // read in a few hundred reads of the stream, not one for each field.
+    const std::vector<uint32_t> palette = picfix::GifPalette();
+    TBytes gif = picfix::Gif(4, 3, palette, {picfix::GifPatternFrame(4, 3)});
+    TBytes comments;
+    for (int i = 0; i < 200000; ++i)
+        comments.insert(comments.end(), {0x21, 0xFE, 1, 'x', 0});
+    gif.insert(gif.begin() + 13 + 3 * 16, comments.begin(), comments.end());  // after the colour table
+    const std::vector<uint16_t> samples(4 * 3 * 3, 0x8080);
+    const TBytes png =
+        picfix::Png16(4, 3, 2, samples, std::vector<TBytes>(100000, picfix::PngChunk("IDAT", {})));
+    QImage grey(4, 3, QImage::Format_RGB32);
+    grey.fill(QColor(0x80, 0x80, 0x80));
+    const struct {
+        const char* format;
+        const TBytes& bytes;
+        QImage image;
+    } cases[] = {
+        {"gif", gif, GifImage(4, 3, 0)},
+        {"png", png, grey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_GT(c.bytes.size(), 1000000u);
+        TTrickleStream stream(c.bytes, 1 << 30);
+        TBitmap bitmap;
+        bitmap.SetImage(ReadPicture(stream, c.format));
+        EXPECT_TRUE(SamePixels(bitmap, c.image));
+        EXPECT_LT(stream.Reads(), 1000);
+    }
 }
 
 }  // namespace

@@ -172,6 +172,29 @@ function makeFixtures() {
   execFileSync("convert", [f("photo.ppm"), "-strip", "PNG24:" + f("plain.png")]);
   const iccp = Buffer.concat([Buffer.from("korina test\0\0", "latin1"), zlib.deflateSync(iccProfile())]);
   fs.writeFileSync(f("icc.png"), withChunk(fs.readFileSync(f("plain.png")), pngChunk("iCCP", iccp)));
+  // 16 bits a sample and no opacity, resized so that the samples are not
+  // 8-bit values times 257: RGB, grey, and RGB with a profile and with a
+  // gamma chunk. The desktop brings each sample to the nearest 8-bit value.
+  const sixteen = ["-depth", "16", "-strip"];
+  const grey16 = ["-colorspace", "Gray", ...sixteen, "-define", "png:color-type=0", "-define", "png:bit-depth=16"];
+  execFileSync("convert", [f("photo.ppm"), "-resize", "300x200!", ...sixteen, "PNG48:" + f("rgb16.png")]);
+  execFileSync("convert", [f("photo.ppm"), "-resize", "300x200!", ...grey16, "PNG:" + f("grey16.png")]);
+  const rgb16 = fs.readFileSync(f("rgb16.png"));
+  fs.writeFileSync(f("rgb16-icc.png"), withChunk(rgb16, pngChunk("iCCP", iccp)));
+  fs.writeFileSync(f("rgb16-gamma.png"), withChunk(rgb16, pngChunk("gAMA", Buffer.from([0, 0, 0xea, 0x60]))));
+  // 16 bits with a transparent colour (tRNS): the picture on a ground of
+  // that colour, with a square of a colour that differs from it in the
+  // last byte only, which stays opaque. RGB and grey.
+  const onGround = (ground, near, form, name, clear) => {
+    execFileSync("convert", [
+      "-size", "300x200", "xc:" + ground, "(", f("photo.ppm"), "-resize", "200x150!", ")", "-geometry", "+50+25",
+      "-composite", "-fill", near, "-draw", "rectangle 0,0 40,40", ...form, f(name),
+    ]);
+    fs.writeFileSync(f(name), withChunk(fs.readFileSync(f(name)), pngChunk("tRNS", Buffer.from(clear))));
+  };
+  onGround("#123456789ABC", "#123456789ABD", [...sixteen, "-define", "png:color-type=2", "-define", "png:bit-depth=16"], "rgb16-clear.png",
+    [0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc]);
+  onGround("#345634563456", "#345734573457", grey16, "grey16-clear.png", [0x34, 0x56]);
   // WebP with partly transparent pixels, lossless so that they are stored
   // exactly.
   execFileSync("convert", [f("alpha.png"), "-define", "webp:lossless=true", f("alpha.webp")]);
@@ -234,6 +257,12 @@ const cases = [
   { picture: "palette.png", click: [20, 30], n: 32, k: 5, background: "#8080FF" },
   { picture: "gamma.png", whole: true, n: 45 },
   { picture: "icc.png", click: [10, 10], n: 40, k: 2, background: "#FFCC00" },
+  { picture: "rgb16.png", click: [0, 0], n: 99 },
+  { picture: "grey16.png", whole: true, n: 45 },
+  { picture: "rgb16-icc.png", click: [10, 10], n: 45 },
+  { picture: "rgb16-gamma.png", whole: true, n: 50 },
+  { picture: "rgb16-clear.png", click: [0, 0], n: 60, background: "#FF0000" },
+  { picture: "grey16-clear.png", whole: true, n: 40, background: "#33CC99" },
   { picture: "alpha.webp", whole: true, n: 48, background: "#33CC99" },
   { picture: "alpha.webp", click: [80, 50], n: 32, background: "#FF0000" },
   { picture: "said-opaque.webp", click: [60, 40], n: 40, background: "#FF0000" },
