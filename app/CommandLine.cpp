@@ -126,9 +126,10 @@ struct TOptions {
         QStringLiteral("look-alike"),
         QStringLiteral("Cell colours chosen so that each glyph, mixed with the background around it, looks "
                        "like the picture (the window's 見た目の色).")};
-    QCommandLineOption jobs{{QStringLiteral("j"), QStringLiteral("jobs")},
-                            QStringLiteral("Pictures converted at once. Default: the number of cores."),
-                            QStringLiteral("N")};
+    QCommandLineOption jobs{
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Pictures converted at once, 1 to %1. Default: the number of cores.").arg(MaxJobs),
+        QStringLiteral("N")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress display.")};
     QCommandLineOption strict{QStringLiteral("strict"),
@@ -167,6 +168,14 @@ std::string HelpText(QCommandLineParser& parser)
     // command as it is typed.
     QString text = parser.helpText();
     text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
+    // Qt's parser takes "--" but does not list it: after the last option.
+    const QString lastOption = QStringLiteral("Displays version information.\n");
+    const qsizetype end = text.indexOf(lastOption);
+    if (end >= 0)
+        text.insert(
+            end + lastOption.size(),
+            QStringLiteral("  --                      Ends the options: every argument after it is a\n"
+                           "                          picture, also one whose name begins with \"-\".\n"));
     return "Usage: korina export [options] PICTURE...\n"
            "       korina [PICTURE]   (opens the window)\n" +
            text.toStdString();

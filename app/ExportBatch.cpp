@@ -2,15 +2,17 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
+#include <map>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/JpegNames.h"
@@ -24,6 +26,7 @@
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
 #include "platform/ErrorText.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -46,6 +49,62 @@ QString InFolder(const QString& folder, const QString& picture)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + PageName(picture)
                                              : folder + QLatin1Char('/') + PageName(picture);
+}
+
+bool IsFolder(const QString& path)
+{
+    struct stat st {};
+    return ::stat(FileNameBytes(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const QString& path)
+{
+    struct stat st {};
+    return ::stat(FileNameBytes(path).c_str(), &st) == 0;
+}
+
+// The path from the root, its "." and ".." parts and repeated slashes
+// taken out as written (for a path whose folders are not there to ask).
+std::string CleanAbsolutePath(const std::string& path)
+{
+    std::string whole = path;
+    if (path.empty() || path.front() != '/') {
+        char here[PATH_MAX];
+        whole = std::string(::getcwd(here, sizeof here) ? here : "") + "/" + path;
+    }
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= whole.size();) {
+        const size_t end = std::min(whole.find('/', start), whole.size());
+        const std::string part = whole.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string clean;
+    for (const std::string& part : parts)
+        clean += "/" + part;
+    return clean.empty() ? "/" : clean;
+}
+
+// What a path names, as a file rather than as a string, so that links and
+// folders reached two ways compare equal: an existing file by its device
+// and inode, a missing one by its folder's and its own name; a path whose
+// folder is missing too by its clean absolute form.
+std::string FileKey(const QString& path)
+{
+    const std::string bytes = FileNameBytes(path);
+    const auto id = [](const TFileIdentity& identity) {
+        return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+    };
+    if (const auto file = FileIdentityOf(bytes))
+        return "file " + id(*file);
+    if (const auto folder = FileIdentityOf(FolderOfPath(bytes)))
+        return "in " + id(*folder) + "/" + LastPartOfPath(bytes);
+    return "path " + CleanAbsolutePath(bytes);
 }
 
 // The page from cells that came straight from the decoder's rows.
@@ -155,24 +214,24 @@ private:
 
 std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pictures, const QString& output)
 {
-    const bool intoFolder = !output.isEmpty() && (pictures.size() > 1 || output.endsWith(QLatin1Char('/')) ||
-                                                  QFileInfo(output).isDir());
-    if (intoFolder && QFileInfo::exists(output) && !QFileInfo(output).isDir())
+    const bool intoFolder =
+        !output.isEmpty() && (pictures.size() > 1 || output.endsWith(QLatin1Char('/')) || IsFolder(output));
+    if (intoFolder && Exists(output) && !IsFolder(output))
         return "--output: not a folder, but several pictures are named: '" + output.toStdString() + "'";
 
     std::vector<TPageJob> jobs;
-    QHash<QString, QString> pageOwners;  // the page's absolute path -> its picture
+    std::map<std::string, QString> pageOwners;  // the page's FileKey -> its picture
     for (const QString& picture : pictures) {
         const QString page = output.isEmpty() ? BesidePicture(picture)
                              : intoFolder     ? InFolder(output, picture)
                                               : output;
-        const QString key = QDir::cleanPath(QFileInfo(page).absoluteFilePath());
-        if (const auto owner = pageOwners.constFind(key); owner != pageOwners.constEnd())
-            return "'" + owner.value().toStdString() + "' and '" + picture.toStdString() +
+        const std::string key = FileKey(page);
+        if (const auto owner = pageOwners.find(key); owner != pageOwners.end())
+            return "'" + owner->second.toStdString() + "' and '" + picture.toStdString() +
                    "' would both write '" + page.toStdString() + "'";
-        if (QDir::cleanPath(QFileInfo(picture).absoluteFilePath()) == key)
+        if (FileKey(picture) == key)
             return "the page would replace its own picture: '" + picture.toStdString() + "'";
-        pageOwners.insert(key, picture);
+        pageOwners.emplace(key, picture);
         jobs.push_back({picture, page});
     }
     return jobs;
@@ -184,7 +243,7 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
     // A JPEG's cells come from its rows as they are decoded, when that
     // gives today's page; the picture is held whole only otherwise. The
     // file's bytes say whether it is a JPEG, not its name.
-    if (way.streamRows && PictureKindOfFile(job.picture.toStdString()) == "jpg") {
+    if (way.streamRows && PictureKindOfFile(FileNameBytes(job.picture)) == "jpg") {
         int32_t width = 0;
         int32_t height = 0;
         const auto frameFor = [&settings, &width, &height](int32_t w, int32_t h) {
@@ -194,14 +253,14 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
         };
         try {
             std::string answer;
-            if (const auto cells = StreamCells(job.picture.toStdString(), WindowOutputSettings(), frameFor,
+            if (const auto cells = StreamCells(FileNameBytes(job.picture), WindowOutputSettings(), frameFor,
                                                way.split, &answer)) {
                 const auto outside = FrameOutsideWarning(cells->frame, width, height);
                 if (outside && settings.strict)
                     return *outside;
                 TLimitReport limitReport;
                 const TTextArtPage page = BuildPage(*cells, settings, &limitReport);
-                WritePageFile(job.page.toStdString(), page);
+                WritePageFile(FileNameBytes(job.page), page);
                 if (warnings) {
                     warnings->clear();
                     if (outside)
@@ -230,8 +289,8 @@ int RunExportBatch(const TExportSettings& settings)
         return 2;
     }
     const std::vector<TPageJob>& jobs = std::get<std::vector<TPageJob>>(plan);
-    if (!settings.output.isEmpty() && jobs.size() > 0 && QFileInfo(jobs[0].page).path() != QString())
-        QDir().mkpath(QFileInfo(jobs[0].page).path());  // a missing output folder is made
+    if (!settings.output.isEmpty() && jobs.size() > 0)
+        MakeFolders(FolderOfPath(FileNameBytes(jobs[0].page)));  // a missing output folder is made
 
     TConsole console(!settings.quiet && ::isatty(STDERR_FILENO));
     // What the libraries print by themselves is kept per picture: a

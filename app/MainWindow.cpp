@@ -88,8 +88,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top)
 {
     auto* label = new QLabel(caption, parent);
     label->setAutoFillBackground(true);
+    // Black text on the yellow whatever the theme: a dark palette's light
+    // text does not read on yellow.
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, ToQColor(clYellow));
+    palette.setColor(QPalette::WindowText, ToQColor(clBlack));
     label->setPalette(palette);
     label->move(left, top);
     label->adjustSize();
@@ -163,6 +166,20 @@ bool IsTextField(const QWidget* widget)
 {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
            qobject_cast<const QComboBox*>(widget);
+}
+
+// A value being typed outside its spinner's range, in the words of the
+// spinner's caption; nothing for a value within it.
+QString OutOfRangeMessage(const QLabel& caption, const TSpinEdit& spinner)
+{
+    const int32_t value = spinner.Value();
+    if (value >= spinner.MinValue() && value <= spinner.MaxValue())
+        return {};
+    return QStringLiteral("%1 %2 は範囲外です (%3 から %4 まで).")
+        .arg(caption.text())
+        .arg(value)
+        .arg(spinner.MinValue())
+        .arg(spinner.MaxValue());
 }
 
 }  // namespace
@@ -298,6 +315,12 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
                        "ページをコピーしたときのクリップボードの内容は UTF-8 "
                        "のため、大きさがファイルと異なることがあります。"));
     MaxBytesLabel = MakeLabel(this, QStringLiteral("上限 KB"), 512, 372);
+    // The status line, in the room left under the last row, shown while it
+    // has something to say.
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setGeometry(16, 389, 536, 14);
+    StatusLine->hide();
     OpenSavedPage = [](const std::string& fileName) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
     };
@@ -338,6 +361,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
              PixelsPerCellEdit, PixelsPerCellLabel, WholePictureButton, PhraseLabel, PhraseEdit})
         Anchor(control, TAnchor::Right);
     Anchor(progressView, TAnchor::BottomWide);
+    Anchor(StatusLine, TAnchor::BottomWide);
     for (QWidget* control : std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox,
                                                             CopyPageButton, PreviewButton})
         Anchor(control, TAnchor::Bottom);
@@ -381,6 +405,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
         }
         entry.control->setGeometry(bounds);
     }
+    ShowFrameWarning();
 }
 
 TForm1::~TForm1() = default;
@@ -424,7 +449,10 @@ void TForm1::BindHandlers()
     // click, a key, 全体, N and K), the glyph, the title, the square cells,
     // the phrase, the size limit, the picture, and the background colour
     // (Shape2MouseDown).
-    ScrollBox1->OnFrameChange = [this] { PreviewChanged(); };
+    ScrollBox1->OnFrameChange = [this] {
+        ShowFrameWarning();
+        PreviewChanged();
+    };
     connect(edit1, &QComboBox::editTextChanged, this, [this] { PreviewChanged(); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(SpinEdit1, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
@@ -437,6 +465,7 @@ void TForm1::BindHandlers()
     picture.OnChange = [this, shown = std::move(picture.OnChange)] {
         if (shown)
             shown();
+        ShowFrameWarning();
         PreviewChanged();
     };
     connect(ZoomBox, &QComboBox::currentIndexChanged, this,
@@ -546,7 +575,7 @@ TWindowSettings TForm1::RememberedSettings() const
 {
     TWindowSettings settings;
     settings.windowMaximized = isMaximized();
-    settings.windowBounds = settings.windowMaximized ? normalGeometry() : geometry();
+    settings.windowBounds = NormalBounds();
     if (previewPlaced_)
         settings.previewBounds = Preview->geometry();
     settings.previewOpen = Preview->isVisible();
@@ -608,11 +637,14 @@ void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
 {
     // Off while the decode lets the window's events run, back on however
     // it ends. A focus that Qt moved on from the disabled button comes back,
-    // unless the user put it elsewhere meanwhile.
-    const bool hadFocus = Button1->hasFocus();
+    // unless the user put it elsewhere meanwhile. The window's own focus is
+    // what counts: after the open dialog the window is not yet active again,
+    // yet disabling the button moves its focus to the next control, which
+    // would take the keys (Space would save) once the window is active.
+    const bool hadFocus = focusWidget() == Button1;
     decoding_ = true;
     UpdateCommands();
-    QWidget* const focusMovedTo = QApplication::focusWidget();
+    QWidget* const focusMovedTo = focusWidget();
     struct TReenable {
         TForm1* form;
         bool hadFocus;
@@ -621,7 +653,7 @@ void TForm1::DecodeWithLoadButtonOff(const std::function<void()>& decode)
         {
             form->decoding_ = false;
             form->UpdateCommands();
-            if (hadFocus && QApplication::focusWidget() == focusMovedTo)
+            if (hadFocus && form->focusWidget() == focusMovedTo)
                 form->Button1->setFocus();
         }
     } reenable{this, hadFocus, focusMovedTo};
@@ -767,9 +799,18 @@ void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32
 void TForm1::PreviewButtonClick(QObject*)
 {
     if (!previewPlaced_) {
-        // To the right of the window, tops level; the user may move it.
+        // Beside the window where there is room, wholly on the window's
+        // screen; the user may move it. The preview's frame is not known
+        // before it is shown: the window manager gives it the window's.
         const QRect outer = frameGeometry();
-        Preview->move(outer.right() + 8, outer.top());
+        const QRect client = geometry();
+        const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
+                             outer.right() - client.right(), outer.bottom() - client.bottom());
+        const QScreen* shownOn = screen();
+        const QRect area = shownOn ? shownOn->availableGeometry() : PrimaryArea();
+        const QRect placed = PlaceBeside(outer, Preview->size().grownBy(frame), area, 8);
+        Preview->resize(placed.size().shrunkBy(frame));
+        Preview->move(placed.topLeft());
         previewPlaced_ = true;
     }
     RefreshPreview();
@@ -788,10 +829,56 @@ void TForm1::PreviewChanged()
         this, [this] { RefreshPreview(); }, Qt::QueuedConnection);
 }
 
+QString TForm1::FrameWarning()
+{
+    // A count being typed has its own message.
+    if (!OutOfRangeMessage(*Label1, *SpinEdit1).isEmpty() ||
+        !OutOfRangeMessage(*PixelsPerCellLabel, *PixelsPerCellEdit).isEmpty())
+        return {};
+    // Without a picture, the view's own white area that a save reads.
+    const TPicture& picture = Image1->Picture();
+    const int32_t width = picture.Graphic() ? picture.Width() : Image1->UnscaledSize().width();
+    const int32_t height = picture.Graphic() ? picture.Height() : Image1->UnscaledSize().height();
+    const TCellFrame frame{FrameOriginX(), FrameOriginY(), SpinEdit1->Value(), PixelsPerCellEdit->Value()};
+    if (!FrameOutsideWarning(frame, width, height))
+        return {};
+    const QString cell =
+        frame.K == 1 ? QStringLiteral("1 ピクセル") : QStringLiteral("%1 × %1 ピクセル").arg(frame.K);
+    // What it means first: the status line may show no more.
+    return QStringLiteral(
+               "枠は画像 (%5 × %6 ピクセル) の外にあり, マスはすべて黒になります. "
+               "枠は (%1, %2) から %3 × %3 マス, 1 マス %4.")
+        .arg(frame.X0)
+        .arg(frame.Y0)
+        .arg(frame.N)
+        .arg(cell)
+        .arg(width)
+        .arg(height);
+}
+
+void TForm1::ShowFrameWarning()
+{
+    // Cut to the line's width, whole in its tooltip.
+    const QString warning = FrameWarning();
+    StatusLine->setText(StatusLine->fontMetrics().elidedText(warning, Qt::ElideRight, StatusLine->width()));
+    StatusLine->setToolTip(warning);
+    StatusLine->setVisible(!warning.isEmpty());
+}
+
 void TForm1::RefreshPreview()
 {
     previewRefreshPending_ = false;
+    Preview->ShowWarning(FrameWarning());
     try {
+        // A count being typed outside its control's range is said in the
+        // control's words; the page's own limits are wider.
+        for (const QString& typed : {OutOfRangeMessage(*Label1, *SpinEdit1),
+                                     OutOfRangeMessage(*PixelsPerCellLabel, *PixelsPerCellEdit)})
+            if (!typed.isEmpty()) {
+                Preview->ShowWarning({});
+                Preview->ShowNoPage(typed);
+                return;
+            }
         // The cells the page would read, without touching the view: a save
         // gives a view without a picture its white bitmap, the preview reads
         // a white bitmap of its own.

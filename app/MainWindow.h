@@ -91,6 +91,7 @@ public:
     QLabel* MaxBytesLabel;        // its caption
     QLabel* PhraseLabel;          // 文字列: phrase
     QLineEdit* PhraseEdit;        // the phrase, whose characters take the glyph's place; empty at start
+    QLabel* StatusLine;           // across the window's foot: a word about the frame, empty at start
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.
@@ -190,6 +191,10 @@ private:
     // the events at hand are done, so a burst of changes redraws it once.
     void PreviewChanged();
     void RefreshPreview();
+    // What the status line and the preview say of the frame now: a frame
+    // that lies wholly outside the picture reads no pixel of it.
+    QString FrameWarning();
+    void ShowFrameWarning();
     // The page's inputs as the controls hold them now.
     TExportInputs PageInputs();
     // The frame of those inputs, with the pixels per cell.

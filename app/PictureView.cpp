@@ -1,6 +1,7 @@
 #include "app/PictureView.h"
 
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -49,9 +50,13 @@ TPictureView::TPictureView(QWidget* parent) : TScrollBox(parent)
     for (QWidget* widget : {static_cast<QWidget*>(image_), static_cast<QWidget*>(frame_), Contents()})
         widget->installEventFilter(this);
     // A new picture keeps the zoom; 画面に合わせる fits it anew.
+    // The pace of the scrolling while a drag rests past the edge.
+    autoScroll_ = new QTimer(this);
+    autoScroll_->setInterval(40);
+    connect(autoScroll_, &QTimer::timeout, this, [this] { Dispatch([this] { AutoScrollStep(); }); });
     image_->OnPictureChange = [this] {
         if (fitting_)
-            SetZoom(FitZoomOfPicture(), Centre());
+            FitAnew();
     };
 }
 
@@ -117,16 +122,87 @@ void TPictureView::StartDrag(int32_t frameX, int32_t frameY)
     dragging_ = true;
     dragAnchorX_ = frameX;
     dragAnchorY_ = frameY;
+    dragPointer_ = {frame_->Left() + frameX, frame_->Top() + frameY};
 }
 
 void TPictureView::DragTo(int32_t frameX, int32_t frameY)
 {
     if (!dragging_)
         return;
+    dragPointer_ = {CheckedAdd(frame_->Left(), frameX), CheckedAdd(frame_->Top(), frameY)};
     // The grabbed point comes back under the pointer, as near as whole
     // picture pixels allow.
     SetFrameX(CheckedAdd(frameX_, Mapping().PictureLength(CheckedSub(frameX, dragAnchorX_))));
     SetFrameY(CheckedAdd(frameY_, Mapping().PictureLength(CheckedSub(frameY, dragAnchorY_))));
+    // Past the edge the view follows, by how far the pointer is beyond it:
+    // a first step at once, the next ones at the timer's pace, however
+    // often the pointer reports its moves.
+    if (PastEdge().isNull())
+        autoScroll_->stop();
+    else if (!autoScroll_->isActive()) {
+        AutoScrollStep();
+        autoScroll_->start();
+    }
+}
+
+void TPictureView::EndDrag()
+{
+    dragging_ = false;
+    autoScroll_->stop();
+}
+
+void TPictureView::AutoScrollStep()
+{
+    if (!dragging_) {
+        autoScroll_->stop();
+        return;
+    }
+    // A quarter of how far the pointer is beyond the edge, at least a pixel;
+    // never further than shows the picture's far edge, so the view does not
+    // run off into the void beyond it.
+    const QPoint past = PastEdge();
+    const auto step = [](int beyond, int position, int pictureEnd, int viewSize) {
+        if (beyond == 0)
+            return 0;
+        const int wanted = beyond < 0 ? std::min(-1, beyond / 4) : std::max(1, beyond / 4);
+        if (wanted < 0)
+            return wanted;
+        return std::max(0, std::min(wanted, pictureEnd - viewSize - position));
+    };
+    const QWidget* view = Contents();
+    ScrollWithFrame(step(past.x(), HorzScrollBar().Position(),
+                         HorzScrollBar().Position() + image_->x() + image_->width(), view->width()),
+                    step(past.y(), VertScrollBar().Position(),
+                         VertScrollBar().Position() + image_->y() + image_->height(), view->height()));
+}
+
+QPoint TPictureView::PastEdge() const
+{
+    const QWidget* view = Contents();
+    const auto beyond = [](int at, int size) { return at < 0 ? at : at >= size ? at - (size - 1) : 0; };
+    return {beyond(dragPointer_.x(), view->width()), beyond(dragPointer_.y(), view->height())};
+}
+
+void TPictureView::ScrollWithFrame(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    const int fromX = HorzScrollBar().Position();
+    const int fromY = VertScrollBar().Position();
+    // The frame first, so that the range holds it where it goes, then the
+    // scroll: the frame keeps its place in the view while the picture moves.
+    SetFrameX(CheckedAdd(frameX_, Mapping().PictureLength(dx)));
+    SetFrameY(CheckedAdd(frameY_, Mapping().PictureLength(dy)));
+    HorzScrollBar().SetPosition(int(std::clamp<int64_t>(int64_t(fromX) + dx, 0, INT32_MAX)));
+    VertScrollBar().SetPosition(int(std::clamp<int64_t>(int64_t(fromY) + dy, 0, INT32_MAX)));
+    // What the range did not allow is given back to the frame: it stays
+    // under the pointer.
+    const int missedX = fromX + dx - HorzScrollBar().Position();
+    const int missedY = fromY + dy - VertScrollBar().Position();
+    if (missedX != 0)
+        SetFrameX(CheckedSub(frameX_, Mapping().PictureLength(missedX)));
+    if (missedY != 0)
+        SetFrameY(CheckedSub(frameY_, Mapping().PictureLength(missedY)));
 }
 
 void TPictureView::MoveFrameBy(int32_t dx, int32_t dy)
@@ -135,18 +211,42 @@ void TPictureView::MoveFrameBy(int32_t dx, int32_t dy)
     // beyond the 32-bit range raises.
     SetFrameX(CheckedAdd(frameX_, dx));
     SetFrameY(CheckedAdd(frameY_, dy));
+    KeepFrameInSight();
 }
 
 void TPictureView::MoveFrameHome()
 {
     SetFrameX(0);
     SetFrameY(0);
+    KeepFrameInSight();
+}
+
+void TPictureView::KeepFrameInSight()
+{
+    const QWidget* view = Contents();
+    // The least scroll on one axis that shows [from, from + size) of the
+    // view, its start when it is larger than the view.
+    const auto scrollFor = [](int from, int size, int viewSize) {
+        if (from < 0)
+            return from;
+        const int over = from + size - viewSize;
+        return over > 0 ? std::min(over, from) : 0;
+    };
+    const int dx = scrollFor(frame_->Left(), frame_->width(), view->width());
+    const int dy = scrollFor(frame_->Top(), frame_->height(), view->height());
+    const TFlagScope placing(placing_);
+    if (dx != 0)
+        HorzScrollBar().SetPosition(
+            int(std::clamp<int64_t>(int64_t(HorzScrollBar().Position()) + dx, 0, INT32_MAX)));
+    if (dy != 0)
+        VertScrollBar().SetPosition(
+            int(std::clamp<int64_t>(int64_t(VertScrollBar().Position()) + dy, 0, INT32_MAX)));
 }
 
 void TPictureView::ZoomToFit()
 {
     fitting_ = true;
-    SetZoom(FitZoomOfPicture(), Centre());
+    FitAnew();
 }
 
 void TPictureView::ZoomTo(double level, const QPoint& anchor)
@@ -186,6 +286,16 @@ void TPictureView::SetZoom(double zoom, const QPoint& anchor)
     VertScrollBar().SetPosition(scrollFor(pointY, anchor.y()));
 }
 
+void TPictureView::FitAnew()
+{
+    SetZoom(FitZoomOfPicture(), Centre());
+    // The whole picture fits: it shows from its corner. A frame beyond it
+    // may have left the view scrolled away from it (全体 on a large
+    // picture, then a small one), where the picture would not show at all.
+    HorzScrollBar().SetPosition(0);
+    VertScrollBar().SetPosition(0);
+}
+
 double TPictureView::FitZoomOfPicture()
 {
     const TPicture& picture = image_->Picture();
@@ -206,7 +316,7 @@ void TPictureView::resizeEvent(QResizeEvent* event)
     TScrollBox::resizeEvent(event);
     // 画面に合わせる follows the view's size at once.
     if (fitting_)
-        Dispatch([this] { SetZoom(FitZoomOfPicture(), Centre()); });
+        Dispatch([this] { FitAnew(); });
 }
 
 bool TPictureView::eventFilter(QObject* watched, QEvent* event)

@@ -12,6 +12,7 @@
 #include "app/ViewMapping.h"
 #include "platform/ScrollBox.h"
 
+class QTimer;
 class TImage;
 class TShape;
 
@@ -39,19 +40,29 @@ public:
     void PlaceFrameAt(int32_t imageX, int32_t imageY);
     // Dragging: a press on the frame at a frame-relative point, moves that
     // keep that point under the pointer (by whole picture pixels), the end.
+    // A drag past the view's edge scrolls the view by a quarter of how far
+    // the pointer is beyond it, at once and then at a steady pace while it
+    // stays there (AutoScrollStep), up to the picture's far edge. The frame
+    // stays under the pointer, as every drag keeps it, also out of sight
+    // and off the picture.
     void StartDrag(int32_t frameX, int32_t frameY);
     void DragTo(int32_t frameX, int32_t frameY);
-    void EndDrag() { dragging_ = false; }
+    void EndDrag();
+    // One step of the scrolling while a drag holds the pointer past the
+    // view's edge; nothing otherwise. A timer runs it; a test may too.
+    void AutoScrollStep();
     bool Dragging() const { return dragging_; }
     // The keys' moves (the window binds the keys): by (dx, dy) picture
-    // pixels, and to the picture's top-left corner.
+    // pixels, and to the picture's top-left corner. The view scrolls as
+    // little as brings the frame into sight (its top-left part when the
+    // frame is larger than the view).
     void MoveFrameBy(int32_t dx, int32_t dy);
     void MoveFrameHome();
 
     // View pixels per picture pixel, 1 at start.
     double Zoom() const { return zoom_; }
-    // 画面に合わせる: the zoom that shows the whole picture, kept as the
-    // picture and the view's size change.
+    // 画面に合わせる: the zoom that shows the whole picture, from its
+    // corner, kept as the picture and the view's size change.
     bool Fitting() const { return fitting_; }
     void ZoomToFit();
     // A level; the picture point under the anchor (a point of the view)
@@ -76,11 +87,20 @@ protected:
 private:
     void SetZoom(double zoom, const QPoint& anchor);
     double FitZoomOfPicture();
+    // 画面に合わせる for the picture and the view's size now.
+    void FitAnew();
     // The frame at its origin's place in the view.
     void PlaceFrame();
     // A move of the frame by someone else (a test, an older caller) is taken
     // as the frame's new origin.
     void ReadBackFrame();
+    // Scrolls by as little as shows the frame.
+    void KeepFrameInSight();
+    // Scrolls by (dx, dy) view pixels, within the range, and moves the
+    // frame's origin by what was scrolled, so that it stays where it shows.
+    void ScrollWithFrame(int dx, int dy);
+    // How far the pointer of a drag is beyond the view's edges.
+    QPoint PastEdge() const;
 
     // None until the constructor makes them: the scroll box's own filter
     // sees the children arrive before.
@@ -99,6 +119,10 @@ private:
     bool dragging_ = false;
     int32_t dragAnchorX_ = 0;
     int32_t dragAnchorY_ = 0;
+    // The drag's pointer in the view's coordinates, for the steps that
+    // scroll while it rests past the edge.
+    QPoint dragPointer_;
+    QTimer* autoScroll_ = nullptr;
     // Wheel turns not yet a whole notch (fine-grained wheels and touchpads).
     int wheelRest_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
@@ -162,6 +163,17 @@ TPreviewWindow::TPreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     setWindowTitle(QStringLiteral("プレビュー"));
     ByteCountLabel = new QLabel(this);
     ByteCountLabel->setAlignment(Qt::AlignCenter);
+    // Black on a pale yellow, as a note reads under any theme, over the
+    // page's top.
+    WarningLabel = new QLabel(this);
+    WarningLabel->setWordWrap(true);
+    WarningLabel->setMargin(4);
+    WarningLabel->setAutoFillBackground(true);
+    QPalette note = WarningLabel->palette();
+    note.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xE1));
+    note.setColor(QPalette::WindowText, Qt::black);
+    WarningLabel->setPalette(note);
+    WarningLabel->hide();
     resize(360, 360 + kByteCountHeight);
 }
 
@@ -182,6 +194,18 @@ void TPreviewWindow::ShowNoPage(const QString& reason)
     update();
 }
 
+void TPreviewWindow::ShowWarning(const QString& warning)
+{
+    WarningLabel->setText(warning);
+    PlaceWarning();
+    WarningLabel->setVisible(!warning.isEmpty());
+}
+
+void TPreviewWindow::PlaceWarning()
+{
+    WarningLabel->setGeometry(0, 0, width(), WarningLabel->heightForWidth(width()));
+}
+
 QRect TPreviewWindow::PageArea() const
 {
     return {0, 0, width(), std::max(0, height() - kByteCountHeight)};
@@ -190,6 +214,7 @@ QRect TPreviewWindow::PageArea() const
 void TPreviewWindow::resizeEvent(QResizeEvent* event)
 {
     ByteCountLabel->setGeometry(0, PageArea().height(), width(), kByteCountHeight);
+    PlaceWarning();
     painted_ = false;
     QWidget::resizeEvent(event);
 }

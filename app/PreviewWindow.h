@@ -26,9 +26,13 @@ public:
     void ShowPage(TPagePreview preview);
     // Shows no page and, under it, why.
     void ShowNoPage(const QString& reason);
+    // A word about the page shown (a frame that reads nothing of the
+    // picture) over its top; empty for none.
+    void ShowWarning(const QString& warning);
 
     const TPagePreview& Page() const { return page_; }
     QLabel* ByteCountLabel;  // "312,455 バイト"
+    QLabel* WarningLabel;    // the warning, hidden while there is none
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +40,7 @@ protected:
 
 private:
     QRect PageArea() const;
+    void PlaceWarning();
 
     TPagePreview page_;
     QImage image_;  // the page painted at the window's size

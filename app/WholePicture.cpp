@@ -9,6 +9,7 @@
 #include "app/PictureKind.h"
 #include "export/CellAverage.h"
 #include "export/Composite.h"
+#include "platform/FileNames.h"
 #include "export/HtmlExport.h"
 #include "export/TextArtPage.h"
 #include "jpeg/IJGJpeg.h"
@@ -65,7 +66,7 @@ std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExpor
         TLoadCommand load(picture, decoder, std::move(ports));
         load.BindDecoderEvents();
         // The kind the file's bytes say, whatever its name says.
-        if (!load.Load(job.picture.toStdString(), PictureKindOfFile(job.picture.toStdString())))
+        if (!load.Load(FileNameBytes(job.picture), PictureKindOfFile(FileNameBytes(job.picture))))
             return messages.empty() ? std::string("not loaded") : JoinedMessages(messages);
 
         const TBitmap& bitmap = BitmapOf(picture);
@@ -77,7 +78,7 @@ std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExpor
         }
         TLimitReport limitReport;
         const TTextArtPage page = BuildPage(bitmap, settings, &limitReport);
-        WritePageFile(job.page.toStdString(), page);
+        WritePageFile(FileNameBytes(job.page), page);
         if (const auto report = LimitReportLine(settings, page, limitReport))
             messages.push_back(*report);
     } catch (...) {

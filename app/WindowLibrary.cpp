@@ -10,6 +10,7 @@
 #include "app/GlyphInk.h"
 #include "app/Program.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 #include "platform/PixelLimit.h"
 
 extern "C" void KorinaWindowLibraryIdentity(const char** version, const char** build)
@@ -21,10 +22,10 @@ extern "C" void KorinaWindowLibraryIdentity(const char** version, const char** b
 extern "C" int KorinaRunWindow(int argc, char** argv)
 {
     try {
-        TQtApplication app(argc, argv);
-        TProgram program(app, argv[0]);
-        program.OpenFromArguments(QCoreApplication::arguments());
-        return app.exec();
+        const std::unique_ptr<TQtApplication> app = OpenWindowApplication(argc, argv);
+        TProgram program(*app, argv[0]);
+        program.OpenFromArguments(ArgumentsText(argc, argv));
+        return app->exec();
     } catch (...) {
         const std::string text = TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
         std::fprintf(stderr, "korina: %s\n", text.c_str());
@@ -39,7 +40,7 @@ extern "C" int KorinaRunCommandLine(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         UseOutlineCoverage();
-        return RunCommandLine(QCoreApplication::arguments());
+        return RunCommandLine(ArgumentsText(argc, argv));
     } catch (...) {
         const std::string text = TApplication::ReportText(TApplication::MessageOf(std::current_exception()));
         std::fprintf(stderr, "korina export: %s\n", text.c_str());

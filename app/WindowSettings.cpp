@@ -1,13 +1,21 @@
 #include "app/WindowSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <iterator>
 
 #include "app/ViewMapping.h"
+#include "export/PageFile.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -126,6 +134,78 @@ void WriteWindowSettings(QSettings& file, const TWindowSettings& settings)
     file.sync();
 }
 
+namespace {
+
+// The file's bytes when it is a regular file within the size limit. Opened
+// without waiting (a FIFO would wait for a writer) and checked as opened.
+std::optional<QByteArray> SettingsFileBytes(const QString& path)
+{
+    const int fd = ::open(FileNameBytes(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxSettingsFileBytes) {
+        QByteArray read(MaxSettingsFileBytes + 1, '\0');
+        qint64 size = 0;
+        for (ssize_t n = 0; size < read.size(); size += n) {
+            n = ::read(fd, read.data() + size, size_t(read.size() - size));
+            if (n < 0 && errno == EINTR)
+                n = 0;
+            else if (n <= 0)
+                break;
+        }
+        if (size <= MaxSettingsFileBytes) {
+            read.truncate(size);
+            bytes = read;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+TWindowSettings LoadWindowSettings(const QString& path)
+{
+    const auto bytes = SettingsFileBytes(path);
+    if (!bytes || bytes->isEmpty())
+        return {};
+    // Qt's reader reads only from a file of its own: a private copy.
+    const QTemporaryDir copy;
+    const QString copyPath = copy.filePath(QStringLiteral("korina.conf"));
+    QFile file(copyPath);
+    if (!copy.isValid() || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
+        return {};
+    file.close();
+    QSettings settings(copyPath, QSettings::IniFormat);
+    return ReadWindowSettings(settings);
+}
+
+void SaveWindowSettings(const QString& path, const TWindowSettings& settings)
+{
+    const QTemporaryDir copy;
+    if (!copy.isValid())
+        return;
+    const QString copyPath = copy.filePath(QStringLiteral("korina.conf"));
+    {
+        QSettings file(copyPath, QSettings::IniFormat);
+        WriteWindowSettings(file, settings);
+        if (file.status() != QSettings::NoError)
+            return;
+    }
+    QFile written(copyPath);
+    if (!written.open(QIODevice::ReadOnly))
+        return;
+    const std::string name = FileNameBytes(path);
+    MakeFolders(FolderOfPath(name));
+    try {
+        WriteRegularFile(name, written.readAll().toStdString());
+    } catch (...) {
+        // Not a regular file, or not writable: left as it is.
+    }
+}
+
 QString WindowSettingsFile()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -140,5 +220,22 @@ QRect PlaceOnScreens(const QRect& saved, const QList<QRect>& screens, const QRec
             return saved;
     QRect placed(QPoint(0, 0), saved.size().boundedTo(primary.size()));
     placed.moveCenter(primary.center());
+    return placed;
+}
+
+QRect PlaceBeside(const QRect& owner, const QSize& size, const QRect& screen, int gap)
+{
+    QRect placed(QPoint(0, 0), size.boundedTo(screen.size()));
+    // QRect's right() is the last column inside: the first one after it is
+    // right() + 1.
+    const int rightOf = owner.right() + 1 + gap;
+    const int leftOf = owner.left() - gap - placed.width();
+    if (rightOf + placed.width() <= screen.right() + 1)
+        placed.moveLeft(rightOf);
+    else if (leftOf >= screen.left())
+        placed.moveLeft(leftOf);
+    else
+        placed.moveLeft(screen.left());
+    placed.moveTop(std::clamp(owner.top(), screen.top(), screen.bottom() + 1 - placed.height()));
     return placed;
 }

@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "app/WindowLibrary.h"
+#include "platform/FileNames.h"
 
 int main(int argc, char** argv)
 {
@@ -12,13 +13,12 @@ int main(int argc, char** argv)
         // Except for 見た目の色 with a glyph the browsers were not measured
         // for: its outline needs Qt's font engine, so the whole run goes to
         // the window library, still without a display.
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
+        // Names as bytes: any name the shell passes is opened as it is.
+        const QStringList arguments = ArgumentsText(argc, argv);
         if (CommandLineNeedsOutlines(arguments))
             return RunCommandLineFromLibrary(argc, argv);
         QCoreApplication app(argc, argv);
-        return RunCommandLine(QCoreApplication::arguments());
+        return RunCommandLine(arguments);
     }
     return RunWindowFromLibrary(argc, argv);
 }

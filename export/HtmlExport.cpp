@@ -11,8 +11,17 @@ bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TP
 
     // The whole page is built before the file name is asked for. The bar
     // shows the row just finished, so it stops at N - 1.
-    const TTextArtPage page =
-        BuildExportPage(inputs, readPixel, [&progressBar](int32_t row) { progressBar.SetPosition(row); });
+    // A page that is refused (a size limit it cannot meet) leaves the bar
+    // empty, as a finished one does.
+    const TTextArtPage page = [&] {
+        try {
+            return BuildExportPage(inputs, readPixel,
+                                   [&progressBar](int32_t row) { progressBar.SetPosition(row); });
+        } catch (...) {
+            progressBar.SetPosition(0);
+            throw;
+        }
+    }();
 
     progressBar.SetPosition(0);
     if (!saveDialog.Execute())

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -48,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TFuzzFile held;
     held.Hold(data, size);
-    QSettings file(QString::fromStdString(held.Path()), QSettings::IniFormat);
-    const TWindowSettings settings = ReadWindowSettings(file);
+    // As the program reads it: the size limit, the private copy, the checks.
+    const TWindowSettings settings = LoadWindowSettings(QString::fromStdString(held.Path()));
     CheckBounds(settings.windowBounds);
     CheckBounds(settings.previewBounds);
     CheckFolder(settings.loadFolder);

@@ -22,6 +22,10 @@ public:
     // A place and size for the client area instead of the first bounds (a
     // window remembered from an earlier run), no smaller than they allow.
     void SetClientBounds(const QRect& bounds);
+    // The client area in the normal state: the window's own while it is
+    // in it, else the last it had there (or was given before it was shown),
+    // which an un-maximised window comes back to.
+    QRect NormalBounds() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -31,5 +35,6 @@ private:
 
     QRect outer_;
     std::optional<QRect> client_;
+    QRect normal_;
     bool framed_ = false;
 };

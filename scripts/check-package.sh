@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package (scripts/package.sh) and checks it on this
-# machine as a user gets it: lintian finds no error; apt installs it with
-# everything it depends on; the installed program alone, outside the build
-# tree, prints its version, writes the same pages as the build tree's for a
-# JPEG and a PNG, starts its window and keeps it up; its manual page, bash
-# completion, desktop entry and AppStream metadata are found and valid; and
-# `apt-get purge` leaves none of its files behind. Korina is purged at the
-# end however the check ends; an installed korina package is removed first.
+# Builds the Debian package (scripts/package.sh) twice, the second time
+# from a copy of the source in another folder, later, with other file
+# times, and checks that the two are the same bytes; then checks it on
+# this machine as a user gets it: lintian finds no tag at any level; apt
+# installs it with everything it depends on; the installed program alone,
+# outside the build tree, prints its version, writes the same pages as the
+# build tree's for a JPEG and a PNG, starts its window and keeps it up, and
+# without a display says so in one line and ends with status 1; its
+# manual page, bash completion, desktop entry (in Japanese too) and
+# AppStream metadata are found and valid; its document folder holds the
+# user's README, the copyright and the changelog; and `apt-get purge`
+# leaves none of its files behind. Korina is purged at the end however the
+# check ends; an installed korina package is removed first.
 #
 # Needs root or sudo (it installs a package); without either it says so and
 # checks nothing. Needs the tests build (build/) for the fixture pictures
@@ -25,17 +30,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@"; }
 
-deb=$(scripts/package.sh | tail -n 1)
-[ -f "$deb" ] || { echo "no package: $deb" >&2; exit 1; }
-version=$(dpkg-deb -f "$deb" Version)
-echo "== $deb"
-dpkg-deb -f "$deb" Depends Recommends
-
-echo "== lintian"
-lintian --fail-on error "$deb"
-
-[ -x build/tests/app/install_pictures ] || cmake --build build --target install_pictures korina >/dev/null
-
 work=$(mktemp -d)
 installed_files=""
 finish() {
@@ -47,6 +41,44 @@ finish() {
   exit $status
 }
 trap finish EXIT
+
+# Both builds name the same commit: the copy is no git checkout.
+KORINA_COMMIT=$(git describe --always --dirty --abbrev=12 --exclude='*' 2>/dev/null || echo unknown)
+export KORINA_COMMIT
+deb=$(scripts/package.sh | tail -n 1)
+[ -f "$deb" ] || { echo "no package: $deb" >&2; exit 1; }
+version=$(dpkg-deb -f "$deb" Version)
+echo "== $deb"
+dpkg-deb -f "$deb" Depends Recommends Suggests
+
+echo "== reproducible: a second build, elsewhere and later"
+# A copy of the source (what git has and what it would add), its files
+# written now: other times, another folder, no build trees.
+mkdir "$work/second"
+git ls-files -z --cached --others --exclude-standard |
+  (while IFS= read -r -d '' file; do [ -f "$file" ] && printf '%s\0' "$file"; done) |
+  xargs -0 cp --parents -t "$work/second"
+# Compiled afresh, not from the first build's objects in ccache.
+second=$(CCACHE_DISABLE=1 "$work/second/scripts/package.sh" | tail -n 1)
+if ! cmp "$deb" "$work/second/$second"; then
+  echo "two builds of one source differ: $deb and a copy's $second" >&2
+  diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$work/second/$second") >&2 || true
+  exit 1
+fi
+rm -rf "$work/second"
+echo "the same bytes: $(sha256sum "$deb" | cut -c1-16)…"
+
+echo "== lintian"
+# Every level, the experimental tags too; none may be left.
+tags=$(lintian --info --pedantic --display-experimental --fail-on error,warning,info,pedantic,experimental "$deb" 2>&1 |
+  grep -v '^running with root privileges' || true)
+if [ -n "$tags" ]; then
+  echo "$tags" >&2
+  exit 1
+fi
+echo "no tags"
+
+[ -x build/tests/app/install_pictures ] || cmake --build build --target install_pictures korina >/dev/null
 
 echo "== install"
 if dpkg-query -W -f='${Status}' korina 2>/dev/null | grep -q "install ok"; then
@@ -80,8 +112,9 @@ cd "$work"
 export PATH=/usr/bin:/bin
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 [ "$(command -v korina)" = /usr/bin/korina ]
+# The program's version is the package's without its Debian revision.
 got=$(korina --version)
-[ "$got" = "korina $version" ] || { echo "korina --version: $got, not korina $version" >&2; exit 1; }
+[ "$got" = "korina ${version%-*}" ] || { echo "korina --version: $got, not korina ${version%-*}" >&2; exit 1; }
 echo "$got"
 
 "$root/build/tests/app/install_pictures" "$work"
@@ -102,10 +135,38 @@ if [ "$status" -ne 124 ] || grep -q '^korina:' window.err; then
 fi
 echo "window: still up after 3 seconds"
 
+# No display, and a Wayland display named with no compositor behind it:
+# one line that names korina export, status 1, no abort.
+mkdir "$work/runtime"
+for display in "" wayland-0; do
+  status=0
+  env ${display:+WAYLAND_DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime} korina photo.jpg 2>nodisplay.err || status=$?
+  if [ "$status" -ne 1 ] || [ "$(wc -l <nodisplay.err)" -ne 1 ] || ! grep -q "'korina export'" nodisplay.err; then
+    echo "without a display (WAYLAND_DISPLAY='$display'), status $status and not one line naming korina export:" >&2
+    cat nodisplay.err >&2
+    exit 1
+  fi
+done
+echo "no display: $(cat nodisplay.err) (status 1)"
+
 man -w korina
 bash -c 'source /usr/share/bash-completion/completions/korina && complete -p korina'
 desktop-file-validate /usr/share/applications/korina.desktop
+for key in 'Name[ja]' 'GenericName[ja]' 'Comment[ja]' 'Keywords[ja]'; do
+  grep -qF "$key=" /usr/share/applications/korina.desktop || { echo "the desktop entry lacks $key" >&2; exit 1; }
+done
 appstreamcli validate --no-net /usr/share/metainfo/*korina*.metainfo.xml
+
+# The documents: a user's README (under 4 KB, so not compressed, and no
+# pictures to link), the licence notice, the changelog as Debian has them.
+docs=/usr/share/doc/korina
+[ "$(ls "$docs" | tr '\n' ' ')" = "README changelog.Debian.gz copyright " ] ||
+  { echo "$docs holds: $(ls "$docs" | tr '\n' ' ')" >&2; exit 1; }
+[ "$(stat -c %s "$docs/README")" -le 4096 ] || { echo "$docs/README is over 4 KB and not compressed" >&2; exit 1; }
+if grep -nE '!\[|\.png|\.svg' "$docs/README"; then echo "$docs/README links pictures" >&2; exit 1; fi
+grep -q '^License: Expat$' "$docs/copyright"
+zcat "$docs/changelog.Debian.gz" | head -n 1 | grep -q "^korina ($version) "
+echo "documents: $(ls "$docs" | tr '\n' ' ')"
 
 echo "== purge"
 cd "$root"

@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages this project needs, only those missing.
 #
-#   scripts/install-deps.sh [--browser-tests] [PACKAGE...]
+#   scripts/install-deps.sh [--browser-tests | --package-build] [PACKAGE...]
 #
+# --package-build  only what the Debian package's build needs
+#                  (scripts/package.sh), nothing of the tests or the web
 # --browser-tests  also the npm packages the web page's tests drive the
 #                  browsers with (the test command's; starting the program
 #                  needs no network beyond Debian's archive)
 set -euo pipefail
 browser_tests=0
+package_build=0
 if [ "${1:-}" = "--browser-tests" ]; then
   browser_tests=1
   shift
+elif [ "${1:-}" = "--package-build" ]; then
+  package_build=1
+  shift
 fi
+
+# The package's build: compilers and dpkg-dev's tools (build-essential),
+# the build system, the libraries' headers, the manual page's compiler, git
+# for the build's identity.
+package_build_packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev libjpeg62-turbo-dev libexif-dev libpng-dev
+  scdoc git
+)
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -28,6 +43,7 @@ packages=(
   emscripten node-acorn firefox-esr python3 nodejs
   "$@"
 )
+if [ "$package_build" = 1 ]; then packages=("${package_build_packages[@]}" "$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,7 +53,7 @@ for p in "${packages[@]}"; do
 done
 # npm comes with Debian's package of that name, or inside another build of
 # nodejs that provides it; only a machine with neither needs the package.
-if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+if [ "$package_build" = 0 ] && ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 
 if [ ${#missing[@]} -ne 0 ]; then
   sudo=""

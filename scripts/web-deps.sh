@@ -14,6 +14,66 @@ root=$PWD
 deps=$(realpath -m "${1:-build-web/deps}")
 mkdir -p "$deps"
 
+# The libraries' licence notices for the page's folder (LICENSES.txt),
+# taken from the same Debian sources, after the program's own licence.
+write_licences() {
+  local jpeg_src=$deps/src/$(basename "$1") exif_src=$deps/src/$(basename "$2") zlib_src=$deps/src/$(basename "$3")
+  local png_src=$deps/src/$(basename "$4") webp_src=$deps/src/$(basename "$5")
+  local exif_version=${2##*/libexif-}
+  section() { printf '\n\n%s\n%s\n\n' "$1" "$(printf '%*s' "${#1}" '' | tr ' ' '=')"; }
+  {
+    cat <<TEXT
+ＫＯＲＩＮＡ's web page: its licences
+=====================================
+
+This folder (index.html, page.js, page.css, engine.js) is ＫＯＲＩＮＡ, under
+the MIT licence (1, below). Its engine, the WebAssembly inside engine.js,
+also holds these libraries, compiled from Debian 12's source packages
+(the versions are Debian's), each under its own licence, whose text
+follows:
+
+  2. libjpeg-turbo $(basename "$1" | sed 's/^libjpeg-turbo-//'): the IJG licence and the Modified (3-clause) BSD
+     licence:
+     This software is based in part on the work of the Independent JPEG Group.
+  3. libpng $(basename "$4" | sed 's/^libpng-//'): the PNG Reference Library licence.
+  4. zlib $(basename "$3" | sed 's/^zlib-//'): the zlib licence.
+  5. libwebp $(basename "$5" | sed 's/^libwebp-//'): the BSD 3-clause licence, with its patent grant.
+  6. libexif $exif_version: the GNU Lesser General Public License 2.1 or
+     later.
+
+libexif is linked statically into the engine. To relink the engine with a
+changed libexif (LGPL 2.1, section 6), take ＫＯＲＩＮＡ's source, which this
+folder is built from and which is published with the program: its build
+script scripts/web-deps.sh fetches libexif $exif_version from Debian's
+archive (apt-get source libexif=$exif_version; every Debian version is also
+kept at https://snapshot.debian.org/package/libexif/) into
+build-web/deps/src/libexif-$exif_version and compiles it, and scripts/web.sh
+--build-only links the engine and writes this folder. Change the library's
+source there, remove build-web/deps/libexif-$exif_version, and run
+scripts/web.sh --build-only again.
+TEXT
+    section "1. ＫＯＲＩＮＡ (LICENSE)"
+    cat "$root/LICENSE"
+    section "2. libjpeg-turbo (LICENSE.md and README.ijg of Debian's source package libjpeg-turbo)"
+    cat "$jpeg_src/LICENSE.md"
+    printf '\n\n'
+    cat "$jpeg_src/README.ijg"
+    section "3. libpng (LICENSE of Debian's source package libpng1.6)"
+    cat "$png_src/LICENSE"
+    section "4. zlib (LICENSE of Debian's source package zlib)"
+    cat "$zlib_src/LICENSE"
+    section "5. libwebp (COPYING and PATENTS of Debian's source package libwebp)"
+    cat "$webp_src/COPYING"
+    printf '\n'
+    cat "$webp_src/PATENTS"
+    section "6. libexif (debian/copyright and COPYING of Debian's source package libexif)"
+    # The notice of the library's own files, then the licence.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } /^Files: \*\n/ { print }' "$exif_src/debian/copyright"
+    cat "$exif_src/COPYING"
+  } >"$deps/LICENSES.txt.part"
+  mv "$deps/LICENSES.txt.part" "$deps/LICENSES.txt"
+}
+
 # "source-package version" of the package the desktop build links.
 source_of() { dpkg-query -W -f='${source:Package} ${source:Version}\n' "$1"; }
 
@@ -183,6 +243,7 @@ exif=$(build_libexif)
 zlib=$(build_zlib)
 png=$(build_libpng "$zlib")
 webp=$(build_libwebp)
+write_licences "$jpeg" "$exif" "$zlib" "$png" "$webp"
 cat > "$deps/deps.cmake" <<CMAKE
 set(KORINA_WEB_JPEG_PREFIX "$jpeg")
 set(KORINA_WEB_EXIF_PREFIX "$exif")

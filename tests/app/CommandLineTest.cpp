@@ -196,6 +196,9 @@ TEST(CommandLineTest, HelpAndVersionWithOrWithoutExport)
                                    "--phrase", "--title", "--background", "--square", "--look-alike",
                                    "--jobs", "--quiet", "--verbose", "--max-bytes", "--help", "--version"})
             EXPECT_NE(c.text.find(option), std::string::npos) << option;
+        // The end of the options, and the range of --jobs as of --cells.
+        EXPECT_NE(c.text.find("\n  --      "), std::string::npos) << c.text;
+        EXPECT_NE(c.text.find("at once, 1 to 256."), std::string::npos) << c.text;
     }
     for (const QStringList& arguments : {QStringList{"export", "--version"}, QStringList{"--version"}}) {
         const TCommandLine c = Parse(arguments);
@@ -310,6 +313,31 @@ TEST(PlanPagesTest, TwoPicturesForOnePageOrAFileForSeveralAreUsageErrors)
         {{"a.jpg", "b.jpg"}, file, "not a folder"},
         {{"page.html"}, "", "replace its own picture"},
     };
+    // Files compared as files: links and folders reached two ways.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a"));
+    QFile(dir.filePath("p.png")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("a/x.jpg")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(".", dir.filePath("dl")));
+    ASSERT_TRUE(QFile::link("p.png", dir.filePath("link.html")));
+    ASSERT_TRUE(QFile::link("a", dir.filePath("to-a")));
+    const struct {
+        QStringList pictures;
+        QString output;
+        const char* message;
+    } linked[] = {
+        {{dir.filePath("p.png")}, dir.filePath("dl/p.png"), "replace its own picture"},
+        {{dir.filePath("p.png")}, dir.filePath("link.html"), "replace its own picture"},
+        {{dir.filePath("dl/link.html")}, dir.filePath("p.png"), "replace its own picture"},
+        {{dir.filePath("a/x.jpg"), dir.filePath("to-a/x.png")}, "", "would both write"},
+        {{dir.filePath("a/x.jpg"), dir.filePath("to-a/x.png")}, dir.filePath("dl"), "would both write"},
+        {{dir.filePath("x.jpg"), dir.filePath("x.png")}, dir.filePath("to-a/../a"), "would both write"},
+    };
+    for (const auto& c : linked) {
+        const auto plan = PlanPages(c.pictures, c.output);
+        const auto* error = std::get_if<std::string>(&plan);
+        ASSERT_NE(error, nullptr) << c.pictures.join(' ').toStdString() << " -o " << c.output.toStdString();
+        EXPECT_NE(error->find(c.message), std::string::npos) << *error;
+    }
     for (const auto& c : cases) {
         const auto plan = PlanPages(c.pictures, c.output);
         const auto* error = std::get_if<std::string>(&plan);

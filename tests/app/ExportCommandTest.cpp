@@ -11,6 +11,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "BmpFixtures.h"
 #include "ExifFixtures.h"
@@ -660,3 +666,111 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
 }
 
 }  // namespace
+
+namespace {
+
+// The program started with arguments as raw bytes, as a shell passes them
+// (QProcess would take text); its exit status.
+int RunWithBytes(const std::string& folder, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all{KORINA_EXECUTABLE};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (::chdir(folder.c_str()) != 0 || null < 0)
+            ::_exit(127);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::set<std::string> EntriesAsBytes(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(d))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.insert(entry->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST_F(ExportCommandTest, NamesThatAreNotUtf8AreOpenedAndWrittenByTheirBytes)
+{
+    // Both ways to a page: a PNG through the whole picture, a JPEG's rows.
+    const std::string folder = dir.path().toStdString() + "/bytes";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const TBytes png = picfix::Encode(picfix::Pattern(64, 40), "png");
+    JpegFixtures::WriteFile(folder + "/good.png", png);
+    JpegFixtures::WriteFile(folder + "/bad\xFF.png", png);
+    JpegFixtures::WriteFile(folder + "/photo.jpg", Photo());
+    JpegFixtures::WriteFile(folder + "/bad\xFE.jpg", Photo());
+    ASSERT_EQ(RunWithBytes(folder, {"export", "-q", "--at", "0,0", "-o", "plain", "good.png", "photo.jpg"}),
+              0);
+    const std::string pngPage = ReadWhole(QString::fromStdString(folder + "/plain/good.html"));
+    const std::string jpegPage = ReadWhole(QString::fromStdString(folder + "/plain/photo.html"));
+    ASSERT_FALSE(pngPage.empty());
+    ASSERT_FALSE(jpegPage.empty());
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::pair<std::string, const std::string*>> pages;  // in the folder, as bytes
+    } cases[] = {
+        {{"bad\xFF.png"}, {{"bad\xFF.html", &pngPage}}},
+        {{"-o", "out\xFE.html", "bad\xFF.png"}, {{"out\xFE.html", &pngPage}}},
+        {{"-o", "pages\xFD", "bad\xFF.png", "bad\xFE.jpg"},
+         {{"pages\xFD/bad\xFF.html", &pngPage}, {"pages\xFD/bad\xFE.html", &jpegPage}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"export", "-q", "--at", "0,0"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(RunWithBytes(folder, arguments), 0) << c.arguments.back();
+        for (const auto& [page, bytes] : c.pages) {
+            std::string contents;
+            if (const int fd = ::open((folder + "/" + page).c_str(), O_RDONLY); fd >= 0) {
+                char buffer[65536];
+                for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                    contents.append(buffer, size_t(n));
+                ::close(fd);
+            }
+            EXPECT_TRUE(contents == *bytes) << page << ": " << contents.size() << " bytes";
+        }
+    }
+    EXPECT_EQ(EntriesAsBytes(folder + "/pages\xFD"), (std::set<std::string>{"bad\xFE.html", "bad\xFF.html"}));
+    EXPECT_EQ(EntriesAsBytes(folder),
+              (std::set<std::string>{"bad\xFE.jpg", "bad\xFF.html", "bad\xFF.png", "good.png", "out\xFE.html",
+                                     "pages\xFD", "photo.jpg", "plain"}));
+}
+
+TEST_F(ExportCommandTest, DevStdoutOnAPipeTakesThePage)
+{
+    ASSERT_EQ(RunKorina({"export", "-q", "photo.jpg"}, dir.path()).status, 0);
+    const std::string page = ReadWhole(dir.filePath("photo.html"));
+    ASSERT_FALSE(page.empty());
+    const auto entries = [this] {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
+    const TRun piped = RunKorina({"export", "-q", "-o", "/dev/stdout", "photo.jpg"}, dir.path());
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out == page) << piped.out.size() << " bytes on standard output";
+    // Nothing appeared beside the picture. (The system's /dev/null is not
+    // put at risk here: the page writer's tests write into a private copy
+    // of its node.)
+    EXPECT_EQ(entries(), before);
+}

@@ -438,6 +438,52 @@ TEST_F(LoadTest, NameChoosesTheBranchAndEveryOutcomeLeavesTheWindowUsable)
     }
 }
 
+// The open dialog is a window of its own: while it is up the window is not
+// active, and it becomes active again only during the decode, with the load
+// button off. Afterwards the load button has the keys again: Space loads
+// another picture, it does not save.
+TEST_F(LoadTest, AfterALoadThroughTheDialogTheFocusIsBackOnTheLoadButton)
+{
+    Write("photo.jpg", Photo());
+    form.Button1->setFocus();
+    std::vector<QString> titles;
+    QWidget dialogWindow;
+    ui.AnswerDialogs([&](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        titles.push_back(files.windowTitle());
+        if (titles.size() > 1) {
+            files.reject();
+            return files.result();
+        }
+        // The dialog's window takes the activation, and leaves it off the
+        // main window as it closes.
+        dialogWindow.show();
+        window_test::ShowActive(&dialogWindow);
+        EXPECT_FALSE(form.isActiveWindow());
+        QTimer::singleShot(0, &form, whileLoading);
+        files.selectFile(Path("photo.jpg"));
+        static_cast<QDialog&>(files).accept();
+        return files.result();
+    });
+    bool activatedWhileDecoding = false;
+    whileLoading = [&] {
+        activatedWhileDecoding = form.IJGJpeg1->Decoding();
+        dialogWindow.hide();
+        window_test::ShowActive(&form);
+    };
+    QTest::keyClick(form.Button1, Qt::Key_Space);
+    ASSERT_EQ(titles.size(), 1u);
+    ExpectShown(DjpegPixels(Photo()));
+    EXPECT_TRUE(activatedWhileDecoding);
+
+    window_test::ShowActive(&form);
+    EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[1], QStringLiteral("Open"));
+    EXPECT_TRUE(ui.reports.empty());
+}
+
 TEST_F(LoadTest, CancelChangesNothingNotEvenTheBar)
 {
     form.Image1->Picture().SetGraphic(MakeBitmap(40, 30, clWhite));

@@ -9,11 +9,13 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "WindowFixture.h"
 #include "WindowTest.h"
@@ -140,6 +142,41 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.SaveDialog1->Filter, "HTML|*.htm;*.html");
     EXPECT_EQ(form.ColorDialog1->Color(), clBlack);
     EXPECT_EQ(Origin(), QPoint(48, 24));
+}
+
+// Under a dark theme (a dark palette on the whole program, as a platform
+// theme sets it) the eight yellow labels keep their yellow and their text
+// stays dark on it: a light text colour does not read on yellow.
+TEST(WindowThemeTest, TheYellowLabelsReadUnderADarkTheme)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2D, 0x2D, 0x2D));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
+    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    QApplication::setPalette(dark);
+    {
+        TForm1 form;
+        window_test::ShowActive(&form);
+        QLabel* const labels[] = {
+            form.Label1,    form.Label2,      form.Label3,       form.Label4, form.PixelsPerCellLabel,
+            form.ZoomLabel, form.PhraseLabel, form.MaxBytesLabel};
+        for (QLabel* label : labels) {
+            const QImage shown = label->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::yellow)) << label->text().toStdString();
+            // The darkest pixel is the text's: near black, far from the yellow.
+            int darkest = 255;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    darkest = std::min(darkest, qGray(shown.pixel(x, y)));
+            EXPECT_LT(darkest, 80) << label->text().toStdString();
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include "WindowTest.h"
@@ -100,7 +101,15 @@ TEST_F(PreviewTest, OpensBesideTheWindowAndKeepsItsPlaceAndSize)
     ASSERT_TRUE(form.Preview->isVisible());
     EXPECT_TRUE(form.Preview->isWindow());
     EXPECT_FALSE(form.Preview->isModal());
-    EXPECT_GT(form.Preview->x(), form.frameGeometry().right());
+    // The test's screen is too narrow for the preview beside the window on
+    // either side: it opens at the screen's left edge, over the picture,
+    // wholly on the screen, tops level.
+    const QRect screen = form.screen()->availableGeometry();
+    ASSERT_LT(screen.width(), form.frameGeometry().width() + 2 * (8 + form.Preview->frameGeometry().width()));
+    EXPECT_TRUE(screen.contains(form.Preview->frameGeometry()))
+        << form.Preview->frameGeometry().x() << " " << form.Preview->frameGeometry().width();
+    EXPECT_EQ(form.Preview->frameGeometry().topLeft(), QPoint(screen.left(), form.frameGeometry().top()));
+    EXPECT_FALSE(form.Preview->frameGeometry().intersects(form.Button1->geometry().translated(form.pos())));
 
     form.Preview->setGeometry(40, 50, 300, 260);
     form.Preview->close();
@@ -214,17 +223,84 @@ TEST_F(PreviewTest, WithoutAPictureShowsTheSavesWhitePageAndLeavesTheViewEmpty)
     EXPECT_EQ(form.Image1->Picture().Graphic(), nullptr);
 }
 
+// The message is in the words of the control, with its range.
 TEST_F(PreviewTest, ACountBeingTypedShowsNoPageAndTheNextChangeShowsItAgain)
 {
     Click(form.PreviewButton, {40, 16});
-    form.SpinEdit1->setText(QStringLiteral("0"));
-    Settle();
-    EXPECT_EQ(Shown().N, 0);
-    EXPECT_FALSE(form.Preview->ByteCountLabel->text().isEmpty());
+    const struct {
+        TSpinEdit* spinner;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {form.SpinEdit1, "0", "マスの数 0 は範囲外です (32 から 99 まで)."},
+        {form.SpinEdit1, "-5", "マスの数 -5 は範囲外です (32 から 99 まで)."},
+        {form.SpinEdit1, "5", "マスの数 5 は範囲外です (32 から 99 まで)."},
+        {form.PixelsPerCellEdit, "0", "ピクセル/マス 0 は範囲外です (1 から 2046 まで)."},
+    };
+    for (const auto& c : cases) {
+        const QString before = c.spinner->text();
+        c.spinner->setText(QString::fromUtf8(c.typed));
+        Settle();
+        EXPECT_EQ(Shown().N, 0) << c.typed;
+        EXPECT_EQ(form.Preview->ByteCountLabel->text(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(form.StatusLine->isVisible()) << c.typed;
+        c.spinner->setText(before);
+    }
     form.SpinEdit1->setText(QStringLiteral("45"));
     Settle();
     EXPECT_EQ(Shown().N, 45);
     EXPECT_TRUE(ui.reports.empty());
+}
+
+// 全体 on a wide picture, then a small picture: the frame lies wholly
+// outside it. The status line and the preview say so in the window's words,
+// no box; the page is the command line's, every cell black. 全体 again, and
+// the words go.
+TEST_F(PreviewTest, AFrameWhollyOutsideANewPictureIsSaidInTheStatusLineAndThePreview)
+{
+    Click(form.PreviewButton, {40, 16});
+    EXPECT_FALSE(form.StatusLine->isVisible());
+    SetPicture(QImage(2400, 800, QImage::Format_RGB32));
+    Click(form.WholePictureButton, {40, 16});
+    Settle();
+    EXPECT_FALSE(form.StatusLine->isVisible());
+    EXPECT_FALSE(form.Preview->WarningLabel->isVisible());
+
+    QImage small(227, 149, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    SetPicture(small);
+    Settle();
+    const QString warning = QStringLiteral(
+        "枠は画像 (227 × 149 ピクセル) の外にあり, マスはすべて黒になります. "
+        "枠は (800, 0) から 32 × 32 マス, 1 マス 25 × 25 ピクセル.");
+    // The status line shows its start at least, the whole in its tooltip.
+    EXPECT_TRUE(form.StatusLine->isVisible());
+    EXPECT_TRUE(form.StatusLine->text().startsWith(
+        QStringLiteral("枠は画像 (227 × 149 ピクセル) の外にあり, マスはすべて黒になります.")))
+        << form.StatusLine->text().toStdString();
+    EXPECT_EQ(form.StatusLine->toolTip(), warning);
+    EXPECT_TRUE(form.Preview->WarningLabel->isVisible());
+    EXPECT_EQ(form.Preview->WarningLabel->text(), warning);
+    EXPECT_EQ(Shown().N, 32);
+    EXPECT_EQ(Shown().Cell(0, 0), clBlack);
+    EXPECT_EQ(Shown().Cell(31, 31), clBlack);
+    EXPECT_EQ(ui.dialogs, 0);
+    EXPECT_TRUE(ui.reports.empty());
+    // The new picture shows from its corner at 画面に合わせる, although the
+    // frame far beyond it widens the scroll range.
+    EXPECT_TRUE(form.ScrollBox1->Fitting());
+    EXPECT_EQ(form.Image1->pos(), QPoint(0, 0));
+    // Inside the window, clear of the controls.
+    EXPECT_TRUE(form.rect().contains(form.StatusLine->geometry()));
+    for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != form.StatusLine && !child->isWindow() && child->isVisible())
+            EXPECT_FALSE(child->geometry().intersects(form.StatusLine->geometry()))
+                << child->metaObject()->className();
+
+    Click(form.WholePictureButton, {40, 16});
+    Settle();
+    EXPECT_FALSE(form.StatusLine->isVisible());
+    EXPECT_FALSE(form.Preview->WarningLabel->isVisible());
 }
 
 // The painted preview: the background around and between the glyphs, each

@@ -20,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
+#include "platform/ProgressBar.h"
 #include "platform/SpinEdit.h"
 
 namespace {
@@ -116,8 +117,9 @@ TEST_F(SizeLimitWindowTest, ALimitNoPageMeetsIsReportedAndLosesNothing)
     EXPECT_TRUE(ui.reports.empty());
 
     // The save and the copy report it the window's way: no dialog, no file,
-    // the clipboard as it was.
+    // the clipboard as it was, and the bar empty again.
     EXPECT_EQ(Save(), "");
+    EXPECT_EQ(form.ProgressBar1->Position(), 0);
     Click(form.CopyPageButton, {40, 16});
     ASSERT_EQ(ui.reports.size(), 2u);
     EXPECT_EQ(ui.reports[0], TApplication::ReportText(message.toStdString()));

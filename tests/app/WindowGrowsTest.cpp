@@ -237,4 +237,75 @@ TEST_F(WindowGrowsTest, KeysInTheViewMoveTheFrameAsADragDoes)
     EXPECT_EQ(Origin(), QPoint(70, 71));
 }
 
+// The view follows the frame that a key, Home or a drag moves out of
+// sight: the keys scroll by as little as shows it, a drag past the view's
+// edge scrolls by a quarter of how far the pointer is beyond it, at once
+// and then at each step of its pace (the test takes the steps), up to the
+// picture's edge, the frame under the pointer.
+TEST_F(WindowGrowsTest, TheViewFollowsTheFrameThatAKeyHomeOrADragMovesOutOfSight)
+{
+    ShowPlain(1200, 900);
+    const auto frameInSight = [this] { return Viewport()->rect().contains(form.Shape1->geometry()); };
+    // Home at zoom 8, the view scrolled far from the picture's corner.
+    PickZoom(8);
+    ScrollTo(2000, 1500);
+    form.ScrollBox1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(form.ScrollBox1, Qt::Key_Home);
+    EXPECT_EQ(Origin(), QPoint(0, 0));
+    EXPECT_EQ(QPoint(HorzPosition(), VertPosition()), QPoint(0, 0));
+
+    // An arrow past the right edge, Shift+arrow past the bottom: the least
+    // scroll that shows the frame whole.
+    PickZoom(1);
+    ScrollTo(0, 0);
+    const int right = Viewport()->width() - form.Shape1->width();
+    form.ScrollBox1->SetFrameX(right);
+    form.ScrollBox1->SetFrameY(10);
+    ASSERT_TRUE(frameInSight());
+    form.ScrollBox1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(form.ScrollBox1, Qt::Key_Right);
+    EXPECT_EQ(Origin(), QPoint(right + 1, 10));
+    EXPECT_EQ(HorzPosition(), 1);
+    EXPECT_TRUE(frameInSight());
+    form.ScrollBox1->SetFrameY(Viewport()->height() - form.Shape1->height());
+    form.PixelsPerCellEdit->SetValue(3);
+    form.ScrollBox1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(form.ScrollBox1, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(VertPosition(), 3 + form.Shape1->height() - 32);
+    EXPECT_TRUE(frameInSight());
+    form.PixelsPerCellEdit->SetValue(1);
+
+    // A drag past the right edge.
+    ScrollTo(0, 0);
+    form.ScrollBox1->SetFrameX(100);
+    form.ScrollBox1->SetFrameY(50);
+    const QPoint grab(10, 10);
+    window_test::Press(form.Shape1, grab);
+    const QPoint beyond(Viewport()->width() - 1 + 40, 60);  // 40 past the edge
+    window_test::Move(Viewport(), beyond);
+    EXPECT_EQ(HorzPosition(), 10);
+    EXPECT_EQ(form.Shape1->geometry().topLeft() + grab, beyond);
+    EXPECT_EQ(Origin(), beyond - grab + QPoint(10, 0));
+    // The pointer resting there: each step scrolls as far again, up to
+    // where the picture's right edge meets the view's.
+    form.ScrollBox1->AutoScrollStep();
+    EXPECT_EQ(HorzPosition(), 20);
+    EXPECT_EQ(form.Shape1->geometry().topLeft() + grab, beyond);
+    EXPECT_EQ(Origin(), beyond - grab + QPoint(20, 0));
+    const int last = 1200 - Viewport()->width();
+    for (int k = 0; k < 200; ++k)
+        form.ScrollBox1->AutoScrollStep();
+    EXPECT_EQ(HorzPosition(), last);
+    EXPECT_EQ(Origin(), beyond - grab + QPoint(last, 0));
+    // Back inside, and after the release, the steps do nothing.
+    window_test::Move(Viewport(), {200, 60});
+    form.ScrollBox1->AutoScrollStep();
+    EXPECT_EQ(HorzPosition(), last);
+    window_test::Release(Viewport(), {200, 60});
+    EXPECT_EQ(Origin(), QPoint(200 + last, 60) - grab);
+    form.ScrollBox1->AutoScrollStep();
+    EXPECT_EQ(HorzPosition(), last);
+    EXPECT_TRUE(ui.reports.empty());
+}
+
 }  // namespace

@@ -10,6 +10,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <random>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "WindowTest.h"
 #include "app/MainWindow.h"
@@ -122,6 +125,87 @@ TEST_F(WindowSettingsTest, AReadOnlyFileIsReadAndLeftAsItWas)
     EXPECT_TRUE(bytes == "[view]\nzoom=2\n" || Read().zoom == 0.25) << bytes.toStdString();
 }
 
+// The file is read and written only as a regular file (a link to one
+// followed), and read only up to its size limit; anything else gives the
+// defaults at once and is left as it is.
+TEST_F(WindowSettingsTest, OnlyARegularFileWithinItsLimitIsReadAndReplaced)
+{
+    TWindowSettings saved;
+    saved.zoom = 0.25;
+    saved.openAfterSave = true;
+    const QByteArray valid = "[view]\nzoom=2\n";
+    const auto lines = [](qint64 size) {
+        QByteArray bytes = "[view]\n";
+        while (bytes.size() + 7 <= size)
+            bytes += "zoom=2\n";
+        return bytes.leftJustified(size, '\n');
+    };
+    const std::string fifo = dir.filePath(QStringLiteral("fifo")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string target = dir.filePath(QStringLiteral("target.conf")).toStdString();
+    const struct {
+        const char* name;
+        QByteArray bytes;    // the file's; with a link, its target's
+        const char* linkTo;  // the settings file is a link to this, in the folder
+        bool read;           // its zoom 2 is read
+        bool replaced;       // the save reaches the file (or the link's target)
+    } cases[] = {
+        {"a regular file", valid, nullptr, true, true},
+        {"at the limit", lines(MaxSettingsFileBytes), nullptr, true, true},
+        {"one byte past the limit", lines(MaxSettingsFileBytes + 1), nullptr, false, true},
+        {"a link to a regular file", valid, "target.conf", true, true},
+        {"a link to a FIFO", {}, "fifo", false, false},
+        {"a missing link target", {}, "made.conf", false, true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(FilePath());
+        QFile::remove(QString::fromStdString(target));
+        if (c.linkTo) {
+            ASSERT_EQ(::symlink(c.linkTo, FilePath().toLocal8Bit().constData()), 0) << c.name;
+            if (!c.bytes.isEmpty()) {
+                QFile file(QString::fromStdString(target));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(c.bytes);
+            }
+        } else {
+            WriteBytes(c.bytes);
+        }
+        const TWindowSettings read = LoadWindowSettings(FilePath());
+        EXPECT_EQ(read.zoom, c.read ? std::optional<double>(2.0) : std::nullopt) << c.name;
+        SaveWindowSettings(FilePath(), saved);
+        EXPECT_EQ(LoadWindowSettings(FilePath()) == saved, c.replaced) << c.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(FilePath().toLocal8Bit().constData(), &st), 0) << c.name;
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.linkTo != nullptr) << c.name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("made.conf"))));
+
+    // The FIFO itself, and a private copy of /dev/null's node for root.
+    QFile::remove(FilePath());
+    ASSERT_EQ(::mkfifo(FilePath().toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(LoadWindowSettings(FilePath()), TWindowSettings());
+    SaveWindowSettings(FilePath(), saved);
+    ASSERT_EQ(::lstat(FilePath().toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const std::string node = dir.filePath(QStringLiteral("null")).toStdString();
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        QFile::remove(FilePath());
+        ASSERT_EQ(::symlink("null", FilePath().toLocal8Bit().constData()), 0);
+        EXPECT_EQ(LoadWindowSettings(FilePath()), TWindowSettings());
+        SaveWindowSettings(FilePath(), saved);
+        ASSERT_EQ(::stat(node.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    }
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        (::geteuid() == 0 ? QStringList{"fifo", "korina.conf", "made.conf", "null"}
+                          : QStringList{"fifo", "korina.conf", "made.conf"}));
+}
+
 TEST(WindowPlaceTest, AWindowGoesBackOnlyOntoAScreenPresentElseItIsCentred)
 {
     const QRect primary(0, 0, 1920, 1050);
@@ -140,6 +224,38 @@ TEST(WindowPlaceTest, AWindowGoesBackOnlyOntoAScreenPresentElseItIsCentred)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlaceOnScreens(c.saved, c.screens, primary), c.placed) << c.name;
+}
+
+// The preview's first place: beside the window where there is room, else
+// at the screen's left edge over the picture, always wholly on the screen
+// that holds the window (a 1920 x 1080 screen at scale 1 and at scale 2,
+// where it is 960 x 540 of the window's pixels).
+TEST(WindowPlaceTest, ThePreviewOpensBesideTheWindowWhereThereIsRoomAndAlwaysOnItsScreen)
+{
+    const QRect full(0, 0, 1920, 1050), halved(0, 0, 960, 540), second(1920, 0, 1280, 1024);
+    const QSize preview(362, 405);
+    const struct {
+        const char* name;
+        QRect owner;
+        QSize size;
+        QRect screen;
+        QRect placed;
+    } cases[] = {
+        {"room on the right", {126, 72, 570, 430}, preview, full, {704, 72, 362, 405}},
+        {"room on the left only", {1300, 100, 570, 430}, preview, full, {930, 100, 362, 405}},
+        {"maximised", full, preview, full, {0, 0, 362, 405}},
+        {"maximised at scale 2", halved, preview, halved, {0, 0, 362, 405}},
+        {"no room at scale 2", {126, 72, 570, 430}, preview, halved, {0, 72, 362, 405}},
+        {"low on the screen", {100, 900, 570, 150}, preview, full, {678, 645, 362, 405}},
+        {"taller than the screen", {126, 72, 570, 430}, {362, 800}, halved, {0, 0, 362, 540}},
+        {"on the second screen", {2000, 100, 570, 430}, preview, second, {2578, 100, 362, 405}},
+        {"at the second screen's right edge", {2600, 100, 570, 430}, preview, second, {2230, 100, 362, 405}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = PlaceBeside(c.owner, c.size, c.screen, 8);
+        EXPECT_EQ(placed, c.placed) << c.name;
+        EXPECT_TRUE(c.screen.contains(placed)) << c.name;
+    }
 }
 
 // The window's own side: what it remembers and takes, and what it never does.
@@ -204,6 +320,38 @@ TEST(WindowRememberedTest, TheWindowTakesWhatItRememberedButNeverThePagesValues)
     EXPECT_TRUE(fitted.ScrollBox1->Fitting());
 }
 
+// A run that ended maximised saved the normal size under the maximised
+// one (the client size at the start size, smaller than the outer start
+// size by the frame): un-maximised, the window takes that size, and saves
+// it again; a close while still maximised saves it too.
+TEST(WindowRememberedTest, AfterAMaximisedRunUnMaximisingGivesTheSavedSize)
+{
+    // The client size at the start size, under the test's frame.
+    QSize start;
+    {
+        TForm1 first;
+        window_test::ShowActive(&first);
+        start = first.size();
+    }
+    ASSERT_LT(start.height(), 430);
+    const QRect saved(QPoint(150, 100), start);
+    TWindowSettings remembered;
+    remembered.windowBounds = saved;
+    remembered.windowMaximized = true;
+    TForm1 form;
+    form.ApplySettings(remembered);
+    window_test::ShowActive(&form);
+    ASSERT_TRUE(form.isMaximized());
+    EXPECT_EQ(form.RememberedSettings().windowBounds, saved);
+    EXPECT_TRUE(form.RememberedSettings().windowMaximized);
+    form.showNormal();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(form.isMaximized());
+    EXPECT_EQ(form.size(), start);
+    EXPECT_EQ(form.RememberedSettings().windowBounds->size(), start);
+    EXPECT_FALSE(form.RememberedSettings().windowMaximized);
+}
+
 // The program reads its file from the run's own settings folder (never the
 // user's), starts at the start values from a damaged one without a box, and
 // writes what it remembers as the window closes.
@@ -247,6 +395,18 @@ TEST(WindowRememberedTest, TheProgramStartsFromADamagedFileQuietlyAndRemembersAt
         EXPECT_TRUE(program.Form().ScrollBox1->Fitting());
         EXPECT_TRUE(program.Form().OpenAfterSaveBox->isChecked());
     }
+    // A FIFO in the file's place: the window starts at the start values at
+    // once (it waited for a writer that never came) and leaves it a FIFO.
+    QFile::remove(file);
+    ASSERT_EQ(::mkfifo(file.toLocal8Bit().constData(), 0600), 0);
+    {
+        TProgram program(app, "/usr/bin/korina");
+        EXPECT_EQ(program.Form().Zoom(), 1.0);
+        program.Form().close();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     QFile::remove(file);
     Application().SetTitle(previousTitle);
     EXPECT_TRUE(ui.reports.empty());

@@ -57,6 +57,12 @@ expect "--glyph offers the window's glyphs" "$(printf '%s\n' ● ■ ★ ▲ ▼
 expect "--cells offers 32 to 99" "$(printf '%s\n' 90 91 92 93 94 95 96 97 98 99)" "$(offers korina export --cells 9)"
 expect "a free value offers nothing" "" "$(offers korina export --title '')"
 expect "nothing after the window's picture" "" "$(offers korina a.jpg '')"
+# After "--" only pictures, also those whose names begin with "-".
+touch -- -odd.jpg -notes.txt
+expect "after -- the export takes pictures, not options" "-odd.jpg" "$(offers korina export -n 64 -- -)"
+expect "after -- the window takes a picture, not options" "-odd.jpg" "$(offers korina -- -)"
+expect "after -- an option's name is a picture" "$(printf '%s\n' -odd.jpg $pictures | sort)" \
+  "$(offers korina export -- a.jpg '')"
 
 if [ "$failures" -ne 0 ]; then
   exit 1

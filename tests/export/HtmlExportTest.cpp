@@ -7,14 +7,19 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <linux/fs.h>
 #include <sched.h>
 #include <string>
+#include <thread>
 #include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -61,7 +66,8 @@ protected:
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
     QStringList Entries() const
     {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     static std::string Contents(const std::string& path)
     {
@@ -291,6 +297,7 @@ TEST_F(HtmlExport, FileThatCannotBeCreatedRaisesAndLeavesNothing)
 {
     Put(Path("plain"), "a regular file");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_EQ(::symlink("loop.htm", Path("loop.htm").c_str()), 0);
     const QStringList before = Entries();
     struct Case {
         const char* name;
@@ -298,6 +305,7 @@ TEST_F(HtmlExport, FileThatCannotBeCreatedRaisesAndLeavesNothing)
         {"missing/page.htm"},  // a folder that does not exist
         {"plain/page.htm"},    // a path through a regular file
         {"folder"},            // an existing folder
+        {"loop.htm"},          // a link to itself: left a link
         {""},
     };
     for (const Case& c : cases) {
@@ -323,12 +331,14 @@ TEST_F(HtmlExport, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary)
     const TTextArtPage large =
         BuildTextArtPage([](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), 7); }, 0,
                          0, 99, G, "", clWhite);
-    for (const TTextArtPage* page : {&small, &large}) {
+    // With O_TMPFILE, and as on a file system without it.
+    for (const auto& [page, named] :
+         {std::pair{&small, false}, {&large, false}, {&small, true}, {&large, true}}) {
         Put(Path("page.htm"), "previous page");
         const std::string name = Path("page.htm");
         try {
             FileSizeLimit limit(64);
-            WritePageFile(name, *page);
+            WritePageFile(name, *page, {{}, named});
             ADD_FAILURE() << "no error";
         } catch (const EWriteError& e) {
             EXPECT_EQ(e.Message(), FormatMessage(Messages::FileWriteError, name));
@@ -594,4 +604,212 @@ TEST_F(HtmlExport, ImmutableFolderTakesTheExistingPageInPlace)
     }
     EXPECT_EQ(QDir(lockedPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"page.htm"});
+}
+
+namespace {
+
+std::string BytesOf(const TTextArtPage& page)
+{
+    std::string bytes = page.Header;
+    for (const std::string& line : page.Lines)
+        bytes += line;
+    return bytes + page.Footer;
+}
+
+std::string ReadAllFrom(int fd)
+{
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, size_t(n));
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(HtmlExport, ANameThatIsNoRegularFileIsWrittenIntoAndALinkLeadsToItsTarget)
+{
+    const TTextArtPage small = SmallPage();
+    const std::string smallBytes = BytesOf(small);
+
+    // A FIFO takes the page as a reader sees it, and stays a FIFO.
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        read = ReadAllFrom(fd);
+        ::close(fd);
+    });
+    WritePageFile(fifo, small);
+    reader.join();
+    EXPECT_EQ(read, smallBytes);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A socket cannot be opened: refused, and left a socket.
+    const std::string socketName = Path("socket");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketName.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_THROW(WritePageFile(socketName, small), EFCreateError);
+    ::close(listening);
+    ASSERT_EQ(::lstat(socketName.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+    // /dev/stdout on a pipe: the page goes down the pipe.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        try {
+            WritePageFile("/dev/stdout", small);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(ReadAllFrom(pipeEnds[0]), smallBytes);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Links, also through a folder and relative to theirs: the link stays a
+    // link, its target is replaced (or made) and nothing else appears.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    Put(Path("target.htm"), "old target");
+    const struct {
+        const char* link;
+        const char* to;
+        const char* target;
+    } links[] = {
+        {"link.htm", "target.htm", "target.htm"},
+        {"sub/up.htm", "../target.htm", "target.htm"},
+        {"chain.htm", "sub/up.htm", "target.htm"},
+        {"dangling.htm", "sub/made.htm", "sub/made.htm"},
+    };
+    for (const auto& l : links) {
+        Put(Path("target.htm"), "old target");
+        ASSERT_EQ(::symlink(l.to, Path(l.link).c_str()), 0) << l.link;
+        const int64_t inode = Inode(Path(l.target));
+        WritePageFile(Path(l.link), small);
+        ASSERT_EQ(::lstat(Path(l.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << l.link;
+        EXPECT_EQ(Contents(Path(l.target)), smallBytes) << l.link;
+        if (inode >= 0)
+            EXPECT_NE(Inode(Path(l.target)), inode) << l.link << ": replaced whole, a new file";
+    }
+    EXPECT_EQ(Entries(),
+              (QStringList{"chain.htm", "dangling.htm", "fifo", "link.htm", "socket", "sub", "target.htm"}));
+    EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"made.htm", "up.htm"}));
+}
+
+TEST_F(HtmlExport, ADeviceIsWrittenIntoAndNeverReplaced)
+{
+    // A private copy of /dev/null's node, which only root may make.
+    const std::string node = Path("null");
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no permission to make a device node here";
+    ASSERT_EQ(::symlink("null", Path("to-null.htm").c_str()), 0);
+    for (const std::string& name : {node, Path("to-null.htm")}) {
+        WritePageFile(name, SmallPage());
+        struct stat st {};
+        ASSERT_EQ(::stat(node.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << name;
+        EXPECT_EQ(st.st_rdev, makedev(1, 3)) << name;
+    }
+    EXPECT_EQ(Entries(), (QStringList{"null", "to-null.htm"}));
+}
+
+TEST_F(HtmlExport, AKilledReplacementLeavesATemporaryThatTheNextWriteRemoves)
+{
+    const TTextArtPage small = SmallPage();
+    const std::string page = Path("page.htm");
+    const std::string temporary = TemporaryNameOf(page);
+    EXPECT_EQ(temporary, Path(".page.htm.korina-part"));
+    // With O_TMPFILE, and as on a file system without it.
+    for (const bool named : {false, true}) {
+        Put(page, "old page");
+        // Killed between the link and the rename, the only moment a name of
+        // ours exists (without O_TMPFILE, the last of it).
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                WritePageFile(page, small, {[] { ::raise(SIGKILL); }, named});
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(Contents(page), "old page") << named;
+        EXPECT_EQ(Entries(), (QStringList{".page.htm.korina-part", "page.htm"})) << named;
+
+        WritePageFile(page, small, {{}, named});
+        EXPECT_EQ(Contents(page), BytesOf(small)) << named;
+        EXPECT_EQ(Entries(), QStringList{"page.htm"}) << named;
+    }
+
+    // A file of that name that is not a killed writer's (here one with a
+    // second link) is left alone, and the page with it.
+    Put(temporary, "someone's");
+    ASSERT_EQ(::link(temporary.c_str(), Path("kept").c_str()), 0);
+    for (const bool named : {false, true}) {
+        try {
+            WritePageFile(page, SmallPage(), {{}, named});
+            ADD_FAILURE() << "no error";
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(e.Message(),
+                      FormatMessage(named ? Messages::FCreateError : Messages::FileWriteError, page));
+        }
+        EXPECT_EQ(Contents(temporary), "someone's");
+        EXPECT_EQ(Contents(page), BytesOf(small));
+    }
+}
+
+TEST_F(HtmlExport, ASecondWriterInPlaceWaitsForTheFirstAndEachPageIsWrittenWhole)
+{
+    const TTextArtPage small = SmallPage();
+    const TTextArtPage large =
+        BuildTextArtPage([](int32_t x, int32_t y) { return TColor::FromRgb(uint8_t(x), uint8_t(y), 7); }, 0,
+                         0, 99, G, "", clWhite);
+    const std::string page = Path("page.htm");
+    Put(page, "old page");
+
+    // The first writer stops after its first write until the second is
+    // found waiting for the lock.
+    std::promise<void> firstWrote;
+    std::promise<void> secondWaits;
+    TInPlaceCalls first = SystemInPlaceCalls();
+    int writes = 0;
+    first.write = [&, write = first.write](int fd, const void* data, size_t size, off_t offset) {
+        const ssize_t n = write(fd, data, size, offset);
+        if (++writes == 1) {
+            firstWrote.set_value();
+            secondWaits.get_future().wait();
+        }
+        return n;
+    };
+    TInPlaceCalls second = SystemInPlaceCalls();
+    second.waiting = [&] { secondWaits.set_value(); };
+
+    std::thread firstWriter([&] { WritePageInPlace(page, large, first); });
+    firstWrote.get_future().wait();
+    std::thread secondWriter([&] { WritePageInPlace(page, small, second); });
+    firstWriter.join();
+    secondWriter.join();
+    EXPECT_EQ(Contents(page), BytesOf(small));
+    EXPECT_EQ(Entries(), QStringList{"page.htm"});
 }

@@ -662,6 +662,23 @@ async function worksOffline(browser, kind, f) {
   await page.close();
 }
 
+// The page links the licences of what it is made of, a file of its folder.
+async function licencesLinked(page) {
+  const link = await page.evaluate(() => {
+    const a = document.getElementById("LicensesLink");
+    return a ? { href: a.getAttribute("href"), resolved: a.href, shown: a.getClientRects().length > 0 } : {};
+  });
+  const file = link.href ? path.join(pageDir, link.href) : "";
+  const text = file && fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
+  check(link.shown && link.resolved === url.pathToFileURL(file).href && text.length > 0,
+    `the page links its licences, ${link.href}, a file of its folder`);
+  const notices = ["MIT License", "based in part on the work of the Independent JPEG Group",
+    "Modified (3-clause) BSD License", "PNG Reference Library License", "Jean-loup Gailly",
+    "Copyright (c) 2010, Google Inc.", "GNU LESSER GENERAL PUBLIC LICENSE", "To relink the engine"];
+  const missing = notices.filter((n) => !text.includes(n));
+  check(missing.length === 0, `LICENSES.txt holds every library's notice (missing: ${missing.join("; ") || "none"})`);
+}
+
 const f = makeFixtures();
 for (const kind of browsers) {
   console.log(`${kind}:`);
@@ -669,6 +686,7 @@ for (const kind of browsers) {
   try {
     await worksOffline(browser, kind, f);
     const page = await openPage(browser);
+    await licencesLinked(page);
     for (const c of cases) await runCase(page, f, c);
     await previewShowsCells(page, cases[cases.length - 1].n);
     await phraseTable(page, f);
