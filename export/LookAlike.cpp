@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "export/ColourScience.h"
 
@@ -146,6 +148,9 @@ std::optional<TRgb> ExactInk(const TRgb& block, const TRgb& background, double c
 // are searched when first needed and then interpolated: the search takes
 // tens of microseconds, too long for each of the ten thousand cells of a
 // preview during a drag, and the nearest ink changes smoothly with the block.
+// One grid serves every thread (a batch's pages share their background and
+// glyph): a node is searched outside the lock, by whichever thread needs it
+// first, and published once; a node is the same whoever searched it.
 class TInkGrid {
 public:
     static constexpr int kStep = 17;
@@ -153,8 +158,6 @@ public:
 
     TInkGrid(const TRgb& background, double c) : background_(background), c_(c)
     {
-        nodes_.resize(size_t(kLevels) * kLevels * kLevels);
-        known_.resize(nodes_.size());
     }
 
     TRgb Ink(TColor block)
@@ -188,13 +191,16 @@ private:
     const std::array<float, 3>& Node(int r, int g, int b)
     {
         const size_t i = (size_t(r) * kLevels + size_t(g)) * kLevels + size_t(b);
-        if (!known_[i]) {
+        if (!known_[i].load(std::memory_order_acquire)) {
             const TRgb block =
                 Linear(TColor::FromRgb(uint8_t(r * kStep), uint8_t(g * kStep), uint8_t(b * kStep)));
             const auto exact = ExactInk(block, background_, c_);
             const TRgb ink = exact ? *exact : TNearestMix(block, background_, c_).Search(InkFormula(block));
-            nodes_[i] = {float(ink[0]), float(ink[1]), float(ink[2])};
-            known_[i] = 1;
+            const std::lock_guard lock(publish_);
+            if (!known_[i].load(std::memory_order_relaxed)) {
+                nodes_[i] = {float(ink[0]), float(ink[1]), float(ink[2])};
+                known_[i].store(1, std::memory_order_release);
+            }
         }
         return nodes_[i];
     }
@@ -207,11 +213,42 @@ private:
         return ink;
     }
 
+    static constexpr size_t kNodes = size_t(kLevels) * kLevels * kLevels;
+
     TRgb background_;
     double c_;
-    std::vector<std::array<float, 3>> nodes_;
-    std::vector<uint8_t> known_;
+    std::array<std::array<float, 3>, kNodes> nodes_{};
+    std::array<std::atomic<uint8_t>, kNodes> known_{};
+    std::mutex publish_;
 };
+
+// The grid of a background and coverage, made once for the process. A few
+// grids are kept: a page has one background and, per character, one
+// coverage. Each thread keeps the grids it used, so that a cell takes no lock.
+TInkGrid& GridFor(uint64_t gridKey, const TRgb& background, double c)
+{
+    constexpr size_t kKept = 16;
+    thread_local std::unordered_map<uint64_t, std::shared_ptr<TInkGrid>> used;
+    if (const auto at = used.find(gridKey); at != used.end())
+        return *at->second;
+    static std::mutex lock;
+    static std::unordered_map<uint64_t, std::shared_ptr<TInkGrid>> grids;
+    std::shared_ptr<TInkGrid> grid;
+    {
+        const std::lock_guard hold(lock);
+        auto at = grids.find(gridKey);
+        if (at == grids.end()) {
+            if (grids.size() >= kKept)
+                grids.clear();
+            at = grids.emplace(gridKey, std::make_shared<TInkGrid>(background, c)).first;
+        }
+        grid = at->second;
+    }
+    if (used.size() >= kKept)
+        used.clear();
+    used.emplace(gridKey, grid);
+    return *grid;
+}
 
 TColor Solve(TColor block, TColor background, double c, uint64_t gridKey)
 {
@@ -219,16 +256,7 @@ TColor Solve(TColor block, TColor background, double c, uint64_t gridKey)
     const TRgb g = Linear(background);
     if (const auto exact = ExactInk(b, g, c))
         return Encode(*exact);
-    // A few grids a thread: a page has one background and, per character,
-    // one coverage.
-    thread_local std::unordered_map<uint64_t, std::unique_ptr<TInkGrid>> grids;
-    auto at = grids.find(gridKey);
-    if (at == grids.end()) {
-        if (grids.size() >= 16)
-            grids.clear();
-        at = grids.emplace(gridKey, std::make_unique<TInkGrid>(g, c)).first;
-    }
-    return Encode(at->second->Ink(block));
+    return Encode(GridFor(gridKey, g, c).Ink(block));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr uint32_t kColorTableSize = kQuadSize * kColorTableEntries;
 
 bool FullColor(j_decompress_ptr cinfo)
 {
-    return cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors;
+    return BmpFullColourSpace(cinfo->out_color_space) && !cinfo->quantize_colors;
 }
 
 uint64_t HeaderSize(j_decompress_ptr cinfo)
@@ -39,27 +39,26 @@ int32_t Write(j_decompress_ptr cinfo, TStream* stream, const void* data, uint32_
     return JpegCallOrJumpBack(cinfo, [=] { return stream->Write(data, int32_t(count)); });
 }
 
-void start_output(j_decompress_ptr, bmp_stream_writer*)
-{
-}
-
 // The library keeps the picture store in blocks of at most this many bytes
 // (its largest single allocation), each holding whole consecutive rows.
 constexpr uint64_t kLibraryChunk = 1000000000;
 
-JSAMPROW NextStoreRow(j_decompress_ptr cinfo, bmp_stream_writer* writer)
+JSAMPROW StoreRow(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION k)
 {
-    JSAMPARRAY rows =
-        (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store, writer->next_row, 1, TRUE);
-    if (writer->next_row == 0) {
+    JSAMPARRAY rows = (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store, k, 1, TRUE);
+    if (k == 0) {
         // Filling the store page by page costs more than decoding the
         // picture: large pages cut its page faults five-hundredfold.
         const uint64_t rowsPerChunk = std::max<uint64_t>(1, kLibraryChunk / writer->file_row_bytes);
         const uint64_t advised = std::min<uint64_t>(cinfo->output_height, rowsPerChunk);
         AdviseLargePages(rows[0], advised * writer->file_row_bytes);
     }
-    writer->next_row++;
     return rows[0];
+}
+
+JSAMPROW NextStoreRow(j_decompress_ptr cinfo, bmp_stream_writer* writer)
+{
+    return StoreRow(cinfo, writer, writer->next_row++);
 }
 
 // The rows of the store that are in the stream already are not read again.
@@ -112,38 +111,23 @@ void RowStored(j_decompress_ptr cinfo, bmp_stream_writer* writer, const JSAMPLE*
         (*writer->row_stored)(cinfo, writer, writer->next_row - 1, row);
 }
 
+// The library decodes each full-colour row straight into its place in the
+// store, already in the file's blue, green, red order: this only pads the row
+// and points the library at the next one.
 void put_rows_24(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
 {
-    JSAMPROW const row = NextStoreRow(cinfo, writer);
-    JSAMPROW out = row;
-    const JSAMPLE* in = writer->row_buffer[0];
-    JDIMENSION x = 0;
-    // Red, green, blue to blue, green, red, four pixels (twelve bytes, three
-    // 32-bit words) at a time; this runs for every pixel of the picture.
-    for (; std::endian::native == std::endian::little && x + 4 <= cinfo->output_width; x += 4) {
-        uint32_t w[3];
-        std::memcpy(w, in, 12);
-        // in:  w0 = R0 G0 B0 R1, w1 = G1 B1 R2 G2, w2 = B2 R3 G3 B3 (first byte lowest)
-        // out: w0 = B0 G0 R0 B1, w1 = G1 R1 B2 G2, w2 = R2 B3 G3 R3
-        const uint32_t o0 =
-            (w[0] >> 16 & 0xFF) | (w[0] & 0xFF00) | (w[0] & 0xFF) << 16 | (w[1] >> 8 & 0xFF) << 24;
-        const uint32_t o1 = (w[1] & 0xFF) | (w[0] >> 24) << 8 | (w[2] & 0xFF) << 16 | (w[1] & 0xFF000000);
-        const uint32_t o2 =
-            (w[1] >> 16 & 0xFF) | (w[2] >> 24) << 8 | (w[2] & 0xFF0000) | (w[2] >> 8 & 0xFF) << 24;
-        const uint32_t o[3] = {o0, o1, o2};
-        std::memcpy(out, o, 12);
-        in += 12;
-        out += 12;
-    }
-    for (; x < cinfo->output_width; ++x) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        in += 3;
-        out += 3;
-    }
-    std::memset(out, 0, size_t(writer->pad_bytes));
+    JSAMPROW const row = writer->row_buffer[0];
+    std::memset(row + writer->row_bytes, 0, size_t(writer->pad_bytes));
+    writer->next_row++;
     RowStored(cinfo, writer, row);
+    if (writer->next_row < cinfo->output_height)
+        writer->row_buffer[0] = StoreRow(cinfo, writer, writer->next_row);
+}
+
+void start_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
+{
+    if (writer->put_rows == put_rows_24)
+        writer->row_buffer[0] = StoreRow(cinfo, writer, 0);
 }
 
 void put_rows_8(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
@@ -246,10 +230,16 @@ bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo)
     writer->start_output = start_output;
     writer->finish_output = finish_output;
 
+    // Full colour is asked of the library in the file's own order, so that
+    // no pass swaps red and blue.
+    if (cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors)
+        cinfo->out_color_space = kBmpFullColourSpace;
     if (cinfo->out_color_space == JCS_GRAYSCALE)
         writer->put_rows = put_rows_8;
-    else if (cinfo->out_color_space == JCS_RGB)
-        writer->put_rows = cinfo->quantize_colors ? put_rows_8 : put_rows_24;
+    else if (cinfo->out_color_space == JCS_RGB && cinfo->quantize_colors)
+        writer->put_rows = put_rows_8;
+    else if (cinfo->out_color_space == kBmpFullColourSpace)
+        writer->put_rows = put_rows_24;
     else
         ERREXIT(cinfo, JERR_BMP_OUTPUT_SPACE);
 
