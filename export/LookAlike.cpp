@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +64,9 @@ public:
             best = lightness;
             bestDifference = d;
         }
+        // Every ink tried is no better than the best since, so the one just
+        // left, which a move's way back often meets, is not tried again.
+        TRgb left = best;
         for (double step = 1.0 / 8; step >= 1.0 / 2048; step /= 2) {
             for (bool moved = true; moved;) {
                 moved = false;
@@ -70,9 +74,10 @@ public:
                     for (const double sign : {-1.0, 1.0}) {
                         TRgb trial = best;
                         trial[k] = std::clamp(trial[k] + sign * step, 0.0, 1.0);
-                        if (trial[k] == best[k])
+                        if (trial[k] == best[k] || trial == left)
                             continue;
                         if (const double d = Difference(trial); d < bestDifference) {
+                            left = best;
                             best = trial;
                             bestDifference = d;
                             moved = true;
@@ -149,8 +154,7 @@ std::optional<TRgb> ExactInk(const TRgb& block, const TRgb& background, double c
 // tens of microseconds, too long for each of the ten thousand cells of a
 // preview during a drag, and the nearest ink changes smoothly with the block.
 // One grid serves every thread (a batch's pages share their background and
-// glyph): a node is searched outside the lock, by whichever thread needs it
-// first, and published once; a node is the same whoever searched it.
+// glyph): each node is searched once, by the first thread that needs it.
 class TInkGrid {
 public:
     static constexpr int kStep = 17;
@@ -191,15 +195,28 @@ private:
     const std::array<float, 3>& Node(int r, int g, int b)
     {
         const size_t i = (size_t(r) * kLevels + size_t(g)) * kLevels + size_t(b);
-        if (!known_[i].load(std::memory_order_acquire)) {
-            const TRgb block =
-                Linear(TColor::FromRgb(uint8_t(r * kStep), uint8_t(g * kStep), uint8_t(b * kStep)));
-            const auto exact = ExactInk(block, background_, c_);
-            const TRgb ink = exact ? *exact : TNearestMix(block, background_, c_).Search(InkFormula(block));
-            const std::lock_guard lock(publish_);
-            if (!known_[i].load(std::memory_order_relaxed)) {
+        std::atomic<uint8_t>& state = state_[i];
+        uint8_t now = state.load(std::memory_order_acquire);
+        if (now != kKnown) {
+            // The first thread to need the node searches it; the others wait
+            // for that search instead of repeating it.
+            if (now == kUnknown && state.compare_exchange_strong(now, kSearching, std::memory_order_acquire)) {
+                const TRgb block =
+                    Linear(TColor::FromRgb(uint8_t(r * kStep), uint8_t(g * kStep), uint8_t(b * kStep)));
+                const auto exact = ExactInk(block, background_, c_);
+                const TRgb ink =
+                    exact ? *exact : TNearestMix(block, background_, c_).Search(InkFormula(block));
                 nodes_[i] = {float(ink[0]), float(ink[1]), float(ink[2])};
-                known_[i].store(1, std::memory_order_release);
+                {
+                    const std::lock_guard hold(searched_);
+                    state.store(kKnown, std::memory_order_release);
+                }
+                found_.notify_all();
+            } else {
+                // Asleep, not spinning: a search takes tens of microseconds,
+                // and a batch's threads often need the same node at once.
+                std::unique_lock hold(searched_);
+                found_.wait(hold, [&] { return state.load(std::memory_order_acquire) == kKnown; });
             }
         }
         return nodes_[i];
@@ -218,8 +235,10 @@ private:
     TRgb background_;
     double c_;
     std::array<std::array<float, 3>, kNodes> nodes_{};
-    std::array<std::atomic<uint8_t>, kNodes> known_{};
-    std::mutex publish_;
+    static constexpr uint8_t kUnknown = 0, kSearching = 1, kKnown = 2;
+    std::array<std::atomic<uint8_t>, kNodes> state_{};
+    std::mutex searched_;
+    std::condition_variable found_;
 };
 
 // The grid of a background and coverage, made once for the process. A few
