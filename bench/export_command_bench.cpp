@@ -16,6 +16,7 @@
 //     64 photographs of 2 megapixels by default: the processor time of one
 //     batch with -j 8 against eight processes with -j 1, an eighth of the
 //     pictures each, run at the same time
+// KORINA=path measures another build of the program.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -64,6 +65,14 @@ std::string LoadAverage()
     std::string oneMinute;
     in >> oneMinute;
     return oneMinute.empty() ? "?" : oneMinute;
+}
+
+// The program measured: this build's, or another build's named by KORINA
+// (to compare two builds with the same benchmark).
+std::string Korina()
+{
+    const char* other = std::getenv("KORINA");
+    return other != nullptr && *other != 0 ? other : KORINA_EXECUTABLE;
 }
 
 struct TTool {
@@ -151,7 +160,7 @@ int Compare(int argc, char** argv)
                 double(jpeg.size()) / 1048576.0, repetitions,
                 GnuTime().empty() ? " (no GNU time: with this program's)" : "");
 
-    const std::string korina = KORINA_EXECUTABLE;
+    const std::string korina = Korina();
     const std::string jp2a = Found({"/usr/bin/jp2a", "/usr/local/bin/jp2a"});
     const std::string img2txt = Found({"/usr/bin/img2txt"});
     const std::string convert = Found({"/usr/bin/convert"});  // ImageMagick's own
@@ -225,7 +234,7 @@ int Batch(int argc, char** argv)
         names.push_back(dir.filePath(QStringLiteral("photo%1.jpg").arg(i)).toStdString());
         WriteFile(names.back(), jpeg);
     }
-    const std::string korina = KORINA_EXECUTABLE;
+    const std::string korina = Korina();
     const auto command = [&](const char* jobs, const char* folder) {
         std::vector<std::string> a = {
             korina,    "export", "-q", "-j", jobs,
@@ -281,7 +290,7 @@ int LookAlike(int argc, char** argv)
         names.push_back(dir.filePath(QStringLiteral("photo%1.jpg").arg(i)).toStdString());
         WriteFile(names.back(), jpeg);
     }
-    const std::string korina = KORINA_EXECUTABLE;
+    const std::string korina = Korina();
     const std::string out = dir.filePath("out").toStdString();
     std::vector<TTool> tools;
     for (const char* background : {"#FFFFFF", "#000000"}) {
@@ -370,7 +379,7 @@ int Threads(int argc, char** argv)
         names.push_back(dir.filePath(QStringLiteral("photo%1.jpg").arg(i)).toStdString());
         WriteFile(names.back(), jpeg);
     }
-    const std::string korina = KORINA_EXECUTABLE;
+    const std::string korina = Korina();
     const auto command = [&](const char* jobs, const std::string& folder, size_t from, size_t to) {
         QDir().mkpath(QString::fromStdString(folder));
         std::vector<std::string> a = {korina, "export", "-q", "-j", jobs, "--whole", "-n", "99", "-o", folder + "/"};
@@ -384,7 +393,7 @@ int Threads(int argc, char** argv)
         processes.push_back(command("1", dir.filePath(QStringLiteral("p%1").arg(i)).toStdString(),
                                     i * names.size() / 8, (i + 1) * names.size() / 8));
     const std::string loadBefore = LoadAverage();
-    std::vector<double> threadCpu, processCpu, threadWall, processWall;
+    std::vector<double> threadCpu, processCpu, threadWall, processWall, serialCpu;
     double wall = 0;
     RunTogetherCpuMs(threads, &wall);  // warms the file cache
     for (int r = 0; r < args.repetitions; ++r) {
@@ -398,6 +407,11 @@ int Threads(int argc, char** argv)
         }
         threadCpu.push_back(t);
         processCpu.push_back(p);
+        // The same eight one after another: no other of them beside each.
+        double serial = 0;
+        for (const auto& one : processes)
+            serial += RunTogetherCpuMs({one}, &wall);
+        serialCpu.push_back(serial);
     }
     std::printf("%d photographs of %d x %d, 99 cells; medians of %d runs; load average before: %s, after: %s\n",
                 pictures, args.width, args.height, args.repetitions, loadBefore.c_str(), LoadAverage().c_str());
@@ -405,11 +419,19 @@ int Threads(int argc, char** argv)
                 Range(threadCpu).c_str(), Median(threadWall));
     std::printf("eight processes, -j 1 each:   processor %7.0f ms (%s), clock %6.0f ms\n", Median(processCpu),
                 Range(processCpu).c_str(), Median(processWall));
-    std::vector<double> ratios;
-    for (size_t i = 0; i < threadCpu.size(); ++i)
-        ratios.push_back(threadCpu[i] / processCpu[i]);
-    std::printf("processor time, threads / processes: %.3f (runs %.3f-%.3f)\n", Median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("the eight one after another:  processor %7.0f ms (%s)\n", Median(serialCpu),
+                Range(serialCpu).c_str());
+    const auto ratio = [](const char* what, const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < a.size(); ++i)
+            ratios.push_back(a[i] / b[i]);
+        std::printf("processor time, %s: %.3f (runs %.3f-%.3f)\n", what, Median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()));
+    };
+    ratio("threads / processes at the same time", threadCpu, processCpu);
+    ratio("threads / processes one after another", threadCpu, serialCpu);
+    ratio("processes at the same time / one after another", processCpu, serialCpu);
     return 0;
 }
 
