@@ -295,13 +295,14 @@ int LookAlike(int argc, char** argv)
     std::vector<TTool> tools;
     for (const char* background : {"#FFFFFF", "#000000"}) {
         const std::string b = background;
-        tools.push_back({"plain on " + b, {korina, "export", "-q", "-j", "1", "--whole", "-n", "99",
-                                           "--background", b, "-o", out + ".html", names[0]}});
+        tools.push_back({"plain on " + b,
+                         {korina, "export", "-q", "-j", "1", "--whole", "-n", "99", "--background", b, "-o",
+                          out + ".html", names[0]}});
         tools.push_back({"見た目の色 on " + b,
                          {korina, "export", "-q", "-j", "1", "--whole", "-n", "99", "--background", b,
                           "--look-alike", "-o", out + ".html", names[0]}});
-        std::vector<std::string> batch = {korina, "export",       "-q", "-j", "8",  "--whole", "-n", "99",
-                                          "--background", b, "-o", out + "/"};
+        std::vector<std::string> batch = {korina, "export", "-q",           "-j", "8",  "--whole",
+                                          "-n",   "99",     "--background", b,    "-o", out + "/"};
         batch.insert(batch.end(), names.begin(), names.end());
         tools.push_back({"8 pictures, -j 8, plain on " + b, batch});
         batch.insert(batch.begin() + 2, "--look-alike");
@@ -382,7 +383,8 @@ int Threads(int argc, char** argv)
     const std::string korina = Korina();
     const auto command = [&](const char* jobs, const std::string& folder, size_t from, size_t to) {
         QDir().mkpath(QString::fromStdString(folder));
-        std::vector<std::string> a = {korina, "export", "-q", "-j", jobs, "--whole", "-n", "99", "-o", folder + "/"};
+        std::vector<std::string> a = {korina,    "export", "-q", "-j", jobs,
+                                      "--whole", "-n",     "99", "-o", folder + "/"};
         a.insert(a.end(), names.begin() + long(from), names.begin() + long(to));
         return a;
     };
@@ -413,8 +415,9 @@ int Threads(int argc, char** argv)
             serial += RunTogetherCpuMs({one}, &wall);
         serialCpu.push_back(serial);
     }
-    std::printf("%d photographs of %d x %d, 99 cells; medians of %d runs; load average before: %s, after: %s\n",
-                pictures, args.width, args.height, args.repetitions, loadBefore.c_str(), LoadAverage().c_str());
+    std::printf(
+        "%d photographs of %d x %d, 99 cells; medians of %d runs; load average before: %s, after: %s\n",
+        pictures, args.width, args.height, args.repetitions, loadBefore.c_str(), LoadAverage().c_str());
     std::printf("one process, -j 8:            processor %7.0f ms (%s), clock %6.0f ms\n", Median(threadCpu),
                 Range(threadCpu).c_str(), Median(threadWall));
     std::printf("eight processes, -j 1 each:   processor %7.0f ms (%s), clock %6.0f ms\n", Median(processCpu),

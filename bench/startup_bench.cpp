@@ -69,7 +69,8 @@ int RunChild(const std::string& mode, int argc, char** argv)
     if (mode == "label") {
         // The family the window picks, picked the same way.
         QString family = QStringLiteral("ＭＳ Ｐゴシック");
-        for (const QString& candidate : {family, QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")})
+        for (const QString& candidate :
+             {family, QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")})
             if (QFontDatabase::hasFamily(candidate)) {
                 family = candidate;
                 break;

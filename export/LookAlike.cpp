@@ -160,9 +160,7 @@ public:
     static constexpr int kStep = 17;
     static constexpr int kLevels = 255 / kStep + 1;
 
-    TInkGrid(const TRgb& background, double c) : background_(background), c_(c)
-    {
-    }
+    TInkGrid(const TRgb& background, double c) : background_(background), c_(c) {}
 
     TRgb Ink(TColor block)
     {
@@ -200,7 +198,8 @@ private:
         if (now != kKnown) {
             // The first thread to need the node searches it; the others wait
             // for that search instead of repeating it.
-            if (now == kUnknown && state.compare_exchange_strong(now, kSearching, std::memory_order_acquire)) {
+            if (now == kUnknown &&
+                state.compare_exchange_strong(now, kSearching, std::memory_order_acquire)) {
                 const TRgb block =
                     Linear(TColor::FromRgb(uint8_t(r * kStep), uint8_t(g * kStep), uint8_t(b * kStep)));
                 const auto exact = ExactInk(block, background_, c_);

@@ -59,8 +59,9 @@ struct bmp_stream_writer {
 
 // Creates the writer after jpeg_read_header and after every output parameter
 // and the progress record are set, before jpeg_start_decompress. Computes the
-// output dimensions; turns a full-colour RGB output into kBmpFullColourSpace. With a progress record (a TProgressRecord) it counts one
-// extra pass.
+// output dimensions and turns a full-colour RGB output into
+// kBmpFullColourSpace. With a progress record (a TProgressRecord) it counts
+// one extra pass.
 // Call it and the writer's operations under JpegGuard: the object's
 // client_data must be a TJpegCallState.
 bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo);
