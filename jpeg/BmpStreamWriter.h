@@ -29,13 +29,13 @@ constexpr bool BmpFullColourSpace(J_COLOR_SPACE space)
 // The writer record. It lives in the decompression object's image pool and
 // goes with it.
 struct bmp_stream_writer {
-    // Called once after jpeg_start_decompress: points row_buffer at the
-    // store's first row for full colour.
+    // Called once after jpeg_start_decompress, with output_stream set:
+    // points row_buffer at the first row's place for full colour.
     void (*start_output)(j_decompress_ptr cinfo, bmp_stream_writer* writer);
     // Stores the row in row_buffer; call after each jpeg_read_scanlines
     // into row_buffer. rows_supplied is not used: every call stores one row.
-    // For full colour row_buffer is the store's next row itself, moved on
-    // by each call.
+    // For full colour row_buffer is the next row's place itself (in the
+    // stream's file image or in the store), moved on by each call.
     void (*put_rows)(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION rows_supplied);
     // Writes the whole file image to output_stream from its current position.
     void (*finish_output)(j_decompress_ptr cinfo, bmp_stream_writer* writer);
@@ -48,6 +48,11 @@ struct bmp_stream_writer {
     int32_t pad_bytes;             // file_row_bytes - row_bytes
     JDIMENSION next_row;           // the image_store row the next put_rows fills
     TStream* output_stream;        // set by the caller; not owned
+
+    // The rows of the file image in a memory stream, bottom row first, where
+    // full colour is decoded straight into place (set by start_output); none
+    // when the rows go through image_store.
+    JSAMPLE* file_rows;
 
     // Told of each row as put_rows stores it, top row first: its number and
     // its bytes in the store, in the file's row format. None by default. The
