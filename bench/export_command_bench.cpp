@@ -8,7 +8,18 @@
 //     img2txt -W 99 -f html and convert -scale 99x99, where installed
 //   export_command_bench batch [pictures [width height [repetitions]]]
 //     64 photographs of 12 megapixels by default: -j 1 against -j 2
+//   export_command_bench look-alike [width height [repetitions]]
+//     one photograph of a megapixel by default: --look-alike against the
+//     plain page, on white and on black, one picture and a batch of eight
+//     with -j 8 (one ink grid for the batch)
+//   export_command_bench threads [pictures [width height [repetitions]]]
+//     64 photographs of 2 megapixels by default: the processor time of one
+//     batch with -j 8 against eight processes with -j 1, an eighth of the
+//     pictures each, run at the same time
+// KORINA=path measures another build of the program.
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -23,6 +34,8 @@
 
 #include "JpegFixtures.h"
 #include "Measure.h"
+
+extern char** environ;
 
 using namespace JpegFixtures;
 using namespace measure;
@@ -52,6 +65,14 @@ std::string LoadAverage()
     std::string oneMinute;
     in >> oneMinute;
     return oneMinute.empty() ? "?" : oneMinute;
+}
+
+// The program measured: this build's, or another build's named by KORINA
+// (to compare two builds with the same benchmark).
+std::string Korina()
+{
+    const char* other = std::getenv("KORINA");
+    return other != nullptr && *other != 0 ? other : KORINA_EXECUTABLE;
 }
 
 struct TTool {
@@ -139,7 +160,7 @@ int Compare(int argc, char** argv)
                 double(jpeg.size()) / 1048576.0, repetitions,
                 GnuTime().empty() ? " (no GNU time: with this program's)" : "");
 
-    const std::string korina = KORINA_EXECUTABLE;
+    const std::string korina = Korina();
     const std::string jp2a = Found({"/usr/bin/jp2a", "/usr/local/bin/jp2a"});
     const std::string img2txt = Found({"/usr/bin/img2txt"});
     const std::string convert = Found({"/usr/bin/convert"});  // ImageMagick's own
@@ -213,7 +234,7 @@ int Batch(int argc, char** argv)
         names.push_back(dir.filePath(QStringLiteral("photo%1.jpg").arg(i)).toStdString());
         WriteFile(names.back(), jpeg);
     }
-    const std::string korina = KORINA_EXECUTABLE;
+    const std::string korina = Korina();
     const auto command = [&](const char* jobs, const char* folder) {
         std::vector<std::string> a = {
             korina,    "export", "-q", "-j", jobs,
@@ -252,6 +273,171 @@ int Batch(int argc, char** argv)
     return 0;
 }
 
+// The same page plain and with 見た目の色, in fresh processes taken in turns.
+int LookAlike(int argc, char** argv)
+{
+    TPictureArgs args{1224, 816, 15};  // a megapixel
+    if (argc >= 3) {
+        args.width = std::atoi(argv[1]);
+        args.height = std::atoi(argv[2]);
+    }
+    if (argc >= 4)
+        args.repetitions = std::max(1, std::atoi(argv[3]));
+    QTemporaryDir dir;
+    const TBytes jpeg = Photograph(args.width, args.height);
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back(dir.filePath(QStringLiteral("photo%1.jpg").arg(i)).toStdString());
+        WriteFile(names.back(), jpeg);
+    }
+    const std::string korina = Korina();
+    const std::string out = dir.filePath("out").toStdString();
+    std::vector<TTool> tools;
+    for (const char* background : {"#FFFFFF", "#000000"}) {
+        const std::string b = background;
+        tools.push_back({"plain on " + b,
+                         {korina, "export", "-q", "-j", "1", "--whole", "-n", "99", "--background", b, "-o",
+                          out + ".html", names[0]}});
+        tools.push_back({"見た目の色 on " + b,
+                         {korina, "export", "-q", "-j", "1", "--whole", "-n", "99", "--background", b,
+                          "--look-alike", "-o", out + ".html", names[0]}});
+        std::vector<std::string> batch = {korina, "export", "-q",           "-j", "8",  "--whole",
+                                          "-n",   "99",     "--background", b,    "-o", out + "/"};
+        batch.insert(batch.end(), names.begin(), names.end());
+        tools.push_back({"8 pictures, -j 8, plain on " + b, batch});
+        batch.insert(batch.begin() + 2, "--look-alike");
+        tools.push_back({"8 pictures, -j 8, 見た目の色 on " + b, batch});
+    }
+    QDir().mkpath(QString::fromStdString(out));
+    const std::string peak = dir.filePath("peak").toStdString();
+    const std::string loadBefore = LoadAverage();
+    for (TTool& tool : tools)
+        RunOnce(tool, peak);
+    for (TTool& tool : tools) {
+        tool.ms.clear();
+        tool.cpuMs.clear();
+    }
+    for (int r = 0; r < args.repetitions; ++r)
+        for (TTool& tool : tools)
+            RunOnce(tool, peak);
+    std::printf("%d x %d photograph, 99 cells, ●; medians of %d runs; load average before: %s, after: %s\n",
+                args.width, args.height, args.repetitions, loadBefore.c_str(), LoadAverage().c_str());
+    for (size_t i = 0; i < tools.size(); i += 2) {
+        Print(tools[i], nullptr);
+        Print(tools[i + 1], &tools[i]);
+    }
+    std::printf("見た目の色 / plain, one picture (target at most 1.1): %.2f on white, %.2f on black\n",
+                Median(tools[1].ms) / Median(tools[0].ms), Median(tools[5].ms) / Median(tools[4].ms));
+    return 0;
+}
+
+// Runs the commands at the same time; the sum of their processor times, or
+// -1 when one fails.
+double RunTogetherCpuMs(const std::vector<std::vector<std::string>>& commands, double* wallMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<pid_t> children;
+    for (const auto& command : commands) {
+        std::vector<char*> argv;
+        for (const std::string& a : command)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return -1;
+        children.push_back(pid);
+    }
+    double cpuMs = 0;
+    bool failed = false;
+    for (const pid_t pid : children) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            failed = true;
+        cpuMs += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    }
+    *wallMs = Ms(start, std::chrono::steady_clock::now());
+    return failed ? -1 : cpuMs;
+}
+
+// A batch's threads against separate processes doing the same work at the
+// same time: what the threads' sharing of one process costs.
+int Threads(int argc, char** argv)
+{
+    const int pictures = argc >= 2 ? std::max(8, std::atoi(argv[1]) / 8 * 8) : 64;
+    TPictureArgs args{1728, 1152, 5};  // 2 megapixels
+    if (argc >= 4) {
+        args.width = std::atoi(argv[2]);
+        args.height = std::atoi(argv[3]);
+    }
+    if (argc >= 5)
+        args.repetitions = std::max(1, std::atoi(argv[4]));
+    QTemporaryDir dir;
+    const TBytes jpeg = Photograph(args.width, args.height);
+    std::vector<std::string> names;
+    for (int i = 0; i < pictures; ++i) {
+        names.push_back(dir.filePath(QStringLiteral("photo%1.jpg").arg(i)).toStdString());
+        WriteFile(names.back(), jpeg);
+    }
+    const std::string korina = Korina();
+    const auto command = [&](const char* jobs, const std::string& folder, size_t from, size_t to) {
+        QDir().mkpath(QString::fromStdString(folder));
+        std::vector<std::string> a = {korina,    "export", "-q", "-j", jobs,
+                                      "--whole", "-n",     "99", "-o", folder + "/"};
+        a.insert(a.end(), names.begin() + long(from), names.begin() + long(to));
+        return a;
+    };
+    const std::vector<std::vector<std::string>> threads = {
+        command("8", dir.filePath("threads").toStdString(), 0, names.size())};
+    std::vector<std::vector<std::string>> processes;
+    for (size_t i = 0; i < 8; ++i)
+        processes.push_back(command("1", dir.filePath(QStringLiteral("p%1").arg(i)).toStdString(),
+                                    i * names.size() / 8, (i + 1) * names.size() / 8));
+    const std::string loadBefore = LoadAverage();
+    std::vector<double> threadCpu, processCpu, threadWall, processWall, serialCpu;
+    double wall = 0;
+    RunTogetherCpuMs(threads, &wall);  // warms the file cache
+    for (int r = 0; r < args.repetitions; ++r) {
+        const double t = RunTogetherCpuMs(threads, &wall);
+        threadWall.push_back(wall);
+        const double p = RunTogetherCpuMs(processes, &wall);
+        processWall.push_back(wall);
+        if (t < 0 || p < 0) {
+            std::fprintf(stderr, "a run failed\n");
+            return 1;
+        }
+        threadCpu.push_back(t);
+        processCpu.push_back(p);
+        // The same eight one after another: no other of them beside each.
+        double serial = 0;
+        for (const auto& one : processes)
+            serial += RunTogetherCpuMs({one}, &wall);
+        serialCpu.push_back(serial);
+    }
+    std::printf(
+        "%d photographs of %d x %d, 99 cells; medians of %d runs; load average before: %s, after: %s\n",
+        pictures, args.width, args.height, args.repetitions, loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("one process, -j 8:            processor %7.0f ms (%s), clock %6.0f ms\n", Median(threadCpu),
+                Range(threadCpu).c_str(), Median(threadWall));
+    std::printf("eight processes, -j 1 each:   processor %7.0f ms (%s), clock %6.0f ms\n", Median(processCpu),
+                Range(processCpu).c_str(), Median(processWall));
+    std::printf("the eight one after another:  processor %7.0f ms (%s)\n", Median(serialCpu),
+                Range(serialCpu).c_str());
+    const auto ratio = [](const char* what, const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < a.size(); ++i)
+            ratios.push_back(a[i] / b[i]);
+        std::printf("processor time, %s: %.3f (runs %.3f-%.3f)\n", what, Median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()));
+    };
+    ratio("threads / processes at the same time", threadCpu, processCpu);
+    ratio("threads / processes one after another", threadCpu, serialCpu);
+    ratio("processes at the same time / one after another", processCpu, serialCpu);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -262,6 +448,10 @@ int main(int argc, char** argv)
         return Batch(argc - 1, argv + 1);
     if (mode == "compare")
         return Compare(argc - 1, argv + 1);
-    std::fprintf(stderr, "usage: export_command_bench compare|batch [...]\n");
+    if (mode == "look-alike")
+        return LookAlike(argc - 1, argv + 1);
+    if (mode == "threads")
+        return Threads(argc - 1, argv + 1);
+    std::fprintf(stderr, "usage: export_command_bench compare|batch|look-alike|threads [...]\n");
     return 2;
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "BenchRatio.h"
@@ -179,11 +180,13 @@ const QImage& Photograph()
     return image;
 }
 
-TPagePreview BuildDragged(int step, bool lookAlike)
+TPagePreview BuildDragged(int step, bool lookAlike, std::optional<TColor> background = std::nullopt)
 {
     const QImage& image = Photograph();
     const TStridedRows strided{image.constScanLine(0), image.bytesPerLine()};
     TExportInputs inputs = Inputs();
+    if (background)
+        inputs.background = *background;
     inputs.x0 = step % 200;
     inputs.y0 = (step / 200) % 200;
     inputs.lookAlike = lookAlike;
@@ -205,12 +208,15 @@ void BM_PreviewDragLookAlike(benchmark::State& state)
         benchmark::DoNotOptimize(BuildDragged(step++, true));
 }
 
-// The first look-alike preview on a thread: every ink of the grid it
-// needs is searched.
+// The first look-alike preview of a background: every ink of the grid it
+// needs is searched. The process keeps a background's grid for every thread,
+// so each round has a background of its own (white, less a step of blue).
 void BM_PreviewLookAlikeFirst(benchmark::State& state)
 {
+    uint32_t round = 0;
     for (auto _ : state) {
-        std::thread first([] { benchmark::DoNotOptimize(BuildDragged(0, true)); });
+        const TColor background = TColor::FromRgb(255, 255, uint8_t(255 - round++ % 200));
+        std::thread first([background] { benchmark::DoNotOptimize(BuildDragged(0, true, background)); });
         first.join();
     }
 }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "export/ColourScience.h"
 
@@ -61,6 +64,9 @@ public:
             best = lightness;
             bestDifference = d;
         }
+        // Every ink tried is no better than the best since, so the one just
+        // left, which a move's way back often meets, is not tried again.
+        TRgb left = best;
         for (double step = 1.0 / 8; step >= 1.0 / 2048; step /= 2) {
             for (bool moved = true; moved;) {
                 moved = false;
@@ -68,9 +74,10 @@ public:
                     for (const double sign : {-1.0, 1.0}) {
                         TRgb trial = best;
                         trial[k] = std::clamp(trial[k] + sign * step, 0.0, 1.0);
-                        if (trial[k] == best[k])
+                        if (trial[k] == best[k] || trial == left)
                             continue;
                         if (const double d = Difference(trial); d < bestDifference) {
+                            left = best;
                             best = trial;
                             bestDifference = d;
                             moved = true;
@@ -146,16 +153,14 @@ std::optional<TRgb> ExactInk(const TRgb& block, const TRgb& background, double c
 // are searched when first needed and then interpolated: the search takes
 // tens of microseconds, too long for each of the ten thousand cells of a
 // preview during a drag, and the nearest ink changes smoothly with the block.
+// One grid serves every thread (a batch's pages share their background and
+// glyph): each node is searched once, by the first thread that needs it.
 class TInkGrid {
 public:
     static constexpr int kStep = 17;
     static constexpr int kLevels = 255 / kStep + 1;
 
-    TInkGrid(const TRgb& background, double c) : background_(background), c_(c)
-    {
-        nodes_.resize(size_t(kLevels) * kLevels * kLevels);
-        known_.resize(nodes_.size());
-    }
+    TInkGrid(const TRgb& background, double c) : background_(background), c_(c) {}
 
     TRgb Ink(TColor block)
     {
@@ -188,13 +193,30 @@ private:
     const std::array<float, 3>& Node(int r, int g, int b)
     {
         const size_t i = (size_t(r) * kLevels + size_t(g)) * kLevels + size_t(b);
-        if (!known_[i]) {
-            const TRgb block =
-                Linear(TColor::FromRgb(uint8_t(r * kStep), uint8_t(g * kStep), uint8_t(b * kStep)));
-            const auto exact = ExactInk(block, background_, c_);
-            const TRgb ink = exact ? *exact : TNearestMix(block, background_, c_).Search(InkFormula(block));
-            nodes_[i] = {float(ink[0]), float(ink[1]), float(ink[2])};
-            known_[i] = 1;
+        std::atomic<uint8_t>& state = state_[i];
+        uint8_t now = state.load(std::memory_order_acquire);
+        if (now != kKnown) {
+            // The first thread to need the node searches it; the others wait
+            // for that search instead of repeating it.
+            if (now == kUnknown &&
+                state.compare_exchange_strong(now, kSearching, std::memory_order_acquire)) {
+                const TRgb block =
+                    Linear(TColor::FromRgb(uint8_t(r * kStep), uint8_t(g * kStep), uint8_t(b * kStep)));
+                const auto exact = ExactInk(block, background_, c_);
+                const TRgb ink =
+                    exact ? *exact : TNearestMix(block, background_, c_).Search(InkFormula(block));
+                nodes_[i] = {float(ink[0]), float(ink[1]), float(ink[2])};
+                {
+                    const std::lock_guard hold(searched_);
+                    state.store(kKnown, std::memory_order_release);
+                }
+                found_.notify_all();
+            } else {
+                // Asleep, not spinning: a search takes tens of microseconds,
+                // and a batch's threads often need the same node at once.
+                std::unique_lock hold(searched_);
+                found_.wait(hold, [&] { return state.load(std::memory_order_acquire) == kKnown; });
+            }
         }
         return nodes_[i];
     }
@@ -207,11 +229,44 @@ private:
         return ink;
     }
 
+    static constexpr size_t kNodes = size_t(kLevels) * kLevels * kLevels;
+
     TRgb background_;
     double c_;
-    std::vector<std::array<float, 3>> nodes_;
-    std::vector<uint8_t> known_;
+    std::array<std::array<float, 3>, kNodes> nodes_{};
+    static constexpr uint8_t kUnknown = 0, kSearching = 1, kKnown = 2;
+    std::array<std::atomic<uint8_t>, kNodes> state_{};
+    std::mutex searched_;
+    std::condition_variable found_;
 };
+
+// The grid of a background and coverage, made once for the process. A few
+// grids are kept: a page has one background and, per character, one
+// coverage. Each thread keeps the grids it used, so that a cell takes no lock.
+TInkGrid& GridFor(uint64_t gridKey, const TRgb& background, double c)
+{
+    constexpr size_t kKept = 16;
+    thread_local std::unordered_map<uint64_t, std::shared_ptr<TInkGrid>> used;
+    if (const auto at = used.find(gridKey); at != used.end())
+        return *at->second;
+    static std::mutex lock;
+    static std::unordered_map<uint64_t, std::shared_ptr<TInkGrid>> grids;
+    std::shared_ptr<TInkGrid> grid;
+    {
+        const std::lock_guard hold(lock);
+        auto at = grids.find(gridKey);
+        if (at == grids.end()) {
+            if (grids.size() >= kKept)
+                grids.clear();
+            at = grids.emplace(gridKey, std::make_shared<TInkGrid>(background, c)).first;
+        }
+        grid = at->second;
+    }
+    if (used.size() >= kKept)
+        used.clear();
+    used.emplace(gridKey, grid);
+    return *grid;
+}
 
 TColor Solve(TColor block, TColor background, double c, uint64_t gridKey)
 {
@@ -219,16 +274,7 @@ TColor Solve(TColor block, TColor background, double c, uint64_t gridKey)
     const TRgb g = Linear(background);
     if (const auto exact = ExactInk(b, g, c))
         return Encode(*exact);
-    // A few grids a thread: a page has one background and, per character,
-    // one coverage.
-    thread_local std::unordered_map<uint64_t, std::unique_ptr<TInkGrid>> grids;
-    auto at = grids.find(gridKey);
-    if (at == grids.end()) {
-        if (grids.size() >= 16)
-            grids.clear();
-        at = grids.emplace(gridKey, std::make_unique<TInkGrid>(g, c)).first;
-    }
-    return Encode(at->second->Ink(block));
+    return Encode(GridFor(gridKey, g, c).Ink(block));
 }
 
 }  // namespace

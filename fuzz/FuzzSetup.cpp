@@ -1,6 +1,10 @@
 #include "FuzzSetup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,4 +35,34 @@ int64_t TPiecewiseStream::Seek(int64_t offset, TSeekOrigin origin)
                                                             : size_;
     pos_ = std::max<int64_t>(0, base + offset);
     return pos_;
+}
+
+TFuzzFile::TFuzzFile()
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/korina-fuzz-XXXXXX";
+    fd_ = mkstemp(name.data());
+    if (fd_ < 0 || unlink(name.c_str()) != 0)
+        std::abort();
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+}
+
+TFuzzFile::~TFuzzFile()
+{
+    close(fd_);
+}
+
+void TFuzzFile::Hold(const uint8_t* data, size_t size)
+{
+    if (ftruncate(fd_, 0) != 0)
+        std::abort();
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = pwrite(fd_, data + done, size - done, off_t(done));
+        if (n <= 0)
+            std::abort();
+        done += size_t(n);
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(++inputs_), 0}};
+    if (futimens(fd_, times) != 0)
+        std::abort();
 }

@@ -1,9 +1,10 @@
-// What both fuzz targets share: a fixed, small memory budget and quiet
-// reports.
+// What the fuzz targets share: a fixed, small memory budget, quiet reports,
+// a piecewise stream and a file for the input that leaves nothing behind.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/Streams.h"
 
@@ -28,4 +29,27 @@ private:
     const uint8_t* data_;
     int64_t size_;
     int64_t pos_ = 0;
+};
+
+// A file holding each input in turn, for readers that open a path. It is
+// made in the temporary folder (TMPDIR) and taken out of it at once, so it
+// leaves nothing there however the process ends (a crash, a kill, libFuzzer's
+// workers); Path() names it while the process lives.
+class TFuzzFile {
+public:
+    TFuzzFile();  // aborts when no file can be made
+    ~TFuzzFile();
+    TFuzzFile(const TFuzzFile&) = delete;
+    TFuzzFile& operator=(const TFuzzFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // The file's bytes become these, with a modification time of their own
+    // (a reader that keeps a file's contents by its size and time, as
+    // QSettings does, reads every input anew).
+    void Hold(const uint8_t* data, size_t size);
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    int64_t inputs_ = 0;
 };

@@ -8,12 +8,9 @@
 // has a message about (the command line would then write a page where the
 // window shows an error); or the reader gives up on a file the decoder
 // takes without a word.
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,7 +23,7 @@
 
 namespace {
 
-std::string g_file;
+TFuzzFile* g_file = nullptr;
 
 uint64_t RowHash(const uint8_t* p, size_t n)
 {
@@ -42,7 +39,7 @@ bool ReadRows(int32_t first, int32_t end, bool toEnd, std::vector<uint64_t>& has
               int32_t to = -1, bool crop = false)
 {
     try {
-        TJpegRowReader reader(g_file, TJpegOutputSettings{.dither = dithNone});
+        TJpegRowReader reader(g_file->Path(), TJpegOutputSettings{.dither = dithNone});
         if (end < 0)
             end = reader.Height();
         if (to < 0)
@@ -69,22 +66,14 @@ bool ReadRows(int32_t first, int32_t end, bool toEnd, std::vector<uint64_t>& has
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSetup();
-    char name[] = "/tmp/fuzz_jpeg_rows_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    g_file = name;
+    static TFuzzFile file;
+    g_file = &file;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        FILE* f = std::fopen(g_file.c_str(), "wb");
-        if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-            std::abort();
-    }
+    g_file->Hold(data, size);
 
     // The decoder, as the window sets it up.
     TIJGJpeg jpeg;
@@ -119,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The same pixels when only the middle third of the columns is asked for.
     int32_t width = 0;
     try {
-        width = TJpegRowReader(g_file, TJpegOutputSettings{.dither = dithNone}).Width();
+        width = TJpegRowReader(g_file->Path(), TJpegOutputSettings{.dither = dithNone}).Width();
     } catch (...) {
         std::abort();
     }

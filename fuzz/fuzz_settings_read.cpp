@@ -4,10 +4,7 @@
 // view's levels, folders that exist and are absolute.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -48,16 +45,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("korina.conf"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    static TFuzzFile held;
+    held.Hold(data, size);
     // As the program reads it: the size limit, the private copy, the checks.
-    const TWindowSettings settings = LoadWindowSettings(path);
+    const TWindowSettings settings = LoadWindowSettings(QString::fromStdString(held.Path()));
     CheckBounds(settings.windowBounds);
     CheckBounds(settings.previewBounds);
     CheckFolder(settings.loadFolder);

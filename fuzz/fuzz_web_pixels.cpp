@@ -20,12 +20,6 @@
 #include "web/engine/PngPixels.h"
 #include "web/engine/WebpPixels.h"
 
-#if KORINA_FUZZ_WEBP
-constexpr const char* kFormat = "webp";
-#else
-constexpr const char* kFormat = "png";
-#endif
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzSetup();
@@ -75,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TMemoryStream stream;
         stream.WriteBuffer(data, int32_t(size));
         stream.SetPosition(0);
-        desktop = ReadPicture(stream, kFormat);
+        desktop = ReadPicture(stream, "webp");
     } catch (const Exception&) {
         return 0;  // the library read what Qt refuses: no page to compare
     }

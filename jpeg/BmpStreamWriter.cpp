@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include "jpeg/JpegGuard.h"
 #include "jpeg/JpegRecords.h"
@@ -25,7 +26,7 @@ constexpr uint32_t kColorTableSize = kQuadSize * kColorTableEntries;
 
 bool FullColor(j_decompress_ptr cinfo)
 {
-    return cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors;
+    return BmpFullColourSpace(cinfo->out_color_space) && !cinfo->quantize_colors;
 }
 
 uint64_t HeaderSize(j_decompress_ptr cinfo)
@@ -39,27 +40,26 @@ int32_t Write(j_decompress_ptr cinfo, TStream* stream, const void* data, uint32_
     return JpegCallOrJumpBack(cinfo, [=] { return stream->Write(data, int32_t(count)); });
 }
 
-void start_output(j_decompress_ptr, bmp_stream_writer*)
-{
-}
-
 // The library keeps the picture store in blocks of at most this many bytes
 // (its largest single allocation), each holding whole consecutive rows.
 constexpr uint64_t kLibraryChunk = 1000000000;
 
-JSAMPROW NextStoreRow(j_decompress_ptr cinfo, bmp_stream_writer* writer)
+JSAMPROW StoreRow(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION k)
 {
-    JSAMPARRAY rows =
-        (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store, writer->next_row, 1, TRUE);
-    if (writer->next_row == 0) {
+    JSAMPARRAY rows = (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store, k, 1, TRUE);
+    if (k == 0) {
         // Filling the store page by page costs more than decoding the
         // picture: large pages cut its page faults five-hundredfold.
         const uint64_t rowsPerChunk = std::max<uint64_t>(1, kLibraryChunk / writer->file_row_bytes);
         const uint64_t advised = std::min<uint64_t>(cinfo->output_height, rowsPerChunk);
         AdviseLargePages(rows[0], advised * writer->file_row_bytes);
     }
-    writer->next_row++;
     return rows[0];
+}
+
+JSAMPROW NextStoreRow(j_decompress_ptr cinfo, bmp_stream_writer* writer)
+{
+    return StoreRow(cinfo, writer, writer->next_row++);
 }
 
 // The rows of the store that are in the stream already are not read again.
@@ -112,38 +112,80 @@ void RowStored(j_decompress_ptr cinfo, bmp_stream_writer* writer, const JSAMPLE*
         (*writer->row_stored)(cinfo, writer, writer->next_row - 1, row);
 }
 
+// The file's two headers, in the file's bytes.
+void MakeHeaders(j_decompress_ptr cinfo, const bmp_stream_writer* writer, uint8_t* fileHeader,
+                 uint8_t* infoHeader)
+{
+    const bool fullColor = FullColor(cinfo);
+    std::memset(fileHeader, 0, kFileHeaderSize);
+    fileHeader[FileHeader::kType] = kSignature[0];
+    fileHeader[FileHeader::kType + 1] = kSignature[1];
+    Put32(fileHeader + FileHeader::kFileSize, uint32_t(bmp_stream_writer_file_size(cinfo, writer)));
+    Put32(fileHeader + FileHeader::kDataOffset, uint32_t(HeaderSize(cinfo)));
+
+    std::memset(infoHeader, 0, kInfoHeaderSize);
+    Put32(infoHeader + InfoHeader::kSize, kInfoHeaderSize);
+    Put32(infoHeader + InfoHeader::kWidth, cinfo->output_width);
+    Put32(infoHeader + InfoHeader::kHeight, cinfo->output_height);
+    Put16(infoHeader + InfoHeader::kPlanes, 1);
+    Put16(infoHeader + InfoHeader::kBitCount, fullColor ? 24 : 8);
+    if (cinfo->density_unit == 2) {  // dots per centimetre
+        Put32(infoHeader + InfoHeader::kXPelsPerMeter, uint32_t(cinfo->X_density) * 100);
+        Put32(infoHeader + InfoHeader::kYPelsPerMeter, uint32_t(cinfo->Y_density) * 100);
+    }
+    Put32(infoHeader + InfoHeader::kColorsUsed, fullColor ? 0 : kColorTableEntries);
+}
+
+// Reports the file's pass at row k of height, as the library reports its own.
+void ReportFilePass(j_decompress_ptr cinfo, JDIMENSION k, JDIMENSION height)
+{
+    if (TProgressRecord* progress = ProgressRecordOf(cinfo)) {
+        progress->pub.pass_counter = long(k);
+        progress->pub.pass_limit = long(height);
+        (*progress->pub.progress_monitor)(Common(cinfo));
+    }
+}
+
+// Where full-colour row k (top row first) goes: its place in the stream's
+// file image, or the store's row.
+JSAMPROW FullColourRow(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION k)
+{
+    if (writer->file_rows != nullptr)
+        return writer->file_rows + uint64_t(cinfo->output_height - 1 - k) * writer->file_row_bytes;
+    return StoreRow(cinfo, writer, k);
+}
+
+// The library decodes each full-colour row straight into its place, already
+// in the file's blue, green, red order: this only pads the row and points
+// the library at the next one.
 void put_rows_24(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
 {
-    JSAMPROW const row = NextStoreRow(cinfo, writer);
-    JSAMPROW out = row;
-    const JSAMPLE* in = writer->row_buffer[0];
-    JDIMENSION x = 0;
-    // Red, green, blue to blue, green, red, four pixels (twelve bytes, three
-    // 32-bit words) at a time; this runs for every pixel of the picture.
-    for (; std::endian::native == std::endian::little && x + 4 <= cinfo->output_width; x += 4) {
-        uint32_t w[3];
-        std::memcpy(w, in, 12);
-        // in:  w0 = R0 G0 B0 R1, w1 = G1 B1 R2 G2, w2 = B2 R3 G3 B3 (first byte lowest)
-        // out: w0 = B0 G0 R0 B1, w1 = G1 R1 B2 G2, w2 = R2 B3 G3 R3
-        const uint32_t o0 =
-            (w[0] >> 16 & 0xFF) | (w[0] & 0xFF00) | (w[0] & 0xFF) << 16 | (w[1] >> 8 & 0xFF) << 24;
-        const uint32_t o1 = (w[1] & 0xFF) | (w[0] >> 24) << 8 | (w[2] & 0xFF) << 16 | (w[1] & 0xFF000000);
-        const uint32_t o2 =
-            (w[1] >> 16 & 0xFF) | (w[2] >> 24) << 8 | (w[2] & 0xFF0000) | (w[2] >> 8 & 0xFF) << 24;
-        const uint32_t o[3] = {o0, o1, o2};
-        std::memcpy(out, o, 12);
-        in += 12;
-        out += 12;
-    }
-    for (; x < cinfo->output_width; ++x) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        in += 3;
-        out += 3;
-    }
-    std::memset(out, 0, size_t(writer->pad_bytes));
+    JSAMPROW const row = writer->row_buffer[0];
+    std::memset(row + writer->row_bytes, 0, size_t(writer->pad_bytes));
+    writer->next_row++;
     RowStored(cinfo, writer, row);
+    if (writer->next_row < cinfo->output_height)
+        writer->row_buffer[0] = FullColourRow(cinfo, writer, writer->next_row);
+}
+
+void start_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
+{
+    if (writer->put_rows != put_rows_24)
+        return;
+    // Into a plain memory stream the rows go where the file has them,
+    // bottom row first, behind its headers: no store and no copy of the
+    // picture at the end. The stream's content stays as it was until the
+    // file is finished.
+    TStream* const stream = writer->output_stream;
+    if (stream != nullptr && typeid(*stream) == typeid(TMemoryStream)) {
+        auto* memory = static_cast<TMemoryStream*>(stream);
+        const uint64_t fileSize = bmp_stream_writer_file_size(cinfo, writer);
+        uint8_t* file = JpegCallOrJumpBack(cinfo, [=] { return memory->Room(int64_t(fileSize)); });
+        MakeHeaders(cinfo, writer, file, file + kFileHeaderSize);
+        writer->file_rows = file + HeaderSize(cinfo);
+    }
+    if (cinfo->output_height > 0)
+        writer->row_buffer[0] = FullColourRow(cinfo, writer, 0);
 }
 
 void put_rows_8(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION)
@@ -181,9 +223,29 @@ void FillColorTable(j_decompress_ptr cinfo, uint8_t* table)
 void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
 {
     const bool fullColor = FullColor(cinfo);
-    const uint32_t headerSize = uint32_t(HeaderSize(cinfo));
     const uint64_t fileSize = bmp_stream_writer_file_size(cinfo, writer);
     TStream* const stream = writer->output_stream;
+    TProgressRecord* progress = ProgressRecordOf(cinfo);
+    const JDIMENSION height = cinfo->output_height;
+
+    if (writer->file_rows != nullptr) {
+        // The rows are in the stream already: the file becomes its content.
+        // The pass is reported row by row as when they are copied; a decode
+        // stopped early ends where the copy would, at the first missing row,
+        // the headers written.
+        auto* memory = static_cast<TMemoryStream*>(stream);
+        if (writer->next_row < height) {
+            ReportFilePass(cinfo, 0, height);
+            JpegCallOrJumpBack(cinfo, [=] { memory->Commit(kFileHeaderSize + kInfoHeaderSize); });
+            ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+        }
+        for (JDIMENSION k = 0; k < height; ++k)
+            ReportFilePass(cinfo, k, height);
+        JpegCallOrJumpBack(cinfo, [=] { memory->Commit(int64_t(fileSize)); });
+        if (progress != nullptr)
+            progress->extra_passes_done++;
+        return;
+    }
 
     // A memory stream gets its room at once: growing it row by row would copy
     // the picture and hold two buffers at the peak. The stream's own
@@ -191,25 +253,11 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
     if (auto* memory = dynamic_cast<TMemoryStream*>(stream))
         JpegCallOrJumpBack(cinfo, [=] { memory->Reserve(memory->Position() + int64_t(fileSize)); });
 
-    uint8_t fileHeader[kFileHeaderSize] = {};
-    fileHeader[FileHeader::kType] = kSignature[0];
-    fileHeader[FileHeader::kType + 1] = kSignature[1];
-    Put32(fileHeader + FileHeader::kFileSize, uint32_t(fileSize));
-    Put32(fileHeader + FileHeader::kDataOffset, headerSize);
+    uint8_t fileHeader[kFileHeaderSize];
+    uint8_t infoHeader[kInfoHeaderSize];
+    MakeHeaders(cinfo, writer, fileHeader, infoHeader);
     if (Write(cinfo, stream, fileHeader, kFileHeaderSize) != int32_t(kFileHeaderSize))
         ERREXIT(cinfo, JERR_FILE_WRITE);
-
-    uint8_t infoHeader[kInfoHeaderSize] = {};
-    Put32(infoHeader + InfoHeader::kSize, kInfoHeaderSize);
-    Put32(infoHeader + InfoHeader::kWidth, cinfo->output_width);
-    Put32(infoHeader + InfoHeader::kHeight, cinfo->output_height);
-    Put16(infoHeader + InfoHeader::kPlanes, 1);
-    Put16(infoHeader + InfoHeader::kBitCount, fullColor ? 24 : 8);
-    if (cinfo->density_unit == 2) {  // dots per centimetre
-        Put32(infoHeader + InfoHeader::kXPelsPerMeter, uint32_t(cinfo->X_density) * 100);
-        Put32(infoHeader + InfoHeader::kYPelsPerMeter, uint32_t(cinfo->Y_density) * 100);
-    }
-    Put32(infoHeader + InfoHeader::kColorsUsed, fullColor ? 0 : kColorTableEntries);
     if (Write(cinfo, stream, infoHeader, kInfoHeaderSize) != int32_t(kInfoHeaderSize))
         ERREXIT(cinfo, JERR_FILE_WRITE);
 
@@ -219,15 +267,9 @@ void finish_output(j_decompress_ptr cinfo, bmp_stream_writer* writer)
         Write(cinfo, stream, table, kColorTableSize);
     }
 
-    TProgressRecord* progress = ProgressRecordOf(cinfo);
-    const JDIMENSION height = cinfo->output_height;
     TWrittenRows writtenRows(height, writer->file_row_bytes);
     for (JDIMENSION k = 0; k < height; ++k) {
-        if (progress != nullptr) {
-            progress->pub.pass_counter = long(k);
-            progress->pub.pass_limit = long(height);
-            (*progress->pub.progress_monitor)(Common(cinfo));
-        }
+        ReportFilePass(cinfo, k, height);
         JSAMPARRAY rows =
             (*cinfo->mem->access_virt_sarray)(Common(cinfo), writer->image_store, height - 1 - k, 1, FALSE);
         Write(cinfo, stream, rows[0], writer->file_row_bytes);
@@ -246,10 +288,16 @@ bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo)
     writer->start_output = start_output;
     writer->finish_output = finish_output;
 
+    // Full colour is asked of the library in the file's own order, so that
+    // no pass swaps red and blue.
+    if (cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors)
+        cinfo->out_color_space = kBmpFullColourSpace;
     if (cinfo->out_color_space == JCS_GRAYSCALE)
         writer->put_rows = put_rows_8;
-    else if (cinfo->out_color_space == JCS_RGB)
-        writer->put_rows = cinfo->quantize_colors ? put_rows_8 : put_rows_24;
+    else if (cinfo->out_color_space == JCS_RGB && cinfo->quantize_colors)
+        writer->put_rows = put_rows_8;
+    else if (cinfo->out_color_space == kBmpFullColourSpace)
+        writer->put_rows = put_rows_24;
     else
         ERREXIT(cinfo, JERR_BMP_OUTPUT_SPACE);
 

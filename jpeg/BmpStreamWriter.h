@@ -12,13 +12,30 @@
 
 class TStream;
 
+// The library's output order for a full-colour picture written by the writer:
+// the file's own blue, green, red, so that rows are decoded straight into
+// place. The writer sets it; before that a full-colour decode asks for RGB.
+#ifndef JCS_EXTENSIONS
+#error "the writer needs libjpeg-turbo's output orders (JCS_EXT_BGR)"
+#endif
+constexpr J_COLOR_SPACE kBmpFullColourSpace = JCS_EXT_BGR;
+
+// Whether the library's output space is full colour as the writer takes it.
+constexpr bool BmpFullColourSpace(J_COLOR_SPACE space)
+{
+    return space == JCS_RGB || space == kBmpFullColourSpace;
+}
+
 // The writer record. It lives in the decompression object's image pool and
 // goes with it.
 struct bmp_stream_writer {
-    // Called once after jpeg_start_decompress; does nothing.
+    // Called once after jpeg_start_decompress, with output_stream set:
+    // points row_buffer at the first row's place for full colour.
     void (*start_output)(j_decompress_ptr cinfo, bmp_stream_writer* writer);
     // Stores the row in row_buffer; call after each jpeg_read_scanlines
     // into row_buffer. rows_supplied is not used: every call stores one row.
+    // For full colour row_buffer is the next row's place itself (in the
+    // stream's file image or in the store), moved on by each call.
     void (*put_rows)(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION rows_supplied);
     // Writes the whole file image to output_stream from its current position.
     void (*finish_output)(j_decompress_ptr cinfo, bmp_stream_writer* writer);
@@ -32,6 +49,11 @@ struct bmp_stream_writer {
     JDIMENSION next_row;           // the image_store row the next put_rows fills
     TStream* output_stream;        // set by the caller; not owned
 
+    // The rows of the file image in a memory stream, bottom row first, where
+    // full colour is decoded straight into place (set by start_output); none
+    // when the rows go through image_store.
+    JSAMPLE* file_rows;
+
     // Told of each row as put_rows stores it, top row first: its number and
     // its bytes in the store, in the file's row format. None by default. The
     // row stays where it is, unchanged, until finish_output starts or the
@@ -42,8 +64,9 @@ struct bmp_stream_writer {
 
 // Creates the writer after jpeg_read_header and after every output parameter
 // and the progress record are set, before jpeg_start_decompress. Computes the
-// output dimensions. With a progress record (a TProgressRecord) it counts one
-// extra pass.
+// output dimensions and turns a full-colour RGB output into
+// kBmpFullColourSpace. With a progress record (a TProgressRecord) it counts
+// one extra pass.
 // Call it and the writer's operations under JpegGuard: the object's
 // client_data must be a TJpegCallState.
 bmp_stream_writer* jinit_bmp_stream_writer(j_decompress_ptr cinfo);

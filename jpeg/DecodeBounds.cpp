@@ -6,6 +6,8 @@
 
 #include <jpeglib.h>
 
+#include "jpeg/BmpStreamWriter.h"
+
 // The bounds a decode is checked against before it begins, apart from the
 // component: the command line's row reader keeps the same ones without the
 // component's progress bar and application.
@@ -45,7 +47,7 @@ uint64_t JpegDecodeMemoryNeeded(const jpeg_decompress_struct* cinfo, uint64_t fi
                    RoundUp(height, uint64_t(cinfo->max_v_samp_factor));
     // The view takes over a 24-bit BMP's own block; any other picture it
     // keeps as 32-bit pixels beside the BMP.
-    const bool fullColour = cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors;
+    const bool fullColour = BmpFullColourSpace(cinfo->out_color_space) && !cinfo->quantize_colors;
     const uint64_t view = fullColour ? 0 : width * height * 4;
     return std::max(library + bmp, bmp + view);
 }

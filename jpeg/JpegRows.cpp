@@ -32,6 +32,8 @@ struct TJpegRowReader::TRecords : TJpegCallState {
     // The decoder's checks before its decode pass for this file: its errors
     // are then the decoder's answer too.
     bool decoderWouldDecode = true;
+    TJpegRowProgress report;
+    int32_t lastPercent = -1;
 };
 
 namespace {
@@ -106,12 +108,25 @@ void ErrorExit(j_common_ptr cinfo)
     JpegRaise<EJpegRowsUnavailable>(cinfo, text);
 }
 
-// The decoder's bound on the scans, with its message.
+// The decoder's bound on the scans, with its message; and the progress,
+// counted as the decoder counts it.
 void ProgressMonitor(j_common_ptr cinfo)
 {
+    TJpegRowReader::TRecords* const r = RecordsOf(cinfo);
     if (j_decompress_ptr decompressor = Decompressor(cinfo);
-        decompressor && decompressor->input_scan_number > RecordsOf(cinfo)->scansAllowed)
-        ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, RecordsOf(cinfo)->scansAllowed);
+        decompressor && decompressor->input_scan_number > r->scansAllowed)
+        ERREXIT1(cinfo, JERR_TOO_MANY_SCANS, r->scansAllowed);
+    if (!r->report)
+        return;
+    const jpeg_progress_mgr& p = r->progress;
+    const int32_t percent =
+        p.pass_limit > 0 ? int32_t(std::min<int64_t>(int64_t(p.pass_counter) * 100 / p.pass_limit, 100)) : 0;
+    if (percent == r->lastPercent)
+        return;
+    r->lastPercent = percent;
+    const int32_t position = p.completed_passes * 100 + percent;
+    const int32_t total = std::max(1, p.total_passes) * 100;
+    JpegCallOrJumpBack(cinfo, [r, position, total] { r->report(position, total); });
 }
 
 // The coefficients a file of more than one scan keeps until its last scan.
@@ -226,6 +241,11 @@ void TJpegRowReader::Destroy() noexcept
         // Freeing raises nothing the caller could act on.
     }
     records_->created = false;
+}
+
+void TJpegRowReader::SetProgress(TJpegRowProgress progress)
+{
+    records_->report = std::move(progress);
 }
 
 void TJpegRowReader::ThrowIfMessage() const

@@ -40,6 +40,13 @@ public:
 // grey byte when Grey().
 using TJpegRowSink = std::function<void(int32_t y, const uint8_t* pixels, int32_t firstColumn)>;
 
+// Receives the decode's progress, position out of total, as the decoder
+// counts it: a hundred steps per pass of the library, so that a file of
+// several scans reports while its scans are read, before its first row.
+// Called whenever the whole-number percent of a pass changes; what it
+// raises ends the read.
+using TJpegRowProgress = std::function<void(int32_t position, int32_t total)>;
+
 class TJpegRowReader {
 public:
     // Opens the file and reads its header. Raises the stream's errors for a
@@ -63,6 +70,8 @@ public:
     // over without their colour work, so a second reader on the same file
     // can take the lower part of the picture.
     bool Splittable() const { return splittable_; }
+    // Progress of the ReadRows that follows (none by default).
+    void SetProgress(TJpegRowProgress progress);
 
     // Decodes the picture once, handing rows [firstRow, endRow) to sink in
     // order; the rows before firstRow are passed over (their data still

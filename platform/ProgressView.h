@@ -7,10 +7,11 @@
 
 #include "platform/GuiOnly.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
+#include <functional>
 
 class QProgressBar;
 class TProgressBar;
@@ -19,10 +20,15 @@ class TProgressView : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultIntervalMs = 15;
+    // Milliseconds from any fixed start: what tells whether an interval has
+    // passed since the last paint. A test gives one it moves itself.
+    using TClock = std::function<int64_t()>;
 
     // Shows the bar's state at once and follows it from then on. A child of
-    // the widget, so it ends with it; the bar may end first.
-    TProgressView(TProgressBar& bar, QProgressBar& widget, int intervalMs = DefaultIntervalMs);
+    // the widget, so it ends with it; the bar may end first. Without a
+    // clock, the system's steady one.
+    TProgressView(TProgressBar& bar, QProgressBar& widget, int intervalMs = DefaultIntervalMs,
+                  TClock clock = {});
 
 private:
     void BarChanged();
@@ -31,5 +37,6 @@ private:
     QPointer<TProgressBar> bar_;
     QProgressBar& widget_;
     QTimer pending_;  // runs while a change waits to be shown
-    QElapsedTimer sinceShown_;
+    TClock clock_;
+    int64_t shownAt_ = 0;
 };

@@ -116,6 +116,24 @@ void TMemoryStream::Reserve(int64_t capacity)
     capacity_ = capacity;
 }
 
+uint8_t* TMemoryStream::Room(int64_t count)
+{
+    if (count < 0 || position_ > INT64_MAX - count)
+        throw EOutOfMemory();
+    Reserve(position_ + count);
+    return data_.get() + position_;
+}
+
+void TMemoryStream::Commit(int64_t count)
+{
+    if (count <= 0)
+        return;
+    if (position_ > size_)  // a seek past the end leaves a gap of zeros
+        std::memset(data_.get() + size_, 0, size_t(position_ - size_));
+    position_ += count;
+    size_ = std::max(size_, position_);
+}
+
 void TMemoryStream::SetSize(int64_t size)
 {
     if (size < 0)

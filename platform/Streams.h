@@ -72,6 +72,12 @@ public:
     void SetSize(int64_t size);
     // Reserves room so that writes up to this size do not reallocate.
     void Reserve(int64_t capacity);
+    // A write filled in place: Room gives count bytes of room at the
+    // position, for the caller to fill, and Commit makes the count bytes
+    // filled there part of the content, as Write would have. Until Commit the
+    // content is as before; any other call in between may move the room.
+    uint8_t* Room(int64_t count);
+    void Commit(int64_t count);
     void Clear();
     // Hands the block over: the caller gets the bytes where they are, no
     // copy, and the stream is left empty as after Clear. Memory() tells

@@ -2,9 +2,11 @@
 // window, as the window system delivers it, so Qt's pointer grab applies.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QMetaObject>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
@@ -17,6 +19,23 @@
 #include "platform/Dialog.h"
 
 namespace window_test {
+
+// The longest a test waits for an event it expects: a bound on a failure
+// only, which a slow, busy machine stays far inside. A test waits for the
+// event itself, never for a time that must be long enough.
+inline constexpr int WaitMs = 60000;
+
+// Runs the message loop until everything posted before this call has been
+// handled (a load the window queued, say): a marker posted now comes after
+// it. A JPEG decode handles messages as it goes, so one may still be under
+// way then (its decoder's Decoding()).
+inline void Flush()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { reached = true; }, Qt::QueuedConnection);
+    (void)QTest::qWaitFor([&] { return reached; }, WaitMs);
+}
 
 inline QWindow* WindowOf(QWidget* widget)
 {

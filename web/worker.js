@@ -16,9 +16,21 @@ const ready = KorinaEngine({
   engine = m;
 });
 
-// Progress of a decode, reported from inside the engine.
+// Progress of a decode, reported from inside the engine as it goes: the
+// message reaches the page at once, while the engine goes on.
+//
+// The pace is for the page's tests only: milliseconds the decode waits at
+// each step of its progress (a hundred steps a pass), so that a test sees a
+// decode that takes a while on any machine. Only a "pace" request sets it,
+// and the page never sends one; nothing outside the page (a file, the
+// address, another window) reaches the worker.
+let pace = 0;
 self.korinaProgress = (position, total) => {
   self.postMessage({ type: "progress", position, total });
+  if (pace > 0) {
+    const until = performance.now() + pace;
+    while (performance.now() < until);
+  }
 };
 
 function messagesOf(m) {
@@ -158,6 +170,10 @@ self.onmessage = async (event) => {
     else if (request.type === "page") answer = page(engine, request);
     else if (request.type === "whole") answer = wholeFrame(engine, request);
     else if (request.type === "full") answer = await fullPicture(engine);
+    else if (request.type === "pace") {
+      pace = Math.min(Math.max(Number(request.ms) || 0, 0), 100);
+      answer = { ok: true };
+    }
     else answer = { ok: false, messages: ["unknown request " + request.type] };
   } catch (e) {
     // An allocation the browser refused ends up here.

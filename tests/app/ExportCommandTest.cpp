@@ -528,7 +528,8 @@ protected:
     {
         form.Image1->Picture().SetGraphic(nullptr);
         form.OpenPicture(dir.filePath(QString::fromUtf8(picture)).toStdString());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Image1->Picture().Graphic() != nullptr; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Image1->Picture().Graphic() != nullptr; },
+                                    window_test::WaitMs));
         if (whole)
             window_test::Click(form.WholePictureButton, {20, 10});
         const QString path = dir.filePath(QStringLiteral("window.htm"));

@@ -706,7 +706,7 @@ TEST(LoadCloseTest, CloseDuringADecodeWaitsForTheLoadToReturn)
             Click(form.Button1, {40, 16});
             events.push_back("load returned");
         });
-        QTimer::singleShot(10000, &form, [] { QCoreApplication::exit(1); });
+        QTimer::singleShot(window_test::WaitMs, &form, [] { QCoreApplication::exit(1); });
 
         EXPECT_EQ(QApplication::exec(), 0);
 

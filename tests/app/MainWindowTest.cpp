@@ -554,7 +554,7 @@ TEST(MainWindowCloseTest, ExitButtonAndCloseBoxEndTheMessageLoop)
                 window_test::Click(form.Button3, {40, 16});
         });
         // A loop that does not end fails the test instead of hanging it.
-        QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(1); });
+        QTimer::singleShot(window_test::WaitMs, &form, [] { QCoreApplication::exit(1); });
         EXPECT_EQ(QApplication::exec(), 0) << closeBox;
         EXPECT_FALSE(form.isVisible());
     }
@@ -571,7 +571,8 @@ TEST_F(MainWindowTest, ProgressViewCatchesUpWithTheBar)
     form.ProgressBar1->SetMax(200);
     for (int position = 1; position <= 150; ++position)
         form.ProgressBar1->SetPosition(position);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->value() == 150 && view->maximum() == 200; }, 1000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view->value() == 150 && view->maximum() == 200; }, window_test::WaitMs));
     form.ProgressBar1->SetPosition(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->value() == 0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->value() == 0; }, window_test::WaitMs));
 }

@@ -77,7 +77,8 @@ protected:
         const std::string path = dir.filePath(QStringLiteral("logo.png")).toStdString();
         picfix::WriteFile(path, picfix::Encode(Picture(), "png"));
         form.OpenPicture(path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Image1->Picture().Width() == kWidth; }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return form.Image1->Picture().Width() == kWidth; }, window_test::WaitMs));
         ASSERT_TRUE(ui.reports.empty());
     }
 

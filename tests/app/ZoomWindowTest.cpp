@@ -383,7 +383,7 @@ void WaitForSmooth(TImage& view)
 {
     QElapsedTimer timer;
     timer.start();
-    while (view.SmoothPending() && timer.elapsed() < 30000)
+    while (view.SmoothPending() && timer.elapsed() < window_test::WaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(view.SmoothPending());
     QCoreApplication::processEvents();

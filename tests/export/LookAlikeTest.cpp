@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "export/ColourScience.h"
 #include "export/GlyphCoverage.h"
@@ -134,5 +137,36 @@ TEST(LookAlikeTest, ThePageAndThePreviewHoldTheLookAlikeColours)
                           LookAlikeColour(picture(inputs.x0 + j, inputs.y0 + i), kGrey, c))
                     << j << "," << i;
         EXPECT_NE(page.Lines[0].find("#" + ColorText(preview.Cell(0, 0))), std::string::npos);
+    }
+}
+
+// The grid of a background and coverage is the process's: threads that need
+// its inks at the same time, each in its own order, get what one thread gets
+// once the grid is whole; none reads an ink before it is known.
+TEST(LookAlikeTest, ThreadsSharingAGridGetTheColoursOfOneThread)
+{
+    const TColor background = Rgb(0xF0E0D0);  // a grid no other test makes
+    constexpr double c = 0.43;
+    std::vector<TColor> blocks;
+    for (uint32_t i = 0; i < 600; ++i)
+        blocks.push_back(Rgb((i * 2654435761u) & 0xFFFFFF));
+    constexpr size_t kThreads = 8;
+    std::vector<std::vector<TColor>> seen(kThreads, std::vector<TColor>(blocks.size()));
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (size_t k = 0; k < blocks.size(); ++k) {
+                const size_t i = (k + t * blocks.size() / kThreads) % blocks.size();
+                seen[t][i] = LookAlikeColour(blocks[i], background, c);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const TColor once = LookAlikeColour(blocks[i], background, c);
+        for (size_t t = 0; t < kThreads; ++t)
+            ASSERT_EQ(seen[t][i], once) << "thread " << t << ", block " << std::hex << blocks[i].Value();
     }
 }

@@ -277,3 +277,52 @@ TEST_F(JpegRowReaderTest, WhatTheSinkRaisesComesOutAndTheReaderStaysSound)
     // Once per reader.
     EXPECT_THROW(reader.ReadRows(0, 48, true, [](int32_t, const uint8_t*, int32_t) {}), EJpegRowsUnavailable);
 }
+
+// The progress goes as the library goes: a progressive file reports while
+// its scans are read, before its first row (those scans are most of its
+// decode), and every file reports through its rows, up to near the end.
+TEST_F(JpegRowReaderTest, ReportsProgressAsTheLibraryGoes)
+{
+    struct TCase {
+        const char* name;
+        TJpegOptions options;
+        int32_t total;  // a hundred steps per pass of the library
+    };
+    for (const TCase& c : {
+             TCase{"baseline", {.width = 160, .height = 128}, 100},
+             TCase{"progressive", {.width = 160, .height = 128, .progressive = true}, 200},
+         }) {
+        SCOPED_TRACE(c.name);
+        TJpegRowReader reader(Write(MakeJpeg(c.options)), TJpegOutputSettings{});
+        std::vector<int32_t> positions;
+        size_t beforeFirstRow = SIZE_MAX;
+        reader.SetProgress([&](int32_t position, int32_t total) {
+            EXPECT_EQ(total, c.total);
+            positions.push_back(position);
+        });
+        reader.ReadRows(0, INT32_MAX, true, [&](int32_t, const uint8_t*, int32_t) {
+            beforeFirstRow = std::min(beforeFirstRow, positions.size());
+        });
+        ASSERT_FALSE(positions.empty());
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+        EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end())
+            << "a report per step";
+        EXPECT_GE(positions.back(), c.total * 9 / 10);
+        if (c.total > 100) {
+            ASSERT_LT(beforeFirstRow, positions.size());
+            EXPECT_GE(beforeFirstRow, 5u) << "reports while the scans are read";
+            EXPECT_GT(positions[beforeFirstRow - 1], 50);
+        }
+    }
+    // What the report raises ends the read.
+    TJpegRowReader reader(Write(MakeJpeg({.width = 64, .height = 48, .progressive = true})),
+                          TJpegOutputSettings{});
+    struct TStop {};
+    reader.SetProgress([](int32_t position, int32_t) {
+        if (position > 10)
+            throw TStop{};
+    });
+    bool rows = false;
+    EXPECT_THROW(reader.ReadRows(0, 48, true, [&](int32_t, const uint8_t*, int32_t) { rows = true; }), TStop);
+    EXPECT_FALSE(rows);
+}

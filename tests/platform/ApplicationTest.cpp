@@ -17,7 +17,8 @@ TEST(ProcessMessagesWhile, HandlesPendingMessagesUntilTheWorkIsDone)
     QTimer::singleShot(0, [&] { timerRan = true; });
     bool workSawTimer = false;
     Application().ProcessMessagesWhile([&] {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto giveUp =
+            std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a failure's bound only
         while (!timerRan && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         workSawTimer = timerRan;

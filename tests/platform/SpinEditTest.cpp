@@ -131,12 +131,13 @@ TEST_F(SpinEditTest, HeldButtonRepeatsAfterADelay)
     EXPECT_EQ(spin->text(), "41");
     EXPECT_TRUE(spin->hasFocus());
     // Then the first repeat after the delay, the next ones at the interval
-    // (a busy machine may only make them later).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spin->Value() == 42; }, 5000));
-    EXPECT_GE(clock.elapsed(), TSpinEdit::RepeatDelayMs - 10);
+    // (a busy machine may only make them later; Qt's coarse timers may
+    // fire up to 5 % early).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spin->Value() == 42; }, window_test::WaitMs));
+    EXPECT_GE(clock.elapsed(), TSpinEdit::RepeatDelayMs * 95 / 100 - 1);
     clock.restart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spin->Value() == 43; }, 5000));
-    EXPECT_GE(clock.elapsed(), TSpinEdit::RepeatIntervalMs - 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spin->Value() == 43; }, window_test::WaitMs));
+    EXPECT_GE(clock.elapsed(), TSpinEdit::RepeatIntervalMs * 95 / 100 - 1);
     QTest::mouseRelease(spin->UpButton(), Qt::LeftButton);
     const int32_t released = spin->Value();
     QTest::qWait(3 * TSpinEdit::RepeatIntervalMs);

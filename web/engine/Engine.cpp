@@ -257,6 +257,9 @@ bool DecodeJpegRows(const uint8_t* data, uint32_t size, TWebPicture& into)
         const int32_t width = stored.width;
         const int32_t height = stored.height;
         uint8_t* const pixels = stored.pixels.data();
+        // As the library goes: a progressive file's scans are most of its
+        // decode, and are read before its first row.
+        reader.SetProgress([](int32_t position, int32_t total) { KorinaReportProgress(position, total); });
         reader.ReadRows(0, height, true, [=](int32_t y, const uint8_t* row, int32_t) {
             uint8_t* d = pixels + size_t(y) * size_t(width) * 3;
             if (grey) {
@@ -269,8 +272,6 @@ bool DecodeJpegRows(const uint8_t* data, uint32_t size, TWebPicture& into)
                     d[2] = row[0];
                 }
             }
-            if (y % 64 == 63)
-                KorinaReportProgress(y + 1, height);
         });
         const int orientation = ValidOrientation(reader.Orientation());
         into = orientation == 1 ? std::move(stored) : Upright(stored, orientation);

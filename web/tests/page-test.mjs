@@ -318,8 +318,13 @@ function expectedPage(f, c, frame) {
 
 // --- driving the page -------------------------------------------------------
 
+// How long a wait for the page may take: a bound on a failure only, which a
+// slow and busy machine stays well inside.
+const WaitMs = 180000;
+
 async function openPage(browser) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(WaitMs);
   page.on("pageerror", (e) => console.log("  page error: " + e.message));
   await page.setViewport({ width: 1280, height: 800 });
   await page.goto(url.pathToFileURL(path.join(pageDir, "index.html")).href);
@@ -353,11 +358,15 @@ async function settle(page) {
 async function load(page, file) {
   const before = await page.$eval("#Message", (e) => e.textContent);
   const input = await page.$("#OpenDialog1");
-  await page.evaluate(() => {
-    window.loadDone = false;
+  // The page's own change handler comes first and starts the load, which
+  // holds Button1 disabled until it ends: once the test's handler has run,
+  // an enabled button means the load is over, however soon it is looked at.
+  await input.evaluate((e) => {
+    window.loadStarted = false;
+    e.addEventListener("change", () => (window.loadStarted = true), { once: true });
   });
   await input.uploadFile(file);
-  await page.waitForFunction(() => !document.getElementById("Button1").disabled, { timeout: 60000 });
+  await page.waitForFunction(() => window.loadStarted && !document.getElementById("Button1").disabled);
   await settle(page);
   return before;
 }
@@ -398,7 +407,7 @@ async function savedPage(page) {
     window.savedPages = [];
   });
   await page.click("#Button2");
-  await page.waitForFunction(() => window.savedPages.length > 0, { timeout: 30000 });
+  await page.waitForFunction(() => window.savedPages.length > 0);
   const saved = await page.evaluate(() => window.savedPages[0]);
   return { name: saved.name, bytes: Buffer.from(saved.bytes) };
 }
@@ -480,29 +489,41 @@ async function badInput(page, f) {
 }
 
 // A decode that takes a while shows the progress bar, moving, and hides it
-// at the end.
+// at the end. The worker paces the decode (a fixed wait at each of its
+// progress steps), so that it takes a while however fast the machine: the
+// bar's delay is 200 ms, the paced decode at least 200 steps of 5 ms.
 async function progressShows(page, f) {
   await page.evaluate(() => {
-    window.progressSeen = { busy: false, value: 0 };
-    const watch = () => {
-      const bar = document.getElementById("ProgressBar1");
-      if (bar.classList.contains("busy") && getComputedStyle(bar).visibility !== "hidden") {
-        window.progressSeen.busy = true;
-        window.progressSeen.value = Math.max(window.progressSeen.value, bar.value / bar.max);
-      }
-      if (!window.progressStop) requestAnimationFrame(watch);
+    // Every value the bar holds while it shows, as it changes.
+    window.progressSeen = [];
+    const bar = document.getElementById("ProgressBar1");
+    const note = () => {
+      if (!bar.classList.contains("busy") || getComputedStyle(bar).visibility === "hidden") return;
+      const value = bar.value / bar.max;
+      if (window.progressSeen.at(-1) !== value) window.progressSeen.push(value);
     };
-    window.progressStop = false;
-    requestAnimationFrame(watch);
+    window.progressWatch = new MutationObserver(note);
+    window.progressWatch.observe(bar, { attributes: true });
   });
+  await page.evaluate(() => ask({ type: "pace", ms: 5 }));
   const start = Date.now();
-  await load(page, f("large.jpg"));
-  const seen = await page.evaluate(() => {
-    window.progressStop = true;
-    return { ...window.progressSeen, busyNow: document.getElementById("ProgressBar1").classList.contains("busy") };
-  });
+  try {
+    await load(page, f("large.jpg"));
+  } finally {
+    await page.evaluate(() => ask({ type: "pace", ms: 0 }));
+  }
   const ms = Date.now() - start;
-  check(seen.busy && seen.value > 0, `a ${ms} ms decode shows the progress bar (up to ${Math.round(seen.value * 100)} %)`);
+  const seen = await page.evaluate(() => {
+    window.progressWatch.disconnect();
+    return { values: window.progressSeen, busyNow: document.getElementById("ProgressBar1").classList.contains("busy") };
+  });
+  const moving = seen.values.filter((v) => v > 0);
+  const rising = moving.every((v, i) => i === 0 || v > moving[i - 1]);
+  const most = Math.round((moving.at(-1) || 0) * 100);
+  check(
+    moving.length >= 2 && rising,
+    `a ${ms} ms decode shows the progress bar moving (${moving.length} steps, up to ${most} %)`
+  );
   check(!seen.busyNow, "the bar is gone once the picture is there");
   check((await page.$eval("#ByteCount", (e) => e.textContent)).endsWith(" バイト"), "the large picture's page is built");
 }
@@ -588,7 +609,15 @@ async function badOptions(page, f) {
 async function previewShowsCells(page, n) {
   const preview = await page.$("#Preview");
   const frame = await preview.contentFrame();
-  await frame.waitForFunction((n) => document.querySelectorAll("font[color]").length > 0, {}, n);
+  // The preview takes the last page when its frame has read it, which may
+  // come after the page is built: waited for, not assumed.
+  await frame
+    .waitForFunction(
+      (n) => document.querySelectorAll("font[color]").length > 0 && document.querySelectorAll("br").length === n,
+      {},
+      n
+    )
+    .catch(() => {});
   const r = await frame.evaluate(() => ({
     charset: document.characterSet,
     glyphs: document.body.textContent.replace(/\s/g, "").length,
@@ -609,7 +638,7 @@ async function previewShowsCells(page, n) {
         const cells = [...document.querySelectorAll("font[color]")].map((e) => e.getAttribute("color"));
         return cells.length === colours.length && cells.every((c, i) => c === colours[i]);
       },
-      { timeout: 10000 },
+      {},
       colours
     )
     .then(() => true, () => false);
@@ -620,6 +649,7 @@ async function previewShowsCells(page, n) {
 // builds its page, and asks for nothing but its own files.
 async function worksOffline(browser, kind, f) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(WaitMs);
   const asked = [];
   page.on("request", (r) => asked.push(r.url()));
   if (kind === "chrome") await page.setOfflineMode(true);
