@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPalette>
 #include <QProgressBar>
@@ -321,6 +322,25 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setGeometry(16, 389, 536, 14);
     StatusLine->hide();
+    // In the room right of the first buttons, which nothing else takes.
+    AboutButton = new QPushButton(QStringLiteral("?"), this);
+    AboutButton->setObjectName(QStringLiteral("AboutButton"));
+    AboutButton->setGeometry(528, 16, 25, 25);
+    AboutButton->setFocusPolicy(Qt::StrongFocus);
+    AboutButton->setToolTip(QStringLiteral("ＫＯＲＩＮＡ について (F1)"));
+
+    // The keys, where people look for them: on what they act on.
+    ScrollBox1->setToolTip(
+        QStringLiteral("画像をクリックすると枠の左上がそこへ動きます。枠はドラッグでも動きます。\n"
+                       "矢印キー: 枠を 1 ピクセル動かす\n"
+                       "Shift+矢印キー: 枠を 1 マス動かす\n"
+                       "Home: 枠を画像の左上へ\n"
+                       "Ctrl+ホイール: 拡大・縮小"));
+    ZoomBox->setToolTip(
+        QStringLiteral("表示倍率 (Ctrl+ホイール, Ctrl++ で拡大, Ctrl+- で縮小, Ctrl+0 で等倍)"));
+    CopyPageButton->setToolTip(
+        QStringLiteral("保存するページをクリップボードにコピーします (Ctrl+C, 入力欄の外で)"));
+    PreviewButton->setToolTip(QStringLiteral("ブラウザでの見え方をプレビューで開きます (Ctrl+P)"));
     OpenSavedPage = [](const std::string& fileName) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
     };
@@ -342,6 +362,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(PreviewButton, PhraseEdit);
     setTabOrder(PhraseEdit, LookAlikeBox);
     setTabOrder(LookAlikeBox, MaxBytesEdit);
+    setTabOrder(MaxBytesEdit, AboutButton);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -358,7 +379,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Anchor(ScrollBox1, TAnchor::Grows);
     for (QWidget* control : std::initializer_list<QWidget*>{
              Button1, Button2, Button3, edit1, Label2, SpinEdit1, Label1, Shape2, Label4, ZoomBox, ZoomLabel,
-             PixelsPerCellEdit, PixelsPerCellLabel, WholePictureButton, PhraseLabel, PhraseEdit})
+             PixelsPerCellEdit, PixelsPerCellLabel, WholePictureButton, PhraseLabel, PhraseEdit, AboutButton})
         Anchor(control, TAnchor::Right);
     Anchor(progressView, TAnchor::BottomWide);
     Anchor(StatusLine, TAnchor::BottomWide);
@@ -444,6 +465,7 @@ void TForm1::BindHandlers()
     bindClick(WholePictureButton, WholePictureCommand);
     bindClick(CopyPageButton, CopyPageCommand);
     bindClick(PreviewButton, PreviewCommand);
+    bindClick(AboutButton, AboutCommand);
 
     // What the preview follows: the frame's place and size (a drag, a
     // click, a key, 全体, N and K), the glyph, the title, the square cells,
@@ -495,6 +517,8 @@ void TForm1::CreateCommands()
                              [this] { PreviewButtonClick(PreviewButton); });
     WholePictureCommand =
         command(WholePictureButton->text(), {}, [this] { WholePictureButtonClick(WholePictureButton); });
+    AboutCommand = command(QStringLiteral("ＫＯＲＩＮＡ について"), {QKeySequence(Qt::Key_F1)},
+                           [this] { AboutButtonClick(AboutButton); });
     ZoomInCommand = command(QStringLiteral("拡大"),
                             {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
                             [this] { ScrollBox1->ZoomStep(true, ScrollBox1->Centre()); });
@@ -794,6 +818,25 @@ void TForm1::Shape2MouseDown(QObject*, TMouseButton, TShiftState, int32_t, int32
         Shape2->SetBrushColor(ColorDialog1->Color());
         PreviewChanged();
     }
+}
+
+QString TForm1::AboutText()
+{
+    return QStringLiteral(
+               "ＫＯＲＩＮＡ バージョン %1\n\n"
+               "画像の正方形の範囲を、色の付いた文字でできた HTML のページにします。\n\n"
+               "MIT ライセンス\n"
+               "Copyright (c) 2026-2027 the ＫＯＲＩＮＡ authors")
+        .arg(QStringLiteral(KORINA_VERSION));
+}
+
+void TForm1::AboutButtonClick(QObject*)
+{
+    // On the window, like its other boxes; the picture and settings stay.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ＫＯＲＩＮＡ について"), AboutText(),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    ExecModal(box);
 }
 
 void TForm1::PreviewButtonClick(QObject*)

@@ -92,6 +92,7 @@ public:
     QLabel* PhraseLabel;          // 文字列: phrase
     QLineEdit* PhraseEdit;        // the phrase, whose characters take the glyph's place; empty at start
     QLabel* StatusLine;           // across the window's foot: a word about the frame, empty at start
+    QPushButton* AboutButton;     // ?: the about box, last in the tab order
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.
@@ -148,6 +149,7 @@ public:
     QAction* ZoomInCommand;        // Ctrl++ (and Ctrl+=)
     QAction* ZoomOutCommand;       // Ctrl+-
     QAction* ZoomOneCommand;       // Ctrl+0
+    QAction* AboutCommand;         // the about box, F1
     // With the focus in the view: the arrows move the frame by a picture
     // pixel, Shift+arrow by a cell, Home to the picture's top-left.
     std::vector<QAction*> FrameKeyCommands;
@@ -167,6 +169,11 @@ public:
     // プレビュー and Ctrl+P: shows the preview, beside the window the first
     // time, afterwards where the user left it.
     void PreviewButtonClick(QObject* Sender);
+
+    // ? and F1: the program's name, version and licence in a message box.
+    void AboutButtonClick(QObject* Sender);
+    // What that box says.
+    static QString AboutText();
 
     // Set while a button pressed on the frame is held.
     bool FrameDragging() const { return ScrollBox1->Dragging(); }

@@ -166,6 +166,7 @@ function setZoom(zoom) {
 
 function layout() {
   const [w, h] = pictureSize();
+  document.body.classList.toggle("empty", state.width === 0);
   sizer.style.width = content(w) + "px";
   sizer.style.height = content(h) + "px";
   placeFrame();
@@ -572,14 +573,41 @@ $("OpenDialog1").addEventListener("change", () => {
   $("OpenDialog1").value = "";
   if (file) loadFile(file);
 });
-document.addEventListener("dragover", (event) => {
-  if (event.dataTransfer && [...event.dataTransfer.types].includes("Files")) event.preventDefault();
+// A file dragged over the page shows that a drop loads it. The page's own
+// elements raise enter and leave as the pointer crosses them: a count of
+// the enters not yet left says when it has left the page.
+const carriesFiles = (event) => event.dataTransfer && [...event.dataTransfer.types].includes("Files");
+let dragsOver = 0;
+function showDropping(on) {
+  if (!on) dragsOver = 0;
+  document.body.classList.toggle("dropping", on);
+}
+document.addEventListener("dragenter", (event) => {
+  if (!carriesFiles(event)) return;
+  dragsOver++;
+  showDropping(true);
 });
-document.addEventListener("drop", (event) => {
-  const file = event.dataTransfer && event.dataTransfer.files[0];
+document.addEventListener("dragleave", (event) => {
+  if (!carriesFiles(event)) return;
+  if (--dragsOver <= 0) showDropping(false);
+});
+document.addEventListener("dragover", (event) => {
+  if (carriesFiles(event)) event.preventDefault();
+});
+document.addEventListener("drop", async (event) => {
+  showDropping(false);
+  const files = event.dataTransfer ? event.dataTransfer.files : [];
+  const file = files[0];
   if (!file) return;
   event.preventDefault();
-  loadFile(file);
+  const busy = state.loading;
+  await loadFile(file);
+  // One picture at a time: the others of the drop are named as left out.
+  if (files.length > 1 && !busy) {
+    const said = $("Message").textContent;
+    const note = `${files.length} 個のファイルのうち、最初の「${file.name}」だけを読み込みます.`;
+    showMessages(said ? [note, said] : [note]);
+  }
 });
 
 // --- the other controls -----------------------------------------------------
@@ -630,12 +658,145 @@ async function wholePicture() {
   layout();
   draw();
   pageChanged();
+  saveSettings();
 }
 $("WholePictureButton").addEventListener("click", wholePicture);
 function wholeOfArea(w, h, n) {
   const k = Math.min(Math.max(1, Math.floor(Math.min(w, h) / n)), Limits.maxK);
   return { ok: true, k, x0: Math.floor((w - n * k) / 2), y0: Math.floor((h - n * k) / 2) };
 }
+
+// --- the settings kept across reloads --------------------------------------
+
+// The controls' values (not the picture, nor the frame's place on it) in
+// the browser's storage. A page from file:// may have no storage, or one
+// that refuses: the page then works as before, remembering nothing.
+const SettingsKey = "korina.settings";
+const SettingsFields = ["SpinEdit1", "PixelsPerCellEdit", "edit1", "Edit2", "Shape2", "SquareCellsBox",
+  "PhraseEdit", "LookAlikeBox", "MaxBytesEdit", "ZoomBox"];
+function storage() {
+  try {
+    return window.localStorage || null;
+  } catch (e) {
+    return null;
+  }
+}
+function saveSettings() {
+  const kept = {};
+  for (const id of SettingsFields) {
+    const e = $(id);
+    kept[id] = e.type === "checkbox" ? e.checked : e.value;
+  }
+  try {
+    const store = storage();
+    if (store) store.setItem(SettingsKey, JSON.stringify(kept));
+  } catch (e) {
+    // Full or refused: nothing is kept.
+  }
+}
+// Each stored value is taken only if its control could hold it; anything
+// else (another version's, edited by hand) leaves that control as it is.
+function restoreSettings() {
+  let kept = null;
+  try {
+    const store = storage();
+    kept = store && JSON.parse(store.getItem(SettingsKey) || "null");
+  } catch (e) {
+    kept = null;
+  }
+  if (!kept || typeof kept !== "object") return;
+  for (const id of SettingsFields) {
+    const e = $(id);
+    const v = kept[id];
+    if (e.type === "checkbox") {
+      if (typeof v === "boolean") e.checked = v;
+    } else if (typeof v === "string") {
+      if (e.tagName === "SELECT") {
+        if ([...e.options].some((o) => o.value === v)) e.value = v;
+      } else if (e.type === "color") {
+        if (/^#[0-9a-f]{6}$/i.test(v)) e.value = v;
+      } else if (e.getAttribute("inputmode") === "numeric") {
+        if (/^\d{1,4}$/.test(v)) {
+          e.value = v;
+          clampSpin(e);
+        }
+      } else if (v.length <= (e.maxLength > 0 ? e.maxLength : 1024)) {
+        e.value = v;
+      }
+    }
+  }
+  const zoom = $("ZoomBox").value;
+  state.fitting = zoom === "fit";
+  state.zoom = state.fitting ? fitZoom() : Number(zoom);
+}
+// The start values are the controls' own defaults in the page's markup.
+function resetSettings() {
+  for (const id of SettingsFields) {
+    const e = $(id);
+    if (e.type === "checkbox") e.checked = e.defaultChecked;
+    else if (e.tagName === "SELECT") e.value = [...e.options].find((o) => o.defaultSelected).value;
+    else e.value = e.defaultValue;
+  }
+  try {
+    const store = storage();
+    if (store) store.removeItem(SettingsKey);
+  } catch (e) {
+    // Nothing was kept then either.
+  }
+  if (state.fitting || state.zoom !== 1) {
+    state.fitting = false;
+    setZoom(1);
+  }
+  layout();
+  draw();
+  pageChanged();
+}
+$("ResetSettingsButton").addEventListener("click", resetSettings);
+// Every change of a control is kept once its own handlers have run.
+for (const type of ["input", "change", "keydown"])
+  $("Controls").addEventListener(type, () => setTimeout(saveSettings, 0));
+window.addEventListener("pagehide", saveSettings);
+
+// --- Ctrl+wheel over the picture: the zoom, as in the window ---------------
+
+// A step to the next level up or down per wheel notch, the picture point
+// under the pointer kept there; the browser's own zoom is left alone. A
+// touchpad's pinch comes as many small deltas, summed to notches.
+const WheelNotch = 50; // pixels; a mouse's notch is about 100
+let wheelSum = 0;
+function zoomLevelNext(zoom, larger) {
+  if (larger) return ZoomLevels.find((level) => level > zoom) ?? zoom;
+  return [...ZoomLevels].reverse().find((level) => level < zoom) ?? zoom;
+}
+view.addEventListener(
+  "wheel",
+  (event) => {
+    if (!event.ctrlKey) return;
+    event.preventDefault();
+    const delta = event.deltaY * (event.deltaMode === 1 ? 40 : event.deltaMode === 2 ? 800 : 1);
+    if (delta === 0) return;
+    if (Math.sign(delta) !== Math.sign(wheelSum)) wheelSum = 0;
+    wheelSum += delta;
+    if (Math.abs(wheelSum) < WheelNotch) return;
+    wheelSum = 0;
+    const zoom = zoomLevelNext(state.zoom, delta < 0);
+    if (zoom === state.zoom) return;
+    const r = view.getBoundingClientRect();
+    const ax = event.clientX - r.left - view.clientLeft;
+    const ay = event.clientY - r.top - view.clientTop;
+    const px = (view.scrollLeft + ax) / state.zoom;
+    const py = (view.scrollTop + ay) / state.zoom;
+    state.fitting = false;
+    state.zoom = zoom;
+    layout();
+    view.scrollLeft = px * zoom - ax;
+    view.scrollTop = py * zoom - ay;
+    draw();
+    showZoomInBox();
+    saveSettings();
+  },
+  { passive: false }
+);
 
 // For the benchmarks (web/tests/bench.mjs): a picture's file to its page at
 // 全体, as a user gets there, in milliseconds.
@@ -650,6 +811,7 @@ window.korinaBenchWholePage = async (file, n) => {
   return performance.now() - t0;
 };
 
+restoreSettings();
 layout();
 draw();
 pageChanged();

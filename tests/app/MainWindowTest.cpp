@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <vector>
 
 #include "WindowFixture.h"
 #include "WindowTest.h"
@@ -83,6 +85,7 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.WholePictureButton, {464, 256, 81, 33}},
         {form.PhraseEdit, {464, 312, 89, 20}},
         {form.MaxBytesEdit, {452, 368, 57, 21}},
+        {form.AboutButton, {528, 16, 25, 25}},
     };
     for (const auto& place : places)
         EXPECT_EQ(place.control->geometry(), place.bounds) << place.control->metaObject()->className();
@@ -186,12 +189,56 @@ TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
         form.Button2,        form.Button3,           form.SpinEdit1,          form.Edit2,
         form.edit1,          form.PixelsPerCellEdit, form.WholePictureButton, form.ZoomBox,
         form.SquareCellsBox, form.OpenAfterSaveBox,  form.CopyPageButton,     form.PreviewButton,
-        form.PhraseEdit,     form.LookAlikeBox,      form.MaxBytesEdit,       form.Button1};
+        form.PhraseEdit,     form.LookAlikeBox,      form.MaxBytesEdit,       form.AboutButton,
+        form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << QApplication::focusWidget()->metaObject()->className()
                                                      << " instead of " << next->metaObject()->className();
     }
+}
+
+// The keys are named on what they act on; the ? button and F1 show the name, version and licence, leaving the
+// settings as they were.
+TEST_F(MainWindowTest, TooltipsNameTheKeysAndTheAboutBoxComesFromF1AndTheQuestionMark)
+{
+    const struct {
+        QWidget* control;
+        std::vector<const char*> keys;
+    } tips[] = {
+        {form.PreviewButton, {"Ctrl+P"}},
+        {form.CopyPageButton, {"Ctrl+C"}},
+        {form.ScrollBox1, {"矢印キー", "Shift+矢印キー", "Home", "Ctrl+ホイール"}},
+        {form.ZoomBox, {"Ctrl+ホイール"}},
+        {form.AboutButton, {"F1"}},
+    };
+    for (const auto& tip : tips)
+        for (const char* key : tip.keys)
+            EXPECT_TRUE(tip.control->toolTip().contains(QString::fromUtf8(key)))
+                << tip.control->metaObject()->className() << ": " << key;
+
+    // Its place clear of the others is CellsWindowTest's.
+
+    form.SpinEdit1->SetValue(40);
+    QStringList shown;
+    ui.AnswerDialogs([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        shown << (box ? box->text() : QString());
+        return int(QDialog::Accepted);
+    });
+    Click(form.AboutButton, {12, 12});
+    QCoreApplication::processEvents();
+    form.ScrollBox1->setFocus();
+    QTest::keyClick(&form, Qt::Key_F1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), 2);
+    for (const QString& text : shown) {
+        EXPECT_TRUE(text.contains(QStringLiteral("ＫＯＲＩＮＡ"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(KORINA_VERSION))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("MIT"))) << text.toStdString();
+    }
+    EXPECT_EQ(form.SpinEdit1->Value(), 40);
+    EXPECT_TRUE(ui.reports.empty());
 }
 
 TEST_F(MainWindowTest, PressOnThePicturePlacesTheFrameAtEveryScrollPosition)

@@ -104,6 +104,7 @@ TEST_F(WindowGrowsTest, TheViewTakesTheRoomAndTheGroupsKeepTheirDistances)
         const QPoint right(c.grown.width(), 0);
         EXPECT_EQ(form.PhraseEdit->geometry(), QRect(464, 312, 89, 20).translated(right)) << row;
         EXPECT_EQ(form.PhraseLabel->pos(), QPoint(464, 296) + right) << row;
+        EXPECT_EQ(form.AboutButton->geometry(), QRect(528, 16, 25, 25).translated(right)) << row;
         // 見た目の色 and 上限 KB keep their corner: right and down with the
         // growth.
         const QPoint corner(c.grown.width(), c.grown.height());

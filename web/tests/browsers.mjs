@@ -22,8 +22,9 @@ export function options(name) {
 }
 
 // kind: "chrome" (Debian's Chromium) or "firefox" (Firefox ESR); extraArgs
-// go to Chromium. The profile is the caller's to remove.
-export async function launch(kind, extraArgs = []) {
+// go to Chromium, firefoxPrefs to Firefox. The profile is the caller's to
+// remove.
+export async function launch(kind, extraArgs = [], firefoxPrefs = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `korina-${kind}-profile-`));
   const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile };
   const common = { headless: true, userDataDir: profile, env };
@@ -42,7 +43,7 @@ export async function launch(kind, extraArgs = []) {
           ...common,
           browser: "firefox",
           executablePath: "/usr/bin/firefox-esr",
-          extraPrefsFirefox: { "network.proxy.type": 0, "browser.download.useDownloadDir": true },
+          extraPrefsFirefox: { "network.proxy.type": 0, "browser.download.useDownloadDir": true, ...firefoxPrefs },
         });
   return { browser, profile };
 }

@@ -145,6 +145,8 @@ function makeFixtures() {
   writePpm(f("photo.ppm"), 240, 180);
   const cjpeg = (name, ...options) =>
     fs.writeFileSync(f(name), execFileSync("cjpeg", [...options, "-quality", "90", f("photo.ppm")]));
+  writePpm(f("large.ppm"), 1200, 900);
+  fs.writeFileSync(f("large.jpg"), execFileSync("cjpeg", ["-quality", "90", f("large.ppm")]));
   cjpeg("s444.jpg", "-sample", "1x1");
   cjpeg("s422.jpg", "-sample", "2x1");
   cjpeg("s420.jpg", "-sample", "2x2");
@@ -679,12 +681,251 @@ async function licencesLinked(page) {
   check(missing.length === 0, `LICENSES.txt holds every library's notice (missing: ${missing.join("; ") || "none"})`);
 }
 
+// --- guidance: the empty state, the drop, the settings kept, dark mode, the wheel
+
+const isShown = (page, id) =>
+  page.$eval("#" + id, (e) => getComputedStyle(e).display !== "none" && e.getClientRects().length > 0);
+
+// Before a picture the view says what to do, and a line the keys and that
+// the picture stays here; after one the view is the picture's alone.
+async function emptyState(page, f) {
+  const hint = await page.$eval("#KeysHint", (e) => e.textContent);
+  check(await isShown(page, "EmptyState"), "before a picture the view says to choose or drop one");
+  check(["矢印キー", "Shift", "Home", "Ctrl+ホイール", "送られません"].every((w) => hint.includes(w)),
+    "a line names the keys and says the picture stays on the computer");
+  await load(page, f("s420.jpg"));
+  check(!(await isShown(page, "EmptyState")), "after a picture the empty state is gone");
+}
+
+// A drop shown while the files are over the page; two files dropped: the
+// first is loaded and the message says the second was left out.
+async function dropTwo(page, f) {
+  const first = [...fs.readFileSync(f("photo.gif"))];
+  const second = [...fs.readFileSync(f("s420.jpg"))];
+  const r = await page.evaluate(async (first, second) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(first)], "first.gif", { type: "image/gif" }));
+    dt.items.add(new File([new Uint8Array(second)], "second.jpg", { type: "image/jpeg" }));
+    const view = document.getElementById("ScrollBox1");
+    const fire = (type) => view.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
+    fire("dragenter");
+    const shownOver = getComputedStyle(document.getElementById("DropHint")).display !== "none";
+    fire("dragleave");
+    const goneAfterLeave = getComputedStyle(document.getElementById("DropHint")).display === "none";
+    fire("dragenter");
+    fire("dragover");
+    fire("drop");
+    const goneAfterDrop = getComputedStyle(document.getElementById("DropHint")).display === "none";
+    return { shownOver, goneAfterLeave, goneAfterDrop };
+  }, first, second);
+  check(r.shownOver && r.goneAfterLeave && r.goneAfterDrop,
+    `a file dragged over the page is shown, and no longer once it leaves or drops (${JSON.stringify(r)})`);
+  await page.waitForFunction(() => !state.loading && state.name === "first.gif", { timeout: 60000 });
+  await page.waitForFunction(() => document.getElementById("Message").textContent.length > 0);
+  const message = await page.$eval("#Message", (e) => e.textContent);
+  check(message.includes("最初の「first.gif」だけ") && message.includes("2 個"),
+    `two files dropped: the first is loaded and the message says so (${message})`);
+}
+
+// The settings survive a reload; the reset button puts back the start
+// values, and a reload after it keeps them.
+async function settingsKept(page) {
+  const set = { SpinEdit1: "40", PixelsPerCellEdit: "2", edit1: "■", Edit2: "夕焼け", PhraseEdit: "あいう",
+    MaxBytesEdit: "50" };
+  const read = () =>
+    page.evaluate(() => {
+      const v = {};
+      for (const id of ["SpinEdit1", "PixelsPerCellEdit", "edit1", "Edit2", "Shape2", "SquareCellsBox",
+        "PhraseEdit", "LookAlikeBox", "MaxBytesEdit", "ZoomBox"]) {
+        const e = document.getElementById(id);
+        v[id] = e.type === "checkbox" ? e.checked : e.value;
+      }
+      return v;
+    });
+  await page.click("#ResetSettingsButton");
+  const start = await read();
+  for (const [id, value] of Object.entries(set)) await typeInto(page, id, value);
+  await setValue(page, "Shape2", "#336699");
+  await setValue(page, "SquareCellsBox", true);
+  await setValue(page, "LookAlikeBox", true);
+  await page.$eval("#ZoomBox", (e) => {
+    e.value = "2";
+    e.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+  await settle(page);
+  const before = await read();
+  const wanted = { ...start, ...set, Shape2: "#336699", SquareCellsBox: true, LookAlikeBox: true, ZoomBox: "2" };
+  check(JSON.stringify(before) === JSON.stringify(wanted), `the settings are set (${JSON.stringify(before)})`);
+  const reload = async () => {
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+    await settle(page);
+  };
+  await reload();
+  const after = await read();
+  check(JSON.stringify(after) === JSON.stringify(before), `a reload keeps the settings (${JSON.stringify(after)})`);
+  check(await page.evaluate(() => state.zoom === 2 && state.width === 0), "a reload keeps the zoom, not the picture");
+  await page.click("#ResetSettingsButton");
+  await settle(page);
+  const reset = await read();
+  check(JSON.stringify(reset) === JSON.stringify(start), `the reset gives the start values (${JSON.stringify(reset)})`);
+  check(await page.evaluate(() => state.zoom === 1 && document.getElementById("Preview").style.minWidth !== ""),
+    "the reset gives zoom 1 and a page built anew");
+  await reload();
+  check(JSON.stringify(await read()) === JSON.stringify(start), "a reload after the reset keeps the start values");
+  // A storage that holds nonsense changes no control.
+  await page.evaluate(() => localStorage.setItem("korina.settings", JSON.stringify({ SpinEdit1: "x", edit1: 7,
+    Shape2: "red", ZoomBox: "3", PixelsPerCellEdit: "99999" })));
+  await reload();
+  check(JSON.stringify(await read()) === JSON.stringify(start), "stored nonsense leaves every control at its start");
+  await page.evaluate(() => localStorage.setItem("korina.settings", "{not json"));
+  await reload();
+  check(JSON.stringify(await read()) === JSON.stringify(start), "a stored value that is no JSON is passed over");
+  await page.evaluate(() => localStorage.removeItem("korina.settings"));
+}
+
+// A browser that refuses the page its storage: the page starts, takes
+// changes and resets without an error, and keeps nothing.
+async function withoutStorage(browser, f) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, "localStorage", {
+      get() {
+        throw new DOMException("refused", "SecurityError");
+      },
+    });
+  });
+  await page.goto(url.pathToFileURL(path.join(pageDir, "index.html")).href);
+  await page.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+  await load(page, f("s420.jpg"));
+  await typeInto(page, "SpinEdit1", "40");
+  await page.click("#ResetSettingsButton");
+  await settle(page);
+  const n = await page.$eval("#SpinEdit1", (e) => e.value);
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+  check(errors.length === 0 && n === "32", `without storage the page works and keeps nothing (${errors.join("; ") || "no error"})`);
+  await page.close();
+}
+
+// The page's colours: the controls', and the preview's page within its frame.
+async function colours(page) {
+  const preview = await (await page.$("#Preview")).contentFrame();
+  await preview.waitForFunction(() => document.querySelectorAll("font[color]").length > 0);
+  const inPreview = await preview.evaluate(() => {
+    const body = getComputedStyle(document.body);
+    return body.backgroundColor + " " + body.color + " " + document.querySelector("font[color]").getAttribute("color");
+  });
+  const own = await page.evaluate(() => {
+    const c = (id) => getComputedStyle(document.getElementById(id));
+    return [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color,
+      c("Button1").backgroundColor, c("Button1").color, c("Edit2").backgroundColor, c("Edit2").color].join(" ");
+  });
+  return { own, inPreview, frameBackground: await page.$eval("#Preview", (e) => getComputedStyle(e).backgroundColor) };
+}
+
+// The same picture's page in the browser's light and dark modes: Chromium
+// emulates the mode; Firefox, which offers no such call here, is started
+// anew with its dark mode set.
+async function darkMode(page, kind, f) {
+  const light = await colours(page);
+  await page.screenshot({ path: path.join(shots, `page-${kind}-light.png`) });
+  let dark;
+  if (kind === "chrome") {
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+    await settle(page);
+    dark = { ...(await colours(page)), matches: await page.evaluate(() => matchMedia("(prefers-color-scheme: dark)").matches) };
+    await page.screenshot({ path: path.join(shots, `page-${kind}-dark.png`) });
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+    await settle(page);
+  } else {
+    const { browser, profile } = await launch(kind, [], { "layout.css.prefers-color-scheme.content-override": 0 });
+    try {
+      const darkPage = await openPage(browser);
+      await load(darkPage, f("s420.jpg"));
+      dark = { ...(await colours(darkPage)),
+        matches: await darkPage.evaluate(() => matchMedia("(prefers-color-scheme: dark)").matches) };
+      await darkPage.screenshot({ path: path.join(shots, `page-${kind}-dark.png`) });
+    } finally {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
+  }
+  check(dark.matches && dark.own !== light.own, `dark mode darkens the page's controls (${light.own} / ${dark.own})`);
+  check(dark.inPreview === light.inPreview && dark.frameBackground === light.frameBackground,
+    `dark mode leaves the preview's page as it is (${light.inPreview} / ${dark.inPreview})`);
+}
+
+// Ctrl+wheel over a picture larger than the view steps the view's zoom,
+// the picture point under the pointer kept there; the browser's own zoom
+// stays.
+async function ctrlWheel(page, f) {
+  await load(page, f("large.jpg"));
+  await page.$eval("#ZoomBox", (e) => {
+    e.value = "1";
+    e.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+  await page.$eval("#ScrollBox1", (e) => {
+    e.scrollLeft = 0;
+    e.scrollTop = 0;
+  });
+  const [x, y] = await screenPoint(page, 300, 200);
+  const ratio = await page.evaluate(() => [devicePixelRatio, visualViewport.scale].join(" "));
+  const steps = [];
+  for (const deltaY of [-100, -100, 100, 100, 100]) {
+    await page.mouse.move(x, y);
+    await page.keyboard.down("Control");
+    await page.mouse.wheel({ deltaY });
+    await page.keyboard.up("Control");
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+    // The picture point under the pointer, within a pixel of the scroll's
+    // rounding of 300, 200.
+    const at = await page.evaluate(({ x, y }) => {
+      const r = document.getElementById("Sizer").getBoundingClientRect();
+      const kept = (v, p) => (Math.abs(v / state.zoom - p) <= 1.5 ? "kept" : (v / state.zoom).toFixed(1));
+      return [document.getElementById("ZoomBox").value, kept(x - r.left, 300.5), kept(y - r.top, 200.5)].join(",");
+    }, { x, y });
+    steps.push(at);
+  }
+  // At 1/2 the picture is smaller than the view, which then cannot scroll
+  // to keep the point.
+  check(steps.slice(0, 4).join(" ") === "2,kept,kept 4,kept,kept 2,kept,kept 1,kept,kept" &&
+    steps[4].startsWith("0.5,"), `Ctrl+wheel steps the view's zoom, the point under the pointer kept (${steps.join(" ")})`);
+  check((await page.evaluate(() => [devicePixelRatio, visualViewport.scale].join(" "))) === ratio,
+    "the browser's own zoom is left alone");
+  await page.$eval("#ZoomBox", (e) => {
+    e.value = "1";
+    e.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+}
+
+async function guidance(browser, kind, f) {
+  const page = await openPage(browser);
+  await page.evaluate(() => localStorage.removeItem("korina.settings"));
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+  await emptyState(page, f);
+  await darkMode(page, kind, f);
+  await ctrlWheel(page, f);
+  await dropTwo(page, f);
+  await settingsKept(page);
+  await page.close();
+  await withoutStorage(browser, f);
+}
+
+// Screenshots of the page, light and dark, for a person to look at.
+const shots = path.resolve(option("--screenshots", work));
+fs.mkdirSync(shots, { recursive: true });
+
 const f = makeFixtures();
 for (const kind of browsers) {
   console.log(`${kind}:`);
   const { browser, profile } = await launch(kind, ["--lang=ja"]);
   try {
     await worksOffline(browser, kind, f);
+    await guidance(browser, kind, f);
     const page = await openPage(browser);
     await licencesLinked(page);
     for (const c of cases) await runCase(page, f, c);
