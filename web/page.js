@@ -249,10 +249,36 @@ function moveFrameTo(x0, y0) {
   pageChanged();
 }
 
+// A press on the picture or the frame gives the view the focus. Chromium
+// ends a Tab into the preview's frame, which has its own process, a moment
+// later, in the frame or past it: a press in that moment would lose the
+// focus again, so the view takes it back when it goes soon after a press
+// with no key pressed since.
+let pressedAt = -Infinity;
+function focusView() {
+  pressedAt = performance.now();
+  view.focus({ preventScroll: true });
+}
+// Only a focus that went into the preview or past it (where that Tab
+// ends) is taken back.
+function focusTakenSincePress() {
+  if (performance.now() - pressedAt < 500)
+    setTimeout(() => {
+      const to = document.activeElement;
+      const preview = $("Preview");
+      if (to === preview || (to && preview.compareDocumentPosition(to) & Node.DOCUMENT_POSITION_FOLLOWING))
+        view.focus({ preventScroll: true });
+    }, 0);
+}
+document.addEventListener("keydown", () => (pressedAt = -Infinity), true);
+document.addEventListener("pointerdown", () => (pressedAt = -Infinity), true);
+window.addEventListener("blur", focusTakenSincePress);
+view.addEventListener("focusout", focusTakenSincePress);
+
 // A press on the picture puts the frame's top-left pixel under the pointer.
 canvas.addEventListener("pointerdown", (event) => {
   if (event.button !== 0) return;
-  view.focus({ preventScroll: true });
+  focusView();
   const [cx, cy] = contentPoint(event);
   moveFrameTo(pictureAt(cx), pictureAt(cy));
   event.preventDefault();
@@ -263,7 +289,7 @@ canvas.addEventListener("pointerdown", (event) => {
 let drag = null;
 frame.addEventListener("pointerdown", (event) => {
   if (event.button !== 0) return;
-  view.focus({ preventScroll: true });
+  focusView();
   const r = frame.getBoundingClientRect();
   drag = { ax: Math.floor(event.clientX - r.left), ay: Math.floor(event.clientY - r.top) };
   frame.setPointerCapture(event.pointerId);
@@ -380,6 +406,18 @@ const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><s
 (function () {
   var decoder = new TextDecoder("shift_jis");
   var cells = null; // the shown page's cells' font elements, in its order
+  // The width the page's lines take unwrapped, with the body's margins,
+  // and the room for the frame's own scroll bar when it shows one: as
+  // this browser draws the cells, never a guess.
+  function pageWidth() {
+    var body = document.body;
+    var style = getComputedStyle(body);
+    body.style.width = "max-content";
+    var width = body.getBoundingClientRect().width;
+    body.style.width = "";
+    var margins = parseFloat(style.marginLeft) + parseFloat(style.marginRight);
+    return Math.ceil(width + margins) + innerWidth - document.documentElement.clientWidth;
+  }
   function show(event) {
     if (event.source !== parent) return;
     var m = event.data;
@@ -395,6 +433,7 @@ const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><s
       document.close();
       addEventListener("message", show);
       cells = document.querySelectorAll("font[color]");
+      parent.postMessage({ width: pageWidth() }, "*");
     } else {
       parent.postMessage("again", "*"); // colours for another page: the whole page, please
       return;
@@ -413,7 +452,14 @@ const preview = $("Preview");
 const previewState = { ready: false, busy: false, waiting: null, shown: 0, sent: null, places: null, latest: null };
 preview.src = URL.createObjectURL(new Blob([PreviewShell], { type: "text/html; charset=Shift_JIS" }));
 window.addEventListener("message", (event) => {
-  if (event.source !== preview.contentWindow || !["ready", "shown", "again"].includes(event.data)) return;
+  if (event.source !== preview.contentWindow) return;
+  // The shown page's own width: the frame is at least that wide (its
+  // border besides), so that no line wraps; a wider frame centres it.
+  if (event.data && typeof event.data.width === "number") {
+    preview.style.minWidth = Math.min(Math.max(0, event.data.width), 1e5) + 2 + "px";
+    return;
+  }
+  if (!["ready", "shown", "again"].includes(event.data)) return;
   if (event.data === "ready") previewState.ready = true;
   else if (event.data === "shown") previewState.shown++;
   else {
@@ -471,11 +517,6 @@ function sendPreview() {
 }
 
 function showPage() {
-  // As wide as the page's lines at least, so that a narrow screen never
-  // wraps them: a full-width cell is at most 10 px (Firefox; Chromium's
-  // plain cells are narrower), with the body's margins of 8 px and the
-  // frame's border.
-  $("Preview").style.minWidth = cells() * 10 + 2 * 8 + 2 + "px";
   $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト" + (page.limit || "");
   previewState.waiting = previewState.latest = page.bytes;
   sendPreview();

@@ -22,8 +22,10 @@ export function options(name) {
 }
 
 // kind: "chrome" (Debian's Chromium) or "firefox" (Firefox ESR); extraArgs
-// go to Chromium. The profile is the caller's to remove.
-export async function launch(kind, extraArgs = []) {
+// go to Chromium. scrollBars: ordinary scroll bars that take room, as most
+// people's browsers show (puppeteer hides Chromium's; GTK's overlay ones
+// take none). The profile is the caller's to remove.
+export async function launch(kind, extraArgs = [], { scrollBars = false } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `korina-${kind}-profile-`));
   const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile };
   const common = { headless: true, userDataDir: profile, env };
@@ -33,6 +35,7 @@ export async function launch(kind, extraArgs = []) {
           ...common,
           browser: "chrome",
           executablePath: "/usr/bin/chromium",
+          ...(scrollBars ? { ignoreDefaultArgs: ["--hide-scrollbars"] } : {}),
           args: [
             "--no-sandbox", "--disable-background-networking", "--disable-component-update",
             "--disable-sync", "--no-first-run", ...extraArgs,
@@ -42,7 +45,11 @@ export async function launch(kind, extraArgs = []) {
           ...common,
           browser: "firefox",
           executablePath: "/usr/bin/firefox-esr",
-          extraPrefsFirefox: { "network.proxy.type": 0, "browser.download.useDownloadDir": true },
+          extraPrefsFirefox: {
+            "network.proxy.type": 0,
+            "browser.download.useDownloadDir": true,
+            ...(scrollBars ? { "widget.gtk.overlay-scrollbars.enabled": false } : {}),
+          },
         });
   return { browser, profile };
 }

@@ -614,6 +614,67 @@ async function previewShowsCells(page, n) {
   check(same && colours.length > 0, "after a nudge of the frame the preview's cells are the saved page's");
 }
 
+// The preview with ordinary scroll bars and full-width cells, at counts
+// whose lines are wider than the least frame that was guessed: every row
+// on one line, and the page centred in the frame (a frame that fits it
+// wider than its lines, one that does not as wide as them), nothing cut.
+async function previewRowsHold(page, f) {
+  const frame = await (await page.$("#Preview")).contentFrame();
+  const table = [[64, "あ", 1280], [99, "あ", 1280], [64, "あ", 1920], [99, "あ", 390], [80, "●", 1280], [80, "●", 1920]];
+  for (const [n, glyph, width] of table) {
+    await page.setViewport({ width, height: 800 });
+    const shown = await page.evaluate(() => previewState.shown);
+    await runCase(page, f, { picture: "s444.jpg", whole: true, n, glyph });
+    await page.waitForFunction((shown) => previewState.shown > shown && !previewState.busy, {}, shown);
+    await settle(page);
+    // The glyphs' own boxes, line by line.
+    const r = await frame.evaluate(() => {
+      const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      const boxes = [];
+      for (let t = walk.nextNode(); t; t = walk.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(t);
+        boxes.push(...[...range.getClientRects()].filter((b) => b.width > 0));
+      }
+      const root = document.documentElement;
+      return {
+        lines: new Set(boxes.map((b) => Math.round(b.top))).size,
+        left: Math.min(...boxes.map((b) => b.left)),
+        right: root.clientWidth - Math.max(...boxes.map((b) => b.right)),
+        cut: document.scrollingElement.scrollWidth > root.clientWidth,
+      };
+    });
+    const box = await page.$eval("#PreviewBox", (e) => ({ scrolls: e.scrollWidth > e.clientWidth }));
+    const what = `preview at N = ${n}, ${glyph}, ${width} px`;
+    check(r.lines === n, `${what}: ${r.lines} lines, no row wrapped`);
+    // A frame wider than its box is as wide as the page: no blank beside it.
+    check(Math.abs(r.left - r.right) <= 2 && !r.cut && (!box.scrolls || r.left <= 9),
+      `${what}: centred (${r.left.toFixed(0)} px left, ${r.right.toFixed(0)} px right${box.scrolls ? ", the box scrolls" : ""}), nothing cut`);
+  }
+  await page.setViewport({ width: 1280, height: 800 });
+}
+
+// Tab into the preview, then a click on the picture at once: the picture
+// has the focus, and the arrow keys move the frame.
+async function clickAfterTabFocuses(page, f) {
+  await runCase(page, f, { picture: "s444.jpg", click: [15, 25], n: 40 });
+  // Each click off the frame left by the one before, so that it moves it.
+  for (const [delay, x, y] of [[0, 120, 100], [50, 30, 140], [300, 190, 20]]) {
+    await page.focus("#MaxBytesEdit");
+    await page.keyboard.press("Tab");
+    if (delay) await new Promise((r) => setTimeout(r, delay));
+    await page.mouse.click(...(await screenPoint(page, x, y)));
+    const at = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowDown");
+    await settle(page);
+    const r = await page.evaluate(() => ({ x0: state.x0, y0: state.y0, focus: document.activeElement.id }));
+    check(r.x0 === at.x0 + 1 && r.y0 === at.y0 + 1 && r.focus === "ScrollBox1",
+      `a click ${delay} ms after Tab into the preview: the focus on ${r.focus || "?"},` +
+        ` the keys moved the frame from ${at.x0},${at.y0} to ${r.x0},${r.y0}`);
+  }
+}
+
 // From file:// with the network cut: the page starts, loads a picture and
 // builds its page, and asks for nothing but its own files.
 async function worksOffline(browser, kind, f) {
@@ -652,13 +713,15 @@ async function licencesLinked(page) {
 const f = makeFixtures();
 for (const kind of browsers) {
   console.log(`${kind}:`);
-  const { browser, profile } = await launch(kind, ["--lang=ja"]);
+  const { browser, profile } = await launch(kind, ["--lang=ja"], { scrollBars: true });
   try {
     await worksOffline(browser, kind, f);
     const page = await openPage(browser);
     await licencesLinked(page);
     for (const c of cases) await runCase(page, f, c);
     await previewShowsCells(page, cases[cases.length - 1].n);
+    await previewRowsHold(page, f);
+    await clickAfterTabFocuses(page, f);
     await phraseTable(page, f);
     await badOptions(page, f);
     await badInput(page, f);
