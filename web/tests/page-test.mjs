@@ -654,6 +654,71 @@ async function previewRowsHold(page, f) {
   await page.setViewport({ width: 1280, height: 800 });
 }
 
+// A drag with the pointer held: the preview is painted over the frame,
+// each cell in the saved page's colour (the frame's rest put off by the
+// test's own hook, so that the painting is still there); once the drag
+// ends, the frame itself again, with the saved page's cells.
+async function dragPaintsPreview(page, f) {
+  await runCase(page, f, { picture: "s444.jpg", click: [15, 25], n: 40 });
+  const frame = await (await page.$("#Preview")).contentFrame();
+  await page.evaluate(() => (korinaPreviewPainter.restMs = 1e9));
+  const [fx, fy] = await screenPoint(page, 20, 30);
+  await page.mouse.move(fx, fy);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i++) await page.mouse.move(fx + 3 * i, fy + 2 * i);
+  await settle(page);
+  // The page as HTMLで保存 gives it (the mouse is held: no click on it).
+  const saved = { bytes: Buffer.from(await page.evaluate(async () => Array.from((await currentPage()).bytes))) };
+  const colours = (bytes) => {
+    // Each cell's colour: a run's colour for each of its glyphs.
+    const out = [];
+    const text = bytes.toString("latin1");
+    const body = text.slice(text.indexOf('<FONT SIZE="1">') + 15, text.indexOf("</FONT></CENTER>"));
+    let colour = "";
+    for (const m of body.matchAll(/<font color="#([0-9A-F]{6})">|<[^>]*>|[\r\n]|([\x81-\x9f\xe0-\xfc][\s\S]|[^<\r\n])/g))
+      if (m[1]) colour = m[1];
+      else if (m[2]) out.push(colour);
+    return out;
+  };
+  const expected = colours(saved.bytes);
+  const painted = await page.evaluate(() => {
+    const c = document.getElementById("PreviewPaint");
+    const p = korinaPreviewPainter;
+    if (c.hidden || !p.layout) return null;
+    const n = p.layout.rows.length;
+    const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    const advance = p.layout.width / n;
+    const out = [];
+    for (let r = 0; r < n; r++)
+      for (let i = 0; i < n; i++) {
+        const x = Math.floor(p.layout.x + (i + 0.5) * advance - p.scroll[0]);
+        const y = Math.floor(p.layout.rows[r] + p.layout.height / 2 - p.scroll[1]);
+        if (x < 0 || y < 0 || x >= c.width || y >= c.height) return null;
+        const at = (y * c.width + x) * 4;
+        out.push([data[at], data[at + 1], data[at + 2]].map((v) => v.toString(16).padStart(2, "0")).join("").toUpperCase());
+      }
+    return out;
+  });
+  const wrong = painted ? painted.filter((c, i) => c !== expected[i]).length : -1;
+  check(painted && painted.length === 40 * 40 && wrong === 0,
+    `during a drag the painted preview's ${painted ? painted.length : 0} cells are the saved page's (${wrong} differ)`);
+  await page.mouse.up();
+  const back = await frame
+    .waitForFunction(
+      (colours) => {
+        const cells = [...document.querySelectorAll("font[color]")].map((e) => e.getAttribute("color"));
+        return cells.length === colours.length && cells.every((c, i) => c === colours[i]);
+      },
+      { timeout: 10000 },
+      [...saved.bytes.toString("latin1").matchAll(/<font color="(#[0-9A-F]{6})">/g)].map((m) => m[1])
+    )
+    .then(() => true, () => false);
+  await page.waitForFunction(() => document.getElementById("PreviewPaint").hidden, { timeout: 10000 }).catch(() => {});
+  const hidden = await page.$eval("#PreviewPaint", (e) => e.hidden);
+  check(back && hidden, "after the drag the frame shows the saved page again, the painting gone");
+  await page.evaluate(() => (korinaPreviewPainter.restMs = 150));
+}
+
 // Tab into the preview, then a click on the picture at once: the picture
 // has the focus, and the arrow keys move the frame.
 async function clickAfterTabFocuses(page, f) {
@@ -722,6 +787,7 @@ for (const kind of browsers) {
     await previewShowsCells(page, cases[cases.length - 1].n);
     await previewRowsHold(page, f);
     await clickAfterTabFocuses(page, f);
+    await dragPaintsPreview(page, f);
     await phraseTable(page, f);
     await badOptions(page, f);
     await badInput(page, f);
