@@ -391,7 +391,10 @@ async function buildPage(withText = false) {
   }
   if (rebuild) {
     rebuild = false;
-    pageChanged();
+    // While the preview is painted, the next page is made at once: the
+    // worker's build, not the display's next frame, sets the pace.
+    if (painter.moving) buildPage();
+    else pageChanged();
   }
 }
 
