@@ -250,10 +250,36 @@ function moveFrameTo(x0, y0) {
   pageChanged();
 }
 
+// A press on the picture or the frame gives the view the focus. Chromium
+// ends a Tab into the preview's frame, which has its own process, a moment
+// later, in the frame or past it: a press in that moment would lose the
+// focus again, so the view takes it back when it goes soon after a press
+// with no key pressed since.
+let pressedAt = -Infinity;
+function focusView() {
+  pressedAt = performance.now();
+  view.focus({ preventScroll: true });
+}
+// Only a focus that went into the preview or past it (where that Tab
+// ends) is taken back.
+function focusTakenSincePress() {
+  if (performance.now() - pressedAt < 500)
+    setTimeout(() => {
+      const to = document.activeElement;
+      const preview = $("Preview");
+      if (to === preview || (to && preview.compareDocumentPosition(to) & Node.DOCUMENT_POSITION_FOLLOWING))
+        view.focus({ preventScroll: true });
+    }, 0);
+}
+document.addEventListener("keydown", () => (pressedAt = -Infinity), true);
+document.addEventListener("pointerdown", () => (pressedAt = -Infinity), true);
+window.addEventListener("blur", focusTakenSincePress);
+view.addEventListener("focusout", focusTakenSincePress);
+
 // A press on the picture puts the frame's top-left pixel under the pointer.
 canvas.addEventListener("pointerdown", (event) => {
   if (event.button !== 0) return;
-  view.focus({ preventScroll: true });
+  focusView();
   const [cx, cy] = contentPoint(event);
   moveFrameTo(pictureAt(cx), pictureAt(cy));
   event.preventDefault();
@@ -264,7 +290,7 @@ canvas.addEventListener("pointerdown", (event) => {
 let drag = null;
 frame.addEventListener("pointerdown", (event) => {
   if (event.button !== 0) return;
-  view.focus({ preventScroll: true });
+  focusView();
   const r = frame.getBoundingClientRect();
   drag = { ax: Math.floor(event.clientX - r.left), ay: Math.floor(event.clientY - r.top) };
   frame.setPointerCapture(event.pointerId);
@@ -275,9 +301,11 @@ frame.addEventListener("pointermove", (event) => {
   const r = frame.getBoundingClientRect();
   const fx = Math.floor(event.clientX - r.left);
   const fy = Math.floor(event.clientY - r.top);
+  frameMoving();
   moveFrameTo(state.x0 + pictureLength(fx - drag.ax), state.y0 + pictureLength(fy - drag.ay));
 });
 const endDrag = () => {
+  if (drag) frameRests();
   drag = null;
 };
 frame.addEventListener("pointerup", endDrag);
@@ -288,6 +316,7 @@ frame.addEventListener("pointercancel", endDrag);
 view.addEventListener("keydown", (event) => {
   const steps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
   if (event.key === "Home") {
+    frameMoving();
     moveFrameTo(0, 0);
     event.preventDefault();
     return;
@@ -295,6 +324,7 @@ view.addEventListener("keydown", (event) => {
   const step = steps[event.key];
   if (!step) return;
   const by = event.shiftKey ? pixelsPerCell() : 1;
+  frameMoving();
   moveFrameTo(state.x0 + step[0] * by, state.y0 + step[1] * by);
   event.preventDefault();
 });
@@ -362,7 +392,10 @@ async function buildPage(withText = false) {
   }
   if (rebuild) {
     rebuild = false;
-    pageChanged();
+    // While the preview is painted, the next page is made at once: the
+    // worker's build, not the display's next frame, sets the pace.
+    if (painter.moving) buildPage();
+    else pageChanged();
   }
 }
 
@@ -381,6 +414,53 @@ const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><s
 (function () {
   var decoder = new TextDecoder("shift_jis");
   var cells = null; // the shown page's cells' font elements, in its order
+  // The width the page's lines take unwrapped, with the body's margins,
+  // and the room for the frame's own scroll bar when it shows one: as
+  // this browser draws the cells, never a guess.
+  function pageWidth() {
+    var body = document.body;
+    var style = getComputedStyle(body);
+    body.style.width = "max-content";
+    var width = body.getBoundingClientRect().width;
+    body.style.width = "";
+    var margins = parseFloat(style.marginLeft) + parseFloat(style.marginRight);
+    return Math.ceil(width + margins) + innerWidth - document.documentElement.clientWidth;
+  }
+  // Where the cells lie, for the parent's own painting of them during a
+  // drag: the first row's left, each row's top and height, a cell's
+  // advance, the font; in the document, not the view.
+  function layout() {
+    var walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    var rows = [];
+    var range = document.createRange();
+    for (var t = walk.nextNode(); t; t = walk.nextNode()) {
+      if (!/\\S/.test(t.data)) continue;
+      range.selectNodeContents(t);
+      var boxes = range.getClientRects();
+      for (var i = 0; i < boxes.length; i++) {
+        var b = boxes[i];
+        if (b.width <= 0) continue;
+        var last = rows[rows.length - 1];
+        if (last && Math.abs(last.top - b.top) < 1) {
+          last.left = Math.min(last.left, b.left);
+          last.right = Math.max(last.right, b.right);
+        } else {
+          var cs = getComputedStyle(t.parentNode);
+          var font = [cs.fontStyle, cs.fontWeight, cs.fontSize, cs.fontFamily].join(" ");
+          rows.push({ top: b.top, height: b.height, left: b.left, right: b.right, font: font });
+        }
+      }
+    }
+    if (!rows.length) return null;
+    return {
+      x: rows[0].left + scrollX, rows: rows.map(function (r) { return r.top + scrollY; }),
+      height: rows[0].height, width: rows[0].right - rows[0].left, font: rows[0].font,
+      background: getComputedStyle(document.body).backgroundColor,
+    };
+  }
+  function scrolled() {
+    parent.postMessage({ scroll: [scrollX, scrollY] }, "*");
+  }
   function show(event) {
     if (event.source !== parent) return;
     var m = event.data;
@@ -395,7 +475,9 @@ const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><s
       document.write(decoder.decode(m.page));
       document.close();
       addEventListener("message", show);
+      addEventListener("scroll", scrolled);
       cells = document.querySelectorAll("font[color]");
+      parent.postMessage({ width: pageWidth(), layout: layout() }, "*");
     } else {
       parent.postMessage("again", "*"); // colours for another page: the whole page, please
       return;
@@ -414,9 +496,27 @@ const preview = $("Preview");
 const previewState = { ready: false, busy: false, waiting: null, shown: 0, sent: null, places: null, latest: null };
 preview.src = URL.createObjectURL(new Blob([PreviewShell], { type: "text/html; charset=Shift_JIS" }));
 window.addEventListener("message", (event) => {
-  if (event.source !== preview.contentWindow || !["ready", "shown", "again"].includes(event.data)) return;
+  if (event.source !== preview.contentWindow) return;
+  // The shown page's own width: the frame is at least that wide (its
+  // border besides), so that no line wraps; a wider frame centres it.
+  if (event.data && typeof event.data.width === "number") {
+    preview.style.minWidth = Math.min(Math.max(0, event.data.width), 1e5) + 2 + "px";
+    painter.layout = event.data.layout || null;
+    painter.scroll = [0, 0];
+    painter.stencil = null;
+    return;
+  }
+  if (event.data && Array.isArray(event.data.scroll)) {
+    painter.scroll = event.data.scroll.map(Number);
+    return;
+  }
+  if (!["ready", "shown", "again"].includes(event.data)) return;
   if (event.data === "ready") previewState.ready = true;
-  else if (event.data === "shown") previewState.shown++;
+  else if (event.data === "shown") {
+    previewState.shown++;
+    // The page itself is back: the painting over it goes.
+    if (!painter.moving && !previewState.waiting && previewState.sent === previewState.latest) paintCanvas.hidden = true;
+  }
   else {
     previewState.sent = null;
     if (!previewState.waiting) previewState.waiting = previewState.latest;
@@ -472,14 +572,189 @@ function sendPreview() {
 }
 
 function showPage() {
-  // As wide as the page's lines at least, so that a narrow screen never
-  // wraps them: a full-width cell is at most 10 px (Firefox; Chromium's
-  // plain cells are narrower), with the body's margins of 8 px and the
-  // frame's border.
-  $("Preview").style.minWidth = cells() * 10 + 2 * 8 + 2 + "px";
   $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト" + (page.limit || "");
-  previewState.waiting = previewState.latest = page.bytes;
+  previewState.latest = page.bytes;
+  if (painter.moving && paintCells(page.bytes)) return;
+  previewState.waiting = page.bytes;
   sendPreview();
+}
+
+// --- the preview painted: during a drag or a held key ----------------------
+
+// A page of 9,801 glyphs laid out anew for every move holds Firefox up and
+// refreshes a few times a second, so while the frame moves the preview
+// paints the cells itself over the frame, as the window paints its own:
+// each cell's colour, under a stencil of the background with the cells'
+// glyphs cut out of it, in the frame's font at the frame's places. The
+// page itself comes back once the frame rests.
+const paintCanvas = $("PreviewPaint");
+const painter = {
+  moving: false,
+  restMs: 150, // without a move: the frame rests (tests set more)
+  restTimer: 0,
+  layout: null, // from the frame: where its cells lie
+  scroll: [0, 0],
+  stencil: null, // { canvas, key }
+  colours: null, // an n x n canvas, a pixel a cell
+  painted: 0,
+};
+window.korinaPreviewPainter = painter;
+
+// The frame was moved by a drag or a key: paint until it rests.
+function frameMoving() {
+  painter.moving = true;
+  clearTimeout(painter.restTimer);
+  painter.restTimer = setTimeout(frameRests, painter.restMs);
+}
+function frameRests() {
+  clearTimeout(painter.restTimer);
+  painter.restTimer = 0;
+  if (!painter.moving) return;
+  painter.moving = false;
+  if (previewState.latest && previewState.latest !== previewState.sent) {
+    previewState.waiting = previewState.latest;
+    sendPreview();
+  } else if (!previewState.busy) {
+    paintCanvas.hidden = true;
+  }
+}
+
+// The cells of a page, read from its bytes: each cell's colour (RGBA, a
+// cell's four bytes) and its character's bytes; null when it is not a
+// grid of n x n.
+const Shift = new TextDecoder("shift_jis");
+function pageCells(bytes, n) {
+  const colours = new Uint8ClampedArray(n * n * 4);
+  const chars = [];
+  let at = 0;
+  // The cells follow the size-1 FONT element.
+  for (const open = [...'<FONT SIZE="1">'].map((c) => c.charCodeAt(0)); at < bytes.length; at++) {
+    let k = 0;
+    while (k < open.length && bytes[at + k] === open[k]) k++;
+    if (k === open.length) {
+      at += k;
+      break;
+    }
+  }
+  let colour = [0, 0, 0];
+  let row = 0;
+  let cell = 0; // in the row
+  const hex = (i) => {
+    const c = bytes[i];
+    return c <= 57 ? c - 48 : (c | 32) - 87;
+  };
+  while (at < bytes.length && row < n) {
+    const b = bytes[at];
+    if (b === 60) {
+      // a tag: a colour, a row's end, or another
+      if (bytes[at + 1] === 102 && bytes[at + 2] === 111 && bytes[at + 13] === 35) {
+        const d = at + 14;
+        colour = [hex(d) * 16 + hex(d + 1), hex(d + 2) * 16 + hex(d + 3), hex(d + 4) * 16 + hex(d + 5)];
+      } else if ((bytes[at + 1] | 32) === 98 && (bytes[at + 2] | 32) === 114) {
+        if (cell !== n) return null;
+        row++;
+        cell = 0;
+      } else if (bytes[at + 1] === 47 && (bytes[at + 2] | 32) === 99) {
+        break; // </CENTER>
+      }
+      while (at < bytes.length && bytes[at] !== 62) at++;
+      at++;
+      continue;
+    }
+    if (b === 10 || b === 13) {
+      at++;
+      continue;
+    }
+    let end = at + 1;
+    if (b === 38) while (end < bytes.length && bytes[end - 1] !== 59) end++;
+    else if ((b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc)) end = at + 2;
+    if (cell >= n) return null;
+    const c = (row * n + cell) * 4;
+    colours[c] = colour[0];
+    colours[c + 1] = colour[1];
+    colours[c + 2] = colour[2];
+    colours[c + 3] = 255;
+    chars.push(at, end);
+    cell++;
+    at = end;
+  }
+  return row === n ? { colours, chars } : null;
+}
+
+// The background with the cells' glyphs cut out, for the whole document;
+// made again only when the glyphs or their places change.
+// The glyphs follow from the count, the glyph and the phrase: the key.
+function stencilFor(bytes, cellsOf, n, layout) {
+  const settings = pageSettings();
+  const key = JSON.stringify([n, settings.glyph, settings.phrase, settings.square, layout]);
+  if (painter.stencil && painter.stencil.key === key) return painter.stencil;
+  const text = [];
+  for (let i = 0; i < cellsOf.chars.length; i += 2) {
+    const from = cellsOf.chars[i];
+    const to = cellsOf.chars[i + 1];
+    text.push(to - from === 1 && bytes[from] < 128 ? String.fromCharCode(bytes[from]) : Shift.decode(bytes.subarray(from, to)));
+  }
+  const advance = layout.width / n;
+  const width = Math.ceil(layout.x + layout.width + 16);
+  const height = Math.ceil(layout.rows[n - 1] + layout.height + 16);
+  const c = new OffscreenCanvas(width, height);
+  const ctx = c.getContext("2d");
+  ctx.fillStyle = layout.background;
+  ctx.fillRect(0, 0, width, height);
+  ctx.globalCompositeOperation = "destination-out";
+  ctx.font = layout.font;
+  ctx.textBaseline = "alphabetic";
+  const m = ctx.measureText(text[0] || "");
+  const ascent = m.fontBoundingBoxAscent ?? m.actualBoundingBoxAscent;
+  const descent = m.fontBoundingBoxDescent ?? m.actualBoundingBoxDescent;
+  const baseline = (layout.height - (ascent + descent)) / 2 + ascent;
+  // A row as the one before it is copied, not drawn again.
+  let previous = null;
+  const rowCanvas = new OffscreenCanvas(Math.ceil(layout.width + 2), Math.ceil(layout.height));
+  const rowCtx = rowCanvas.getContext("2d");
+  rowCtx.font = layout.font;
+  for (let r = 0; r < n; r++) {
+    const line = text.slice(r * n, r * n + n).join("");
+    if (line !== previous) {
+      rowCtx.clearRect(0, 0, rowCanvas.width, rowCanvas.height);
+      for (let i = 0; i < n; i++) rowCtx.fillText(text[r * n + i], i * advance, baseline);
+      previous = line;
+    }
+    ctx.drawImage(rowCanvas, layout.x, layout.rows[r]);
+  }
+  painter.stencil = { canvas: c, key };
+  return painter.stencil;
+}
+
+// Paints the page's cells over the frame; false when it cannot (no layout
+// yet, or a page of another shape than the one laid out).
+function paintCells(bytes) {
+  const layout = painter.layout;
+  const n = cells();
+  if (!layout || layout.rows.length !== n) return false;
+  const cellsOf = pageCells(bytes, n);
+  if (!cellsOf) return false;
+  const stencil = stencilFor(bytes, cellsOf, n, layout);
+  if (!painter.colours || painter.colours.width !== n) painter.colours = new OffscreenCanvas(n, n);
+  painter.colours.getContext("2d").putImageData(new ImageData(cellsOf.colours, n, n), 0, 0);
+  const w = preview.clientWidth;
+  const h = preview.clientHeight;
+  if (paintCanvas.width !== w) paintCanvas.width = w;
+  if (paintCanvas.height !== h) paintCanvas.height = h;
+  paintCanvas.style.width = w + "px";
+  paintCanvas.style.height = h + "px";
+  const ctx = paintCanvas.getContext("2d");
+  const [sx, sy] = painter.scroll;
+  // Each row's cells from its top to the next row's.
+  const pitch = n > 1 ? (layout.rows[n - 1] - layout.rows[0]) / (n - 1) : layout.height;
+  ctx.imageSmoothingEnabled = false;
+  ctx.fillStyle = layout.background;
+  ctx.fillRect(0, 0, w, h);
+  ctx.drawImage(painter.colours, layout.x - sx, layout.rows[0] - sy, layout.width, pitch * n);
+  ctx.drawImage(stencil.canvas, -sx, -sy);
+  paintCanvas.hidden = false;
+  painter.painted++;
+  return true;
 }
 
 // The latest page, with every change that came before the call in it.
@@ -801,7 +1076,7 @@ view.addEventListener(
 // For the benchmarks (web/tests/bench.mjs): a picture's file to its page at
 // 全体, as a user gets there, in milliseconds.
 // The previews shown so far, for the drag's figure.
-window.korinaBenchPreviewsShown = () => previewState.shown;
+window.korinaBenchPreviewsShown = () => previewState.shown + painter.painted;
 window.korinaBenchWholePage = async (file, n) => {
   const t0 = performance.now();
   $("SpinEdit1").value = String(n);

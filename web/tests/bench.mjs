@@ -6,7 +6,8 @@
 //   Chromium, against `korina export --whole -n 99 -j 1` on the same file;
 //   meanwhile the longest task on the page's main thread;
 // - a drag of the frame over a 12-megapixel photograph at 全体 and 99
-//   cells, a mouse event every 10 ms for 3 seconds: whether the frame is
+//   cells, a mouse event every 10 ms for 3 seconds, in Chromium and in
+//   Firefox: whether the frame is
 //   where the pointer puts it after every event, how late the page handles
 //   an event, and the preview's refreshes a second, against the window's
 //   preview under the same drag (drag_preview_bench, same run);
@@ -174,19 +175,29 @@ try {
     web.push(r.ms);
     longest = Math.max(longest, r.longest);
   }
-  // The drag, the page's and the window's, in turns.
+  // The drag, the page's and the window's, in turns; in Chromium and then
+  // in Firefox.
   const webDrags = [];
   const desktopDrags = [];
-  for (let i = 0; i < runs; i++) {
-    const dragPage = await browser.newPage();
-    await dragPage.setViewport({ width: 1280, height: 800 });
-    await dragPage.goto(index);
-    await dragPage.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
-    await wholePage(dragPage, jpeg12, "photo12.jpg", 99);
-    await new Promise((done) => setTimeout(done, 300));
-    webDrags.push(await webDrag(dragPage));
-    await dragPage.close();
-    desktopDrags.push(desktopDrag());
+  const firefoxDrags = [];
+  const firefoxDesktop = [];
+  const firefox = await launch("firefox");
+  try {
+    for (const [b, drags, desktop] of [[browser, webDrags, desktopDrags], [firefox.browser, firefoxDrags, firefoxDesktop]])
+      for (let i = 0; i < runs; i++) {
+        const dragPage = await b.newPage();
+        await dragPage.setViewport({ width: 1280, height: 800 });
+        await dragPage.goto(index);
+        await dragPage.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
+        await wholePage(dragPage, jpeg12, "photo12.jpg", 99);
+        await new Promise((done) => setTimeout(done, 300));
+        drags.push(await webDrag(dragPage));
+        await dragPage.close();
+        desktop.push(desktopDrag());
+      }
+  } finally {
+    await firefox.browser.close();
+    fs.rmSync(firefox.profile, { recursive: true, force: true });
   }
   const size = ["engine.js", "page.js"].reduce((s, f) => s + fs.statSync(path.join(pageDir, f)).size, 0);
   const n = median(native);
@@ -195,17 +206,19 @@ try {
   console.log(`  native korina export -j 1: ${n.toFixed(0)} ms`);
   console.log(`  web page in Chromium:      ${w.toFixed(0)} ms  (${(w / n).toFixed(2)} x native; at most 4)`);
   console.log(`  longest main-thread task meanwhile: ${longest.toFixed(0)} ms (at most 50)`);
-  const webRefresh = median(webDrags.map((d) => d.refreshes));
-  const desktopRefresh = median(desktopDrags);
-  console.log(`drag over a 12-megapixel photograph, 全体, 99 cells, an event every ${dragInterval} ms (median of ${runs}):`);
-  for (const d of webDrags)
-    console.log(
-      `  web: ${d.handled} of ${d.sent} events handled, the frame under the pointer after ${d.followed};` +
-        ` handled ${d.medianLate.toFixed(1)} ms after the event (median), ${d.mostLate.toFixed(1)} ms at most;` +
-        ` preview ${d.refreshes.toFixed(1)} refreshes/s`
-    );
-  console.log(`  preview refreshes a second: web page ${webRefresh.toFixed(1)}, window ${desktopRefresh.toFixed(1)}` +
-    ` (${(webRefresh / desktopRefresh).toFixed(2)} of the window's; at least 0.5)`);
+  for (const [name, drags, desktop] of [["Chromium", webDrags, desktopDrags], ["Firefox", firefoxDrags, firefoxDesktop]]) {
+    const webRefresh = median(drags.map((d) => d.refreshes));
+    const desktopRefresh = median(desktop);
+    console.log(`drag over a 12-megapixel photograph, 全体, 99 cells, an event every ${dragInterval} ms, ${name} (median of ${runs}):`);
+    for (const d of drags)
+      console.log(
+        `  web: ${d.handled} of ${d.sent} events handled, the frame under the pointer after ${d.followed};` +
+          ` handled ${d.medianLate.toFixed(1)} ms after the event (median), ${d.mostLate.toFixed(1)} ms at most;` +
+          ` preview ${d.refreshes.toFixed(1)} refreshes/s`
+      );
+    console.log(`  preview refreshes a second: web page ${webRefresh.toFixed(1)}, window ${desktopRefresh.toFixed(1)}` +
+      ` (${(webRefresh / desktopRefresh).toFixed(2)} of the window's; at least 0.5)`);
+  }
   console.log(`start from file://, navigation to the controls answering: ${median(answering).toFixed(0)} ms (at most 500)`);
   console.log(`start from file://, navigation to the engine ready (first page shown): ${median(starts).toFixed(0)} ms`);
   console.log(`scripts with the wasm: ${(size / 1e6).toFixed(2)} MB (at most 1.5)`);

@@ -22,9 +22,11 @@ export function options(name) {
 }
 
 // kind: "chrome" (Debian's Chromium) or "firefox" (Firefox ESR); extraArgs
-// go to Chromium, firefoxPrefs to Firefox. The profile is the caller's to
+// go to Chromium. scrollBars: ordinary scroll bars that take room, as most
+// people's browsers show (puppeteer hides Chromium's; GTK's overlay ones
+// take none). firefoxPrefs go to Firefox. The profile is the caller's to
 // remove.
-export async function launch(kind, extraArgs = [], firefoxPrefs = {}) {
+export async function launch(kind, extraArgs = [], { scrollBars = false, firefoxPrefs = {} } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `korina-${kind}-profile-`));
   const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile };
   const common = { headless: true, userDataDir: profile, env };
@@ -34,6 +36,7 @@ export async function launch(kind, extraArgs = [], firefoxPrefs = {}) {
           ...common,
           browser: "chrome",
           executablePath: "/usr/bin/chromium",
+          ...(scrollBars ? { ignoreDefaultArgs: ["--hide-scrollbars"] } : {}),
           args: [
             "--no-sandbox", "--disable-background-networking", "--disable-component-update",
             "--disable-sync", "--no-first-run", ...extraArgs,
@@ -43,7 +46,12 @@ export async function launch(kind, extraArgs = [], firefoxPrefs = {}) {
           ...common,
           browser: "firefox",
           executablePath: "/usr/bin/firefox-esr",
-          extraPrefsFirefox: { "network.proxy.type": 0, "browser.download.useDownloadDir": true, ...firefoxPrefs },
+          extraPrefsFirefox: {
+            "network.proxy.type": 0,
+            "browser.download.useDownloadDir": true,
+            ...(scrollBars ? { "widget.gtk.overlay-scrollbars.enabled": false } : {}),
+            ...firefoxPrefs,
+          },
         });
   return { browser, profile };
 }

@@ -645,6 +645,132 @@ async function previewShowsCells(page, n) {
   check(same && colours.length > 0, "after a nudge of the frame the preview's cells are the saved page's");
 }
 
+// The preview with ordinary scroll bars and full-width cells, at counts
+// whose lines are wider than the least frame that was guessed: every row
+// on one line, and the page centred in the frame (a frame that fits it
+// wider than its lines, one that does not as wide as them), nothing cut.
+async function previewRowsHold(page, f) {
+  const frame = await (await page.$("#Preview")).contentFrame();
+  const table = [[64, "あ", 1280], [99, "あ", 1280], [64, "あ", 1920], [99, "あ", 390], [80, "●", 1280], [80, "●", 1920]];
+  for (const [n, glyph, width] of table) {
+    await page.setViewport({ width, height: 800 });
+    const shown = await page.evaluate(() => previewState.shown);
+    await runCase(page, f, { picture: "s444.jpg", whole: true, n, glyph });
+    await page.waitForFunction((shown) => previewState.shown > shown && !previewState.busy, {}, shown);
+    await settle(page);
+    // The glyphs' own boxes, line by line.
+    const r = await frame.evaluate(() => {
+      const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      const boxes = [];
+      for (let t = walk.nextNode(); t; t = walk.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(t);
+        boxes.push(...[...range.getClientRects()].filter((b) => b.width > 0));
+      }
+      const root = document.documentElement;
+      return {
+        lines: new Set(boxes.map((b) => Math.round(b.top))).size,
+        left: Math.min(...boxes.map((b) => b.left)),
+        right: root.clientWidth - Math.max(...boxes.map((b) => b.right)),
+        cut: document.scrollingElement.scrollWidth > root.clientWidth,
+      };
+    });
+    const box = await page.$eval("#PreviewBox", (e) => ({ scrolls: e.scrollWidth > e.clientWidth }));
+    const what = `preview at N = ${n}, ${glyph}, ${width} px`;
+    check(r.lines === n, `${what}: ${r.lines} lines, no row wrapped`);
+    // A frame wider than its box is as wide as the page: no blank beside it.
+    check(Math.abs(r.left - r.right) <= 2 && !r.cut && (!box.scrolls || r.left <= 9),
+      `${what}: centred (${r.left.toFixed(0)} px left, ${r.right.toFixed(0)} px right${box.scrolls ? ", the box scrolls" : ""}), nothing cut`);
+  }
+  await page.setViewport({ width: 1280, height: 800 });
+}
+
+// A drag with the pointer held: the preview is painted over the frame,
+// each cell in the saved page's colour (the frame's rest put off by the
+// test's own hook, so that the painting is still there); once the drag
+// ends, the frame itself again, with the saved page's cells.
+async function dragPaintsPreview(page, f) {
+  await runCase(page, f, { picture: "s444.jpg", click: [15, 25], n: 40 });
+  const frame = await (await page.$("#Preview")).contentFrame();
+  await page.evaluate(() => (korinaPreviewPainter.restMs = 1e9));
+  const [fx, fy] = await screenPoint(page, 20, 30);
+  await page.mouse.move(fx, fy);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i++) await page.mouse.move(fx + 3 * i, fy + 2 * i);
+  await settle(page);
+  // The page as HTMLで保存 gives it (the mouse is held: no click on it).
+  const saved = { bytes: Buffer.from(await page.evaluate(async () => Array.from((await currentPage()).bytes))) };
+  const colours = (bytes) => {
+    // Each cell's colour: a run's colour for each of its glyphs.
+    const out = [];
+    const text = bytes.toString("latin1");
+    const body = text.slice(text.indexOf('<FONT SIZE="1">') + 15, text.indexOf("</FONT></CENTER>"));
+    let colour = "";
+    for (const m of body.matchAll(/<font color="#([0-9A-F]{6})">|<[^>]*>|[\r\n]|([\x81-\x9f\xe0-\xfc][\s\S]|[^<\r\n])/g))
+      if (m[1]) colour = m[1];
+      else if (m[2]) out.push(colour);
+    return out;
+  };
+  const expected = colours(saved.bytes);
+  const painted = await page.evaluate(() => {
+    const c = document.getElementById("PreviewPaint");
+    const p = korinaPreviewPainter;
+    if (c.hidden || !p.layout) return null;
+    const n = p.layout.rows.length;
+    const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    const advance = p.layout.width / n;
+    const out = [];
+    for (let r = 0; r < n; r++)
+      for (let i = 0; i < n; i++) {
+        const x = Math.floor(p.layout.x + (i + 0.5) * advance - p.scroll[0]);
+        const y = Math.floor(p.layout.rows[r] + p.layout.height / 2 - p.scroll[1]);
+        if (x < 0 || y < 0 || x >= c.width || y >= c.height) return null;
+        const at = (y * c.width + x) * 4;
+        out.push([data[at], data[at + 1], data[at + 2]].map((v) => v.toString(16).padStart(2, "0")).join("").toUpperCase());
+      }
+    return out;
+  });
+  const wrong = painted ? painted.filter((c, i) => c !== expected[i]).length : -1;
+  check(painted && painted.length === 40 * 40 && wrong === 0,
+    `during a drag the painted preview's ${painted ? painted.length : 0} cells are the saved page's (${wrong} differ)`);
+  await page.mouse.up();
+  const back = await frame
+    .waitForFunction(
+      (colours) => {
+        const cells = [...document.querySelectorAll("font[color]")].map((e) => e.getAttribute("color"));
+        return cells.length === colours.length && cells.every((c, i) => c === colours[i]);
+      },
+      { timeout: 10000 },
+      [...saved.bytes.toString("latin1").matchAll(/<font color="(#[0-9A-F]{6})">/g)].map((m) => m[1])
+    )
+    .then(() => true, () => false);
+  await page.waitForFunction(() => document.getElementById("PreviewPaint").hidden, { timeout: 10000 }).catch(() => {});
+  const hidden = await page.$eval("#PreviewPaint", (e) => e.hidden);
+  check(back && hidden, "after the drag the frame shows the saved page again, the painting gone");
+  await page.evaluate(() => (korinaPreviewPainter.restMs = 150));
+}
+
+// Tab into the preview, then a click on the picture at once: the picture
+// has the focus, and the arrow keys move the frame.
+async function clickAfterTabFocuses(page, f) {
+  await runCase(page, f, { picture: "s444.jpg", click: [15, 25], n: 40 });
+  // Each click off the frame left by the one before, so that it moves it.
+  for (const [delay, x, y] of [[0, 120, 100], [50, 30, 140], [300, 190, 20]]) {
+    await page.focus("#MaxBytesEdit");
+    await page.keyboard.press("Tab");
+    if (delay) await new Promise((r) => setTimeout(r, delay));
+    await page.mouse.click(...(await screenPoint(page, x, y)));
+    const at = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowDown");
+    await settle(page);
+    const r = await page.evaluate(() => ({ x0: state.x0, y0: state.y0, focus: document.activeElement.id }));
+    check(r.x0 === at.x0 + 1 && r.y0 === at.y0 + 1 && r.focus === "ScrollBox1",
+      `a click ${delay} ms after Tab into the preview: the focus on ${r.focus || "?"},` +
+        ` the keys moved the frame from ${at.x0},${at.y0} to ${r.x0},${r.y0}`);
+  }
+}
+
 // From file:// with the network cut: the page starts, loads a picture and
 // builds its page, and asks for nothing but its own files.
 async function worksOffline(browser, kind, f) {
@@ -841,7 +967,7 @@ async function darkMode(page, kind, f) {
     await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
     await settle(page);
   } else {
-    const { browser, profile } = await launch(kind, [], { "layout.css.prefers-color-scheme.content-override": 0 });
+    const { browser, profile } = await launch(kind, [], { firefoxPrefs: { "layout.css.prefers-color-scheme.content-override": 0 } });
     try {
       const darkPage = await openPage(browser);
       await load(darkPage, f("s420.jpg"));
@@ -922,7 +1048,7 @@ fs.mkdirSync(shots, { recursive: true });
 const f = makeFixtures();
 for (const kind of browsers) {
   console.log(`${kind}:`);
-  const { browser, profile } = await launch(kind, ["--lang=ja"]);
+  const { browser, profile } = await launch(kind, ["--lang=ja"], { scrollBars: true });
   try {
     await worksOffline(browser, kind, f);
     await guidance(browser, kind, f);
@@ -930,6 +1056,9 @@ for (const kind of browsers) {
     await licencesLinked(page);
     for (const c of cases) await runCase(page, f, c);
     await previewShowsCells(page, cases[cases.length - 1].n);
+    await previewRowsHold(page, f);
+    await clickAfterTabFocuses(page, f);
+    await dragPaintsPreview(page, f);
     await phraseTable(page, f);
     await badOptions(page, f);
     await badInput(page, f);
