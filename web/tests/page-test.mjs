@@ -217,10 +217,11 @@ function makeFixtures() {
   fs.writeFileSync(f("photo.xyz"), good);
   fs.writeFileSync(f("damaged.webp"), fs.readFileSync(f("alpha.webp")).subarray(0, 200));
   for (const name of ["empty.bmp", "empty.png", "empty.gif"]) fs.writeFileSync(f(name), Buffer.alloc(0));
-  // A PNG that declares 40000 x 40000 pixels: more than the engine's 4 GB.
+  // A PNG that declares 60000 x 60000 pixels: past the pixel limit, and
+  // more than the engine's 4 GB.
   const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(40000, 0);
-  ihdr.writeUInt32BE(40000, 4);
+  ihdr.writeUInt32BE(60000, 0);
+  ihdr.writeUInt32BE(60000, 4);
   ihdr.set([8, 6, 0, 0, 0], 8);
   fs.writeFileSync(
     f("huge.png"),
@@ -475,7 +476,8 @@ async function badInput(page, f) {
     ["empty.png", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["empty.gif", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["photo.xyz", "拡張子 .xyz の画像形式は処理できません."],
-    ["huge.png", "メモリが不足しています."],
+    // The window's and korina export's message: the limit before the memory.
+    ["huge.png", "画像が大きすぎます (60000 × 60000 ピクセル, 上限 134,217,728 ピクセル)."],
   ]) {
     await load(page, f(file));
     const text = await page.$eval("#Message", (e) => e.textContent);
@@ -589,6 +591,15 @@ async function badOptions(page, f) {
   check((await savedPage(page)).bytes.equals(withYoru.bytes), "見た目の色 with 😀: the page shown before stays");
   await setValue(page, "PhraseEdit", "");
   await settle(page);
+  // So does a glyph outside it (held as a character reference): the same
+  // message, the page shown before kept.
+  for (const [glyph, code] of [["😀", "U+1F600"], ["ヷ", "U+30F7"], ["€", "U+20AC"]]) {
+    await typeInto(page, "edit1", glyph);
+    await settle(page);
+    const said = await page.$eval("#Message", (e) => e.textContent);
+    check(said.includes(`見た目の色: 「${glyph}」(${code}) は字形の濃さが分からないため使えません`), `見た目の色 with the glyph ${glyph}: the message "${said}"`);
+    check((await savedPage(page)).bytes.equals(withYoru.bytes), `見た目の色 with the glyph ${glyph}: the page shown before stays`);
+  }
   await setValue(page, "LookAlikeBox", false);
   await typeInto(page, "edit1", "●");
   // Typed values out of range: below 0 and not a number are no limit,
