@@ -594,7 +594,8 @@ async function badOptions(page, f) {
   // So does a glyph outside it (held as a character reference): the same
   // message, the page shown before kept.
   for (const [glyph, code] of [["😀", "U+1F600"], ["ヷ", "U+30F7"], ["€", "U+20AC"]]) {
-    await typeInto(page, "edit1", glyph);
+    // Set at once: typed, the emptied box would give a page of its own.
+    await setValue(page, "edit1", glyph);
     await settle(page);
     const said = await page.$eval("#Message", (e) => e.textContent);
     check(said.includes(`見た目の色: 「${glyph}」(${code}) は字形の濃さが分からないため使えません`), `見た目の色 with the glyph ${glyph}: the message "${said}"`);
