@@ -232,6 +232,20 @@ function makeFixtures() {
       pngChunk("IEND", Buffer.alloc(0)),
     ])
   );
+  // A grey PNG of 36 megapixels, 144 MB in the engine, in a few kilobytes.
+  const bigHeader = Buffer.alloc(13);
+  bigHeader.writeUInt32BE(6000, 0);
+  bigHeader.writeUInt32BE(6000, 4);
+  bigHeader.set([8, 0, 0, 0, 0], 8);
+  fs.writeFileSync(
+    f("big.png"),
+    Buffer.concat([
+      Buffer.from("\x89PNG\r\n\x1a\n", "latin1"),
+      pngChunk("IHDR", bigHeader),
+      pngChunk("IDAT", zlib.deflateSync(Buffer.alloc(6001 * 6000, 0x80))),
+      pngChunk("IEND", Buffer.alloc(0)),
+    ])
+  );
   // A progressive photograph large enough that its decode takes a while.
   writePpm(f("large.ppm"), 2600, 2000);
   execFileSync("cjpeg", ["-progressive", "-quality", "90", "-outfile", f("large.jpg"), f("large.ppm")]);
@@ -488,6 +502,28 @@ async function badInput(page, f) {
   }
 }
 
+// The engine's memory is given back after a large picture: the next load
+// takes a fresh engine, and a picture refused on the way keeps the large
+// one and its page.
+async function memoryGivenBack(page, f) {
+  const memory = () => page.evaluate(() => current.memory);
+  const large = await page.evaluate(() => LargeEngineBytes);
+  await load(page, f("big.png"));
+  const big = await savedPage(page);
+  const held = await memory();
+  check(held > large, `a 36-megapixel picture: the engine holds ${held} bytes`);
+  await load(page, f("damaged.jpg"));
+  const after = await savedPage(page);
+  check(after.bytes.equals(big.bytes) && after.name === big.name, "a damaged picture after it: the large picture and its page stay");
+  check((await memory()) === held, "a damaged picture after it: the same engine");
+  await runCase(page, f, { picture: "s444.jpg", click: [15, 25], n: 40 });
+  const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
+  const small = await memory();
+  check(small < large, `a small picture after it: the engine holds ${small} bytes`);
+  const saved = await savedPage(page);
+  check(saved.bytes.equals(expectedPage(f, { picture: "s444.jpg", n: 40 }, frame)), "a small picture after it: korina export's page");
+}
+
 // A decode that takes a while shows the progress bar, moving, and hides it
 // at the end. The worker paces the decode (a fixed wait at each of its
 // progress steps), so that it takes a while however fast the machine: the
@@ -704,6 +740,7 @@ for (const kind of browsers) {
     await phraseTable(page, f);
     await badOptions(page, f);
     await badInput(page, f);
+    await memoryGivenBack(page, f);
     await progressShows(page, f);
     await page.close();
   } finally {
