@@ -359,7 +359,13 @@ bool CommandLineNeedsOutlines(const QStringList& arguments)
     const QStringList phrase = PhraseCharacters(QString::fromStdString(command.settings.phrase));
     if (!phrase.isEmpty())
         return !IsMeasured(phrase.join(QString()).toStdString());
-    return !IsMeasured(FromCp932(command.settings.glyph).toStdString());
+    // A glyph code page 932 lacks is held as its character reference
+    // ("&#8364;"), which the glyph box's two bytes hold no other way: its
+    // run is refused without an outline.
+    const std::string& glyph = command.settings.glyph;
+    if (glyph.size() > 3 && glyph.starts_with("&#") && glyph.ends_with(';'))
+        return false;
+    return !IsMeasured(FromCp932(glyph).toStdString());
 }
 
 int RunCommandLine(const QStringList& arguments)

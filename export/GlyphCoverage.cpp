@@ -10,6 +10,7 @@
 #include "export/MeasuredCoverage.h"
 #include "platform/Exceptions.h"
 #include "platform/UnicodeText.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -37,6 +38,14 @@ std::optional<double> MeasuredCoverage(char32_t ch, TCellShape shape)
             return shape == TCellShape::Square ? (m.SquareChromium + m.SquareFirefox) / 2
                                                : (m.PlainChromium + m.PlainFirefox) / 2;
     return std::nullopt;
+}
+
+std::string UnknownInkMessage(char32_t ch)
+{
+    std::string shown;
+    AppendUtf8(shown, ch);
+    return "見た目の色: 「" + shown + "」(" + CodePointName(ch) +
+           ") は字形の濃さが分からないため使えません (使える文字: コードページ 932 の文字)";
 }
 
 void SetGlyphInkSource(TGlyphInk source)

@@ -17,6 +17,10 @@ enum class TCellShape { Plain, Square };
 // character without a known ink is named.
 std::string CodePointName(char32_t ch);
 
+// Why 見た目の色 cannot take ch: its glyph's ink is not known (a character
+// code page 932 lacks, for which the page holds a character reference).
+std::string UnknownInkMessage(char32_t ch);
+
 // The browsers' coverage of ch's glyph: the mean of Chromium's and
 // Firefox's, for that cell. Nothing for a character the table lacks.
 std::optional<double> MeasuredCoverage(char32_t ch, TCellShape shape);

@@ -6,6 +6,27 @@
 #include "export/PhraseText.h"
 #include "platform/Checked.h"
 #include "platform/Cp932Text.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+// The character a glyph stands for when code page 932 lacks it: the page
+// holds it as a decimal character reference ("&#128512;"), which the box's
+// two bytes cannot hold otherwise. 0 for a glyph of the code page.
+char32_t ReferencedGlyph(const std::string& glyph)
+{
+    if (glyph.size() < 4 || glyph.compare(0, 2, "&#") != 0 || glyph.back() != ';')
+        return 0;
+    uint32_t code = 0;
+    for (size_t i = 2; i + 1 < glyph.size(); ++i) {
+        if (glyph[i] < '0' || glyph[i] > '9' || code > 0x10FFFF)
+            return 0;
+        code = code * 10 + uint32_t(glyph[i] - '0');
+    }
+    return code <= 0x10FFFF ? char32_t(code) : 0;
+}
+
+}  // namespace
 
 TReadPixel PageCellColours(const TExportInputs& inputs, const TReadPixel& readPixel)
 {
@@ -16,6 +37,10 @@ TReadPixel PageCellColours(const TExportInputs& inputs, const TReadPixel& readPi
     const TCellShape shape = inputs.square ? TCellShape::Square : TCellShape::Plain;
     const std::vector<std::string> phrase = PhraseCharactersOfUtf8(inputs.phrase);
     if (phrase.empty()) {
+        // The reference's own characters are no glyph: their ink summed
+        // would cover the whole cell and leave every colour as it was.
+        if (const char32_t referenced = ReferencedGlyph(inputs.glyph))
+            throw Exception(UnknownInkMessage(referenced));
         const double coverage = TextCoverage(Cp932ToUtf8(inputs.glyph), shape);
         return LookAlikeCells(readPixel, inputs.x0, inputs.y0, inputs.background,
                               [coverage](int32_t, int32_t) { return coverage; });

@@ -260,8 +260,11 @@ bool ReadPngPixels(TStream& stream, IPngPixels& pixels, TPngMessage message)
     THeader header;
     if (ReadHeader(png, info, header) != TStep::Ok)
         throw EInvalidGraphic::InvalidBitmap();
-    EnsureMemoryFor(uint64_t(header.width) * uint64_t(header.height) * 4);
+    // The pixel limit first: it is the same everywhere, so a picture past it
+    // gets the same message wherever it is opened (the web page's memory is
+    // at most 4 GiB and would refuse first).
     EnsurePixelsWithinLimit(uint64_t(header.width), uint64_t(header.height));
+    EnsureMemoryFor(uint64_t(header.width) * uint64_t(header.height) * 4);
     pixels.Allocate(header.width, header.height);
     std::vector<png_bytep> rows(size_t(header.height));
     for (int32_t y = 0; y < header.height; ++y)

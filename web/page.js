@@ -9,9 +9,9 @@ const ZoomLevels = [1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8];
 
 // --- the worker -----------------------------------------------------------
 
-const worker = new Worker(URL.createObjectURL(new Blob([KORINA_WORKER_SOURCE], { type: "text/javascript" })));
+const workerUrl = URL.createObjectURL(new Blob([KORINA_WORKER_SOURCE], { type: "text/javascript" }));
 // The engine's wasm, compiled on the browser's own threads while the worker
-// starts, then handed to it.
+// starts, then handed to it (and to any later worker).
 function engineBytes() {
   if (Uint8Array.fromBase64) return Uint8Array.fromBase64(KORINA_WASM);
   const text = atob(KORINA_WASM);
@@ -19,25 +19,48 @@ function engineBytes() {
   for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
   return bytes;
 }
-WebAssembly.compile(engineBytes()).then(
-  (module) => worker.postMessage({ type: "module", module }),
-  (e) => showMessages([String(e)])
-);
+const engineModule = WebAssembly.compile(engineBytes());
+engineModule.catch((e) => showMessages([String(e)]));
 let nextId = 1;
-const waiting = new Map();
-worker.onmessage = (event) => {
-  const m = event.data;
-  if (m.type === "progress") return showProgress(m.position, m.total);
-  const resolve = waiting.get(m.id);
-  waiting.delete(m.id);
-  if (resolve) resolve(m);
-};
-function ask(request, transfer = []) {
+// The last pace the page's tests set: a later worker gets it too.
+let paceRequest = null;
+
+// A worker with its engine. A wasm memory never shrinks: after a large
+// picture the next one is loaded by a fresh worker, and the old one (with
+// its memory) goes once the new picture is there.
+function startWorker() {
+  const engine = { worker: new Worker(workerUrl), waiting: new Map(), memory: 0, retired: false };
+  engineModule.then((module) => engine.worker.postMessage({ type: "module", module }), () => {});
+  engine.worker.onmessage = (event) => {
+    const m = event.data;
+    if (m.type === "progress") return showProgress(m.position, m.total);
+    engine.memory = m.memory;
+    const resolve = engine.waiting.get(m.id);
+    engine.waiting.delete(m.id);
+    if (resolve) resolve(m);
+    if (engine.retired && engine.waiting.size === 0) engine.worker.terminate();
+  };
+  if (paceRequest) askOf(engine, paceRequest);
+  return engine;
+}
+// Retires an engine: it ends when it has answered what it was asked.
+function retire(engine) {
+  engine.retired = true;
+  if (engine.waiting.size === 0) engine.worker.terminate();
+}
+function askOf(engine, request, transfer = []) {
   return new Promise((resolve) => {
     const id = nextId++;
-    waiting.set(id, resolve);
-    worker.postMessage({ ...request, id }, transfer);
+    engine.waiting.set(id, resolve);
+    engine.worker.postMessage({ ...request, id }, transfer);
   });
+}
+// A wasm memory past this after a load is given back at the next load.
+const LargeEngineBytes = 128 * 1024 * 1024;
+let current = startWorker();
+function ask(request, transfer = []) {
+  if (request.type === "pace") paceRequest = request;
+  return askOf(current, request, transfer);
 }
 
 // --- state: what the window's controls and view hold ----------------------
@@ -816,10 +839,20 @@ async function loadFile(file) {
   $("Button1").disabled = true;
   startProgress();
   try {
-    const answer = await ask({ type: "load", name: file.name, file });
+    // After a large picture a fresh engine loads the next; the old one, with
+    // the picture, stays until the new one is there.
+    const fresh = current.memory > LargeEngineBytes ? startWorker() : null;
+    const answer = await askOf(fresh || current, { type: "load", name: file.name, file });
     // Messages of a load that went through too (a damaged JPEG's warnings).
     showMessages(answer.messages);
-    if (!answer.ok) return;
+    if (!answer.ok) {
+      if (fresh) retire(fresh);
+      return;
+    }
+    if (fresh) {
+      retire(current);
+      current = fresh;
+    }
     if (state.bitmap) state.bitmap.close();
     if (state.reduced) state.reduced.close();
     state.bitmap = answer.full ? answer.bitmap : null;

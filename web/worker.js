@@ -181,5 +181,7 @@ self.onmessage = async (event) => {
   }
   const transfer = answer.transfer || [];
   delete answer.transfer;
-  self.postMessage({ type: "answer", id: request.id, ...answer }, transfer);
+  // The engine's memory, which the page gives back after a large picture.
+  const memory = engine ? engine.HEAPU8.buffer.byteLength : 0;
+  self.postMessage({ type: "answer", id: request.id, ...answer, memory }, transfer);
 };

@@ -250,6 +250,10 @@ TEST(CommandLineTest, OnlyUnmeasuredLookAlikeGlyphsNeedOutlines)
         {{"export", "--look-alike", "--glyph", "", "a.jpg"}, false},
         {{"export", "--look-alike", "--glyph", "〒", "a.jpg"}, true},
         {{"export", "--look-alike", "--glyph", "A", "a.jpg"}, true},
+        // A glyph code page 932 lacks is refused without its outline; "&#"
+        // typed is two characters of the code page.
+        {{"export", "--look-alike", "--glyph", "€", "a.jpg"}, false},
+        {{"export", "--look-alike", "--glyph", "&#", "a.jpg"}, true},
         {{"export", "--look-alike", "--cells", "7", "--glyph", "〒", "a.jpg"}, false},  // a usage error
         {{"export", "--look-alike", "--glyph", "〒", "--help"}, false},
     };

@@ -194,6 +194,14 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
           "is black"},
          {}},
         {{"export", "--strict", "logo.bmp"}, 1, "", {logoOutside}, {}},
+        // 見た目の色 with a glyph code page 932 lacks: its ink is unknown, no page.
+        {{"export", "--look-alike", "--glyph", "€", "--whole", "-n", "40", "photo.jpg"},
+         1,
+         "",
+         {"photo.jpg: 見た目の色: 「€」(U+20AC) は字形の濃さが分からないため使えません (使える文字: "
+          "コードページ "
+          "932 の文字)."},
+         {}},
         {{"export", "--strict", "--at", "-31,-31", "logo.bmp"}, 0, "", {}, {"logo.html"}},
         // The window takes no options: refused before any window opens (there
         // is no display here), in one line. A name that begins with "-"

@@ -145,11 +145,14 @@ TEST_F(LimitsTest, CraftedFilesAreRefusedByTheirDeclaredSizeBeforeAnythingOfItIs
         EXPECT_EQ(g_wholeWays, jpeg ? 0 : 1);
     }
 
-    // In a container of 1 GB, the 20000 x 20000 PNG finds no memory: a
-    // message, not a kill.
-    MemoryGuard::SetAvailableOverride(GB);
-    const std::string png = Write("container.png", crafted::BlankPng(20000, 20000));
+    // In a container of 256 MB, a 10000 x 10000 PNG (within the limit)
+    // finds no memory: a message, not a kill. One past the limit as well is
+    // told the limit, the same message wherever it is opened.
+    MemoryGuard::SetAvailableOverride(256 * MB);
+    const std::string png = Write("container.png", crafted::BlankPng(10000, 10000));
     EXPECT_EQ(WindowLoad(png), std::vector<std::string>{std::string(Messages::OutOfMemory) + "."});
+    const std::string both = Write("both.png", crafted::BlankPng(20000, 20000));
+    EXPECT_EQ(WindowLoad(both), std::vector<std::string>{TooLarge(20000, 20000, limit)});
 
     // A 16-bit PNG needs its 8-bit picture only (its rows are brought to 8
     // bits as they are read): 6000 x 6000 loads where 200 MB are free. Its

@@ -20,6 +20,7 @@
 #include "export/LookAlike.h"
 #include "export/PageText.h"
 #include "export/TextArtPage.h"
+#include "platform/Application.h"
 #include "platform/ColorDialog.h"
 #include "platform/ComboBox.h"
 #include "platform/Graphics.h"
@@ -373,4 +374,51 @@ TEST_F(PreviewTest, LookAlikeBoxShowsTheLookAlikeColours)
     Settle();
     EXPECT_EQ(Shown().Cell(3, 4), plain);
     EXPECT_TRUE(ui.reports.empty());
+}
+
+// A glyph code page 932 lacks is held as a character reference, whose ink
+// is no glyph's: 見た目の色 says so in the preview and in a box at the save
+// and the copy, writes nothing, and keeps the picture and the settings.
+TEST_F(PreviewTest, LookAlikeWithAGlyphOutsideTheCodePageIsReportedAndLosesNothing)
+{
+    Click(form.PreviewButton, {40, 16});
+    form.LookAlikeBox->setChecked(true);
+    form.SpinEdit1->SetValue(40);
+    const struct {
+        QString glyph;
+        const char* message;
+    } cases[] = {
+        {QStringLiteral("😀"),
+         "見た目の色: 「😀」(U+1F600) は字形の濃さが分からないため使えません (使える文字: "
+         "コードページ 932 の文字)"},
+        {QStringLiteral("ヷ"),
+         "見た目の色: 「ヷ」(U+30F7) は字形の濃さが分からないため使えません (使える文字: "
+         "コードページ 932 の文字)"},
+        {QStringLiteral("€"),
+         "見た目の色: 「€」(U+20AC) は字形の濃さが分からないため使えません (使える文字: "
+         "コードページ 932 の文字)"},
+    };
+    for (const auto& c : cases) {
+        ui.reports.clear();
+        form.edit1->SetText(c.glyph);
+        Settle();
+        EXPECT_EQ(form.Preview->ByteCountLabel->text().toStdString(), c.message);
+        EXPECT_EQ(Shown().N, 0);
+        EXPECT_EQ(Save(), "");
+        Click(form.CopyPageButton, {40, 16});
+        ASSERT_EQ(ui.reports.size(), 2u);
+        EXPECT_EQ(ui.reports[0], TApplication::ReportText(c.message));
+        EXPECT_EQ(ui.reports[1], ui.reports[0]);
+        EXPECT_NE(form.Image1->Picture().Graphic(), nullptr);
+        EXPECT_EQ(form.edit1->Text(), c.glyph);
+        EXPECT_EQ(form.SpinEdit1->Value(), 40);
+        EXPECT_TRUE(form.LookAlikeBox->isChecked());
+    }
+    EXPECT_EQ(ui.dialogs, 0);
+
+    // Without 見た目の色 the glyph is written as its reference, as before.
+    form.LookAlikeBox->setChecked(false);
+    Settle();
+    EXPECT_EQ(Shown().N, 40);
+    EXPECT_NE(Save().find("&#8364;"), std::string::npos);
 }

@@ -34,12 +34,8 @@ double WebGlyphInk(char32_t ch)
 {
     const char16_t* at = std::lower_bound(std::begin(kInkCodes), std::end(kInkCodes), ch,
                                           [](char16_t code, char32_t c) { return code < c; });
-    if (at == std::end(kInkCodes) || *at != ch) {
-        std::string shown;
-        AppendUtf8(shown, ch);
-        throw Exception("見た目の色: 「" + shown + "」(" + CodePointName(ch) +
-                        ") は字形の濃さが分からないため使えません (使える文字: コードページ 932 の文字)");
-    }
+    if (at == std::end(kInkCodes) || *at != ch)
+        throw Exception(UnknownInkMessage(ch));
     return kInks[at - std::begin(kInkCodes)];
 }
 

@@ -18,8 +18,9 @@ std::optional<TPngPixels> DecodeWebp(const uint8_t* data, uint32_t size)
     out.width = features.width;
     out.height = features.height;
     const uint64_t bytes = uint64_t(out.width) * uint64_t(out.height) * 4;
-    EnsureMemoryFor(bytes);
+    // The pixel limit first, as the desktop's readers meet it.
     EnsurePixelsWithinLimit(uint64_t(out.width), uint64_t(out.height));
+    EnsureMemoryFor(bytes);
     out.pixels.resize(size_t(bytes));
     // Blue, green, red, opacity in memory: Qt's ARGB32 on a little-endian
     // machine, which its plugin decodes into.

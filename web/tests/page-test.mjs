@@ -219,10 +219,11 @@ function makeFixtures() {
   fs.writeFileSync(f("photo.xyz"), good);
   fs.writeFileSync(f("damaged.webp"), fs.readFileSync(f("alpha.webp")).subarray(0, 200));
   for (const name of ["empty.bmp", "empty.png", "empty.gif"]) fs.writeFileSync(f(name), Buffer.alloc(0));
-  // A PNG that declares 40000 x 40000 pixels: more than the engine's 4 GB.
+  // A PNG that declares 60000 x 60000 pixels: past the pixel limit, and
+  // more than the engine's 4 GB.
   const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(40000, 0);
-  ihdr.writeUInt32BE(40000, 4);
+  ihdr.writeUInt32BE(60000, 0);
+  ihdr.writeUInt32BE(60000, 4);
   ihdr.set([8, 6, 0, 0, 0], 8);
   fs.writeFileSync(
     f("huge.png"),
@@ -230,6 +231,20 @@ function makeFixtures() {
       Buffer.from("\x89PNG\r\n\x1a\n", "latin1"),
       pngChunk("IHDR", ihdr),
       pngChunk("IDAT", zlib.deflateSync(Buffer.alloc(1000))),
+      pngChunk("IEND", Buffer.alloc(0)),
+    ])
+  );
+  // A grey PNG of 36 megapixels, 144 MB in the engine, in a few kilobytes.
+  const bigHeader = Buffer.alloc(13);
+  bigHeader.writeUInt32BE(6000, 0);
+  bigHeader.writeUInt32BE(6000, 4);
+  bigHeader.set([8, 0, 0, 0, 0], 8);
+  fs.writeFileSync(
+    f("big.png"),
+    Buffer.concat([
+      Buffer.from("\x89PNG\r\n\x1a\n", "latin1"),
+      pngChunk("IHDR", bigHeader),
+      pngChunk("IDAT", zlib.deflateSync(Buffer.alloc(6001 * 6000, 0x80))),
       pngChunk("IEND", Buffer.alloc(0)),
     ])
   );
@@ -477,7 +492,8 @@ async function badInput(page, f) {
     ["empty.png", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["empty.gif", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."],
     ["photo.xyz", "拡張子 .xyz の画像形式は処理できません."],
-    ["huge.png", "メモリが不足しています."],
+    // The window's and korina export's message: the limit before the memory.
+    ["huge.png", "画像が大きすぎます (60000 × 60000 ピクセル, 上限 134,217,728 ピクセル)."],
   ]) {
     await load(page, f(file));
     const text = await page.$eval("#Message", (e) => e.textContent);
@@ -486,6 +502,28 @@ async function badInput(page, f) {
     check(after.bytes.equals(before.bytes) && after.name === before.name, `${file}: the picture and page stay`);
     check((await page.$eval("#ByteCount", (e) => e.textContent)) === shown, `${file}: the byte count stays`);
   }
+}
+
+// The engine's memory is given back after a large picture: the next load
+// takes a fresh engine, and a picture refused on the way keeps the large
+// one and its page.
+async function memoryGivenBack(page, f) {
+  const memory = () => page.evaluate(() => current.memory);
+  const large = await page.evaluate(() => LargeEngineBytes);
+  await load(page, f("big.png"));
+  const big = await savedPage(page);
+  const held = await memory();
+  check(held > large, `a 36-megapixel picture: the engine holds ${held} bytes`);
+  await load(page, f("damaged.jpg"));
+  const after = await savedPage(page);
+  check(after.bytes.equals(big.bytes) && after.name === big.name, "a damaged picture after it: the large picture and its page stay");
+  check((await memory()) === held, "a damaged picture after it: the same engine");
+  await runCase(page, f, { picture: "s444.jpg", click: [15, 25], n: 40 });
+  const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
+  const small = await memory();
+  check(small < large, `a small picture after it: the engine holds ${small} bytes`);
+  const saved = await savedPage(page);
+  check(saved.bytes.equals(expectedPage(f, { picture: "s444.jpg", n: 40 }, frame)), "a small picture after it: korina export's page");
 }
 
 // A decode that takes a while shows the progress bar, moving, and hides it
@@ -591,6 +629,16 @@ async function badOptions(page, f) {
   check((await savedPage(page)).bytes.equals(withYoru.bytes), "見た目の色 with 😀: the page shown before stays");
   await setValue(page, "PhraseEdit", "");
   await settle(page);
+  // So does a glyph outside it (held as a character reference): the same
+  // message, the page shown before kept.
+  for (const [glyph, code] of [["😀", "U+1F600"], ["ヷ", "U+30F7"], ["€", "U+20AC"]]) {
+    // Set at once: typed, the emptied box would give a page of its own.
+    await setValue(page, "edit1", glyph);
+    await settle(page);
+    const said = await page.$eval("#Message", (e) => e.textContent);
+    check(said.includes(`見た目の色: 「${glyph}」(${code}) は字形の濃さが分からないため使えません`), `見た目の色 with the glyph ${glyph}: the message "${said}"`);
+    check((await savedPage(page)).bytes.equals(withYoru.bytes), `見た目の色 with the glyph ${glyph}: the page shown before stays`);
+  }
   await setValue(page, "LookAlikeBox", false);
   await typeInto(page, "edit1", "●");
   // Typed values out of range: below 0 and not a number are no limit,
@@ -1062,6 +1110,7 @@ for (const kind of browsers) {
     await phraseTable(page, f);
     await badOptions(page, f);
     await badInput(page, f);
+    await memoryGivenBack(page, f);
     await progressShows(page, f);
     await page.close();
   } finally {
