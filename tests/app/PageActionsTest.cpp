@@ -15,7 +15,7 @@
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "export/PageText.h"
-#include "export/TextArtPage.h"
+#include "engine/TextArtPage.h"
 #include "platform/ComboBox.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"

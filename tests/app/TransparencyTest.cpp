@@ -12,10 +12,10 @@
 
 #include "PictureFixtures.h"
 #include "WindowFixture.h"
-#include "export/CellAverage.h"
+#include "engine/CellAverage.h"
 #include "export/PagePreview.h"
 #include "export/PageText.h"
-#include "export/TextArtPage.h"
+#include "engine/TextArtPage.h"
 #include "platform/SpinEdit.h"
 #include "app/PreviewWindow.h"
 

@@ -3,8 +3,8 @@
 #include <QColor>
 
 #include "platform/Application.h"
-#include "platform/Checked.h"
-#include "platform/Color.h"
+#include "engine/Checked.h"
+#include "engine/Color.h"
 
 TEST(Color, ResolveKeepsPlainColoursAndLooksUpSystemOnes)
 {
