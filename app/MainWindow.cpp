@@ -59,6 +59,7 @@
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
+#include "platform/QtColor.h"
 
 TForm1* Form1 = nullptr;
 

@@ -39,7 +39,3 @@ inline constexpr TColor clBtnFace{0x8000000Fu};
 // where the table has no entry (index 255 has none, so the invalid colour
 // resolves to black).
 TColor ResolveColor(TColor c);
-
-#ifndef KORINA_CORE_ONLY
-#include "platform/QtColor.h"  // the conversions to Qt's colours, for code that has them
-#endif

@@ -14,6 +14,7 @@
 #include "engine/MemoryGuard.h"
 #include "platform/PictureReader.h"
 #include "engine/Streams.h"
+#include "platform/QtColor.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "platform/Image.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
+#include "platform/QtColor.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -31,6 +31,7 @@
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
 #include "engine/Streams.h"
+#include "platform/QtColor.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/Graphics.h"
 #include "platform/Image.h"
 #include "platform/Shape.h"
+#include "platform/QtColor.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
+#include "platform/QtColor.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "export/PageText.h"
 #include "engine/TextArtPage.h"
 #include "platform/SpinEdit.h"
+#include "platform/QtColor.h"
 #include "app/PreviewWindow.h"
 
 namespace {

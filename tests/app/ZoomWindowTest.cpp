@@ -27,6 +27,7 @@
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
 #include "engine/Streams.h"
+#include "platform/QtColor.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "engine/Checked.h"
 #include "engine/Color.h"
+#include "platform/QtColor.h"
 
 TEST(Color, ResolveKeepsPlainColoursAndLooksUpSystemOnes)
 {
