@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QtEndian>
 
-#include "export/Composite.h"
-#include "platform/Exceptions.h"
+#include "engine/Composite.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "export/CellAverage.h"
-#include "export/TextArtPage.h"
+#include "engine/CellAverage.h"
+#include "engine/TextArtPage.h"
 
 class TBitmap;
 class TImage;

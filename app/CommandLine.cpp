@@ -12,9 +12,9 @@
 
 #include "app/ExportBatch.h"
 #include "export/Phrase.h"
-#include "export/GlyphCoverage.h"
+#include "engine/GlyphCoverage.h"
 #include "platform/Cp932.h"
-#include "platform/PixelLimit.h"
+#include "engine/PixelLimit.h"
 
 const char* const UsageHint = "Try 'korina export --help' for more information.";
 

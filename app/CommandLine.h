@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "export/PageSettings.h"
+#include "engine/PageSettings.h"
 
 // What one export run is asked to do: the page's settings and the run's
 // own. The defaults are the window's start values.

@@ -15,17 +15,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/JpegNames.h"
+#include "engine/JpegNames.h"
 #include "app/LibraryMessages.h"
 #include "app/PictureKind.h"
 #include "app/WholePicture.h"
 #include "app/StreamedCells.h"
-#include "export/CellAverage.h"
+#include "engine/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/PageText.h"
-#include "export/TextArtPage.h"
-#include "jpeg/IJGJpeg.h"
-#include "platform/ErrorText.h"
+#include "engine/TextArtPage.h"
+#include "engine/IJGJpeg.h"
+#include "engine/ErrorText.h"
 #include "platform/FileNames.h"
 
 namespace {

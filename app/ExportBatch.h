@@ -12,7 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/StreamedCells.h"
 #include "app/WholePicture.h"
-#include "export/SizeLimit.h"
+#include "engine/SizeLimit.h"
 
 struct TPageJob {
     QString picture;

@@ -10,9 +10,9 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "export/ColourScience.h"
-#include "export/GlyphCoverage.h"
-#include "platform/Exceptions.h"
+#include "engine/ColourScience.h"
+#include "engine/GlyphCoverage.h"
+#include "engine/Exceptions.h"
 
 namespace {
 

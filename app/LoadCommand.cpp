@@ -4,10 +4,10 @@
 #include <optional>
 #include <utility>
 
-#include "jpeg/IJGJpeg.h"
+#include "engine/IJGJpeg.h"
 #include "jpeg/OrientImage.h"
 #include "platform/Graphics.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 TLoadCommand::TLoadCommand(TPicture& picture, TIJGJpeg& decoder, TLoadPorts ports)
     : picture_(picture), decoder_(decoder), ports_(std::move(ports))

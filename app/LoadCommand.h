@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "app/JpegNames.h"
+#include "engine/JpegNames.h"
 #include "platform/Dialog.h"
 
 class TIJGJpeg;

@@ -14,7 +14,7 @@
 
 #include "app/PictureView.h"
 #include "app/WindowSettings.h"
-#include "export/PageSettings.h"
+#include "engine/PageSettings.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -78,7 +78,7 @@ public:
     QComboBox* ZoomBox;  // 表示倍率: the view's zoom, 画面に合わせる (fit) or 1/16 .. 8
     QLabel* ZoomLabel;   // its caption
 
-    // The largest K (export/PageSettings.h).
+    // The largest K (engine/PageSettings.h).
     static constexpr int32_t MaxPixelsPerCell = PageLimits::MaxPixelsPerCell;
 
     QCheckBox* SquareCellsBox;    // 正方形のマス: the page's cells drawn square in browsers

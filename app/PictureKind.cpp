@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/JpegNames.h"
+#include "engine/JpegNames.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Checked.h"
+#include "engine/Checked.h"
 #include "platform/Controls.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
 #include "platform/Shape.h"

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "jpeg/ExifOrientation.h"
-#include "jpeg/JpegRows.h"
-#include "platform/ErrorText.h"
-#include "platform/PixelLimit.h"
-#include "platform/Streams.h"
+#include "engine/JpegRows.h"
+#include "engine/ErrorText.h"
+#include "engine/PixelLimit.h"
+#include "engine/Streams.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "export/CellAverage.h"
-#include "jpeg/IJGJpeg.h"
+#include "engine/CellAverage.h"
+#include "engine/IJGJpeg.h"
 
 struct TStreamedCells {
     TCellFrame frame;           // in the upright picture

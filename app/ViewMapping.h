@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "platform/Checked.h"
-#include "platform/Exceptions.h"
+#include "engine/Checked.h"
+#include "engine/Exceptions.h"
 
 // The view shows the picture scaled by Zoom (view pixels per picture pixel)
 // and scrolled by (ScrollX, ScrollY), both in view pixels. Content

@@ -11,7 +11,7 @@
 #include "app/Program.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
-#include "platform/PixelLimit.h"
+#include "engine/PixelLimit.h"
 
 extern "C" void KorinaWindowLibraryIdentity(const char** version, const char** build)
 {

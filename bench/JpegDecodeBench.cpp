@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "JpegFixtures.h"
-#include "jpeg/IJGJpeg.h"
-#include "jpeg/JpegGuard.h"
+#include "engine/IJGJpeg.h"
+#include "engine/internal/JpegGuard.h"
 #include "Measure.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 using namespace JpegFixtures;
 using Clock = std::chrono::steady_clock;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "export/CellAverage.h"
-#include "export/TextArtPage.h"
+#include "engine/CellAverage.h"
+#include "engine/TextArtPage.h"
 
 namespace {
 

@@ -31,10 +31,10 @@
 #include "JpegFixtures.h"
 #include "app/ExportBatch.h"
 #include "app/LoadCommand.h"
-#include "jpeg/IJGJpeg.h"
+#include "engine/IJGJpeg.h"
 #include "platform/Application.h"
 #include "platform/Graphics.h"
-#include "platform/PixelLimit.h"
+#include "engine/PixelLimit.h"
 
 extern "C" char** environ;
 

@@ -17,9 +17,9 @@
 
 #include "Measure.h"
 #include "PictureFixtures.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/PictureReader.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
 #include "jpeg/ExifOrientation.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/BmpFormat.h"
+#include "engine/internal/BmpFormat.h"
 #include "platform/Graphics.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <fstream>
 #include <functional>
 
-#include "export/CellAverage.h"
+#include "engine/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "platform/Cp932.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "DrawnPhotographs.h"
 #include "JpegFixtures.h"
 #include "Measure.h"
-#include "export/CellAverage.h"
+#include "engine/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/PageText.h"
 

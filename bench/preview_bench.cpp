@@ -13,7 +13,7 @@
 #include "BenchRatio.h"
 #include "PagePicture.h"
 #include "app/PreviewWindow.h"
-#include "export/CellAverage.h"
+#include "engine/CellAverage.h"
 #include "export/PagePreview.h"
 #include "platform/Graphics.h"
 

@@ -24,7 +24,7 @@
 #include "app/MainWindow.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace measure;

@@ -17,11 +17,11 @@
 
 #include "export/HtmlExport.h"
 #include "platform/Cp932.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 
 namespace {
 
-// Kept in step with the characters of export/MeasuredCoverage.h.
+// Kept in step with the characters of engine/internal/MeasuredCoverage.h.
 int CoveragePages(const QDir& dir)
 {
     const QString glyphs[] = {QStringLiteral("●"),  QStringLiteral("■"),  QStringLiteral("★"),

@@ -16,10 +16,10 @@
 
 #include "CraftedFixtures.h"
 #include "Measure.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/PictureReader.h"
-#include "platform/PixelLimit.h"
-#include "platform/Streams.h"
+#include "engine/PixelLimit.h"
+#include "engine/Streams.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "platform/Dialog.h"
 #include "platform/Image.h"
 #include "platform/LargeImage.h"
-#include "platform/LargeMemory.h"
+#include "engine/LargeMemory.h"
 #include "platform/ScrollBox.h"
 
 extern char** environ;

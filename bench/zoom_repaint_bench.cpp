@@ -31,7 +31,7 @@
 #include "platform/Image.h"
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace measure;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "export/PageFile.h"
-#include "export/PagePipeline.h"
+#include "engine/PagePipeline.h"
 #include "platform/Dialog.h"
 
 class TProgressBar;

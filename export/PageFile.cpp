@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/FileNames.h"
 
 // The page writer on its own: the command line saves pages without the

@@ -11,7 +11,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "export/TextArtPage.h"
+#include "engine/TextArtPage.h"
 
 // Points in a replacement where a test may stop the process, as a kill
 // would.

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "export/PageUtf8.h"
+#include "engine/PageUtf8.h"
 
 QString PageClipboardText(const TTextArtPage& page)
 {

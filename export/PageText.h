@@ -4,9 +4,9 @@
 #include <QString>
 #include <cstdint>
 
-#include "export/PageUtf8.h"
-#include "export/SizeLimit.h"
-#include "export/TextArtPage.h"
+#include "engine/PageUtf8.h"
+#include "engine/SizeLimit.h"
+#include "engine/TextArtPage.h"
 
 // The page's HTML source in Unicode, for the clipboard as HTML and as plain
 // text. The page's code page 932 bytes are decoded (characters the code

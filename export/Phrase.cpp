@@ -1,6 +1,6 @@
 #include "export/Phrase.h"
 
-#include "platform/UnicodeText.h"
+#include "engine/UnicodeText.h"
 
 namespace {
 

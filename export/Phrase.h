@@ -1,5 +1,5 @@
 // The phrase (文字列) in Qt's strings, for the window and its tests: the
-// phrase's code itself is Qt-free (export/PhraseText.h).
+// phrase's code itself is Qt-free (engine/PhraseText.h).
 #pragma once
 
 #include <QString>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export/PhraseText.h"
+#include "engine/PhraseText.h"
 
 // The cells' characters (NormalisedPhrase) of the text.
 QStringList PhraseCharacters(const QString& phrase);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/Application.h"
-#include "platform/MemoryGuard.h"
+#include "engine/MemoryGuard.h"
 
 void FuzzSetup()
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 // The memory guard sees this much, whatever the machine has: a declared size
 // that would not fit is refused as out of memory, long before libFuzzer's

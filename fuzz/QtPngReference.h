@@ -1,5 +1,5 @@
 // Qt's own PNG reader as the reference that the one PNG reader
-// (platform/PngDecode.h, the desktop's and the web page's) is held to in the
+// (engine/PngDecode.h, the desktop's and the web page's) is held to in the
 // fuzz targets: independent code over the same libpng, which the program
 // no longer reads pictures with. Where Qt is known to be wrong or to refuse
 // what is sound, nothing is compared.

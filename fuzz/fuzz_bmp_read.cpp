@@ -8,9 +8,9 @@
 #include <string>
 
 #include "FuzzSetup.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 namespace {
 

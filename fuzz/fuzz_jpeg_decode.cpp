@@ -10,10 +10,10 @@
 #include <string>
 
 #include "FuzzSetup.h"
-#include "jpeg/IJGJpeg.h"
-#include "platform/Exceptions.h"
+#include "engine/IJGJpeg.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "FuzzSetup.h"
-#include "jpeg/IJGJpeg.h"
-#include "jpeg/JpegRows.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "engine/IJGJpeg.h"
+#include "engine/JpegRows.h"
+#include "engine/Exceptions.h"
+#include "engine/Streams.h"
 
 namespace {
 

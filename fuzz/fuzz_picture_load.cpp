@@ -15,9 +15,9 @@
 
 #include "FuzzSetup.h"
 #include "QtPngReference.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/PictureReader.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 namespace {
 

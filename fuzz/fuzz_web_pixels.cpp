@@ -13,10 +13,10 @@
 
 #include "FuzzSetup.h"
 #include "QtPngReference.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/PictureReader.h"
-#include "platform/PixelLimit.h"
-#include "platform/Streams.h"
+#include "engine/PixelLimit.h"
+#include "engine/Streams.h"
 #include "web/engine/PngPixels.h"
 #include "web/engine/WebpPixels.h"
 

@@ -13,7 +13,7 @@
 #include <QPoint>
 #include <QSize>
 
-#include "jpeg/ExifTag.h"
+#include "engine/ExifTag.h"
 
 // The size of the picture turned upright.
 QSize OrientedSize(QSize stored, int orientation);

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/LargeImage.h"
-#include "platform/LargeMemory.h"
+#include "engine/LargeMemory.h"
 
 // The turns of whole pictures, apart from the tag reader: they need Qt's
 // images, the reader and the point mappings do not. The load command's turns

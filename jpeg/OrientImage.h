@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "jpeg/ExifOrientation.h"
-#include "jpeg/IJGJpeg.h"
+#include "engine/IJGJpeg.h"
 #include "platform/LargeImage.h"
 
 // The picture turned upright, in the format it had. An orientation outside

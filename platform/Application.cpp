@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 
 TApplication& Application()
 {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ErrorText.h"
+#include "engine/ErrorText.h"
 
 class TApplication {
 public:

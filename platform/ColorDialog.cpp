@@ -4,6 +4,7 @@
 #include <QColorDialog>
 
 #include "platform/Dialog.h"
+#include "platform/QtColor.h"
 
 TColorDialog::TColorDialog(TComponent* owner) : TComponent(owner)
 {

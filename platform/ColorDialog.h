@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "platform/Color.h"
-#include "platform/Component.h"
+#include "engine/Color.h"
+#include "engine/Component.h"
 
 class TColorDialog : public TComponent {
 public:

@@ -1,6 +1,6 @@
 #include "platform/Cp932.h"
 
-#include "platform/Cp932Text.h"
+#include "engine/Cp932Text.h"
 
 // Qt's strings through the byte strings' conversions.
 

@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <string>
 
-#include "platform/Component.h"
+#include "engine/Component.h"
 #include "platform/Dialog.h"
 
 class TFileDialog : public TComponent {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "platform/Utf8.h"
+#include "engine/Utf8.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "platform/Component.h"
+#include "engine/Component.h"
 
 class TForm : public QWidget, public TComponent {
     Q_OBJECT

@@ -8,12 +8,13 @@
 #include <optional>
 
 #include "platform/BmpReader.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/LargeImage.h"
-#include "platform/LargeMemory.h"
-#include "platform/MemoryGuard.h"
+#include "engine/LargeMemory.h"
+#include "engine/MemoryGuard.h"
 #include "platform/PictureReader.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
+#include "platform/QtColor.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Color.h"
+#include "engine/Color.h"
 
 class QPainter;
 class TStream;

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Color.h"
+#include "engine/Color.h"
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 

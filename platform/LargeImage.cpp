@@ -1,8 +1,8 @@
 #include "platform/LargeImage.h"
 
-#include "platform/Exceptions.h"
-#include "platform/LargeMemory.h"
-#include "platform/MemoryGuard.h"
+#include "engine/Exceptions.h"
+#include "engine/LargeMemory.h"
+#include "engine/MemoryGuard.h"
 
 namespace {
 

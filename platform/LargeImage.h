@@ -1,4 +1,4 @@
-// Pictures in large-page memory (platform/LargeMemory.h), apart from the
+// Pictures in large-page memory (engine/LargeMemory.h), apart from the
 // memory itself: only they need Qt's images.
 #pragma once
 

@@ -19,11 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/MemoryGuard.h"
-#include "platform/PixelLimit.h"
-#include "platform/PngDecode.h"
-#include "platform/Streams.h"
+#include "engine/Exceptions.h"
+#include "engine/MemoryGuard.h"
+#include "engine/PixelLimit.h"
+#include "engine/PngDecode.h"
+#include "engine/Streams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Reading PNG (our own reader over libpng, platform/PngDecode.h) and the
+// Reading PNG (our own reader over libpng, engine/PngDecode.h) and the
 // picture kinds that Qt's image readers know (GIF, WebP, TIFF) from a
 // stream, with the same care as our own BMP reader: the size the file
 // declares is checked against the memory before any pixel is read.

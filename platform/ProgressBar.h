@@ -1,11 +1,11 @@
-// The progress bar's state as a component (platform/ProgressState.h) with
+// The progress bar's state as a component (engine/ProgressState.h) with
 // the signal that the window's widget follows. The decoder and the export
 // drive it without needing a widget.
 #pragma once
 
 #include <QObject>
 
-#include "platform/ProgressState.h"
+#include "engine/ProgressState.h"
 
 class TProgressBar : public QObject, public TProgressState {
     Q_OBJECT

@@ -1,10 +1,10 @@
-// The colours apart from Qt's (platform/Color.h): only the widgets need
+// The colours apart from Qt's (engine/Color.h): only the widgets need
 // Qt's colours.
 #pragma once
 
 #include "platform/GuiOnly.h"
 
-#include "platform/Color.h"
+#include "engine/Color.h"
 
 class QColor;
 

@@ -1,4 +1,5 @@
 #include "platform/Shape.h"
+#include "platform/QtColor.h"
 
 #include <QMouseEvent>
 #include <QPainter>

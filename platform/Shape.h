@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "platform/Color.h"
+#include "engine/Color.h"
 #include "platform/Controls.h"
 
 enum class TPenMode { pmCopy, pmNot };

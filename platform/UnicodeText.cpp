@@ -1,4 +1,4 @@
-#include "platform/UnicodeText.h"
+#include "engine/UnicodeText.h"
 
 #include <QChar>
 #include <QList>

@@ -4,7 +4,7 @@
 Checks every Markdown file git knows: each relative link and picture must
 name a file or folder of the tree, and a #fragment a heading of that file (as
 GitHub makes its anchors); each path in backquotes that starts with one of
-the tree's own top-level folders (`export/SizeLimit.h`, `scripts/web.sh`)
+the tree's own top-level folders (`engine/SizeLimit.h`, `scripts/web.sh`)
 must exist. Build outputs (build/, build-web/) and installed paths are not
 the tree's, so they are not checked, nor are what git ignores. scripts/check-format.sh runs it.
 """

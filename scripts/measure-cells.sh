@@ -14,7 +14,7 @@
 # --coverage    instead, the ink coverage of each glyph of its cell, black
 #               on white (scripts/glyph_coverage.py), on the plain page and
 #               with square cells, in both browsers; writes the table
-#               export/MeasuredCoverage.h that 見た目の色 uses
+#               engine/internal/MeasuredCoverage.h that 見た目の色 uses
 # --fonts DIR   the browsers see only the fonts in DIR (through a fontconfig
 #               file of its own), e.g. /usr/share/fonts/truetype/dejavu for
 #               a machine without a Japanese font
@@ -135,8 +135,8 @@ if [ -n "$coverage" ]; then
     done
     echo "};"
     echo "// clang-format on"
-  } >export/MeasuredCoverage.h
-  echo "wrote export/MeasuredCoverage.h" >&2
+  } >engine/internal/MeasuredCoverage.h
+  echo "wrote engine/internal/MeasuredCoverage.h" >&2
   exit 0
 fi
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 class TTrickleStream : public TStream {
 public:

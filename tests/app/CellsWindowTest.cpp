@@ -17,17 +17,17 @@
 #include "WindowFixture.h"
 #include "WindowTest.h"
 #include "app/MainWindow.h"
-#include "export/CellAverage.h"
-#include "export/TextArtPage.h"
+#include "engine/CellAverage.h"
+#include "engine/TextArtPage.h"
 #include "platform/ComboBox.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 namespace {
 

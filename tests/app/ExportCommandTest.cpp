@@ -27,14 +27,15 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "export/PageText.h"
-#include "export/SizeLimit.h"
-#include "export/TextArtPage.h"
+#include "engine/SizeLimit.h"
+#include "engine/TextArtPage.h"
 #include "platform/ComboBox.h"
 #include "platform/Application.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/Image.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
+#include "platform/QtColor.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "app/GlyphInk.h"
-#include "export/GlyphCoverage.h"
+#include "engine/GlyphCoverage.h"
 
 // Square cells of black glyphs on white in headless Chromium 156 and
 // Firefox ESR 153 with IPAGothic, 1 - the mean linear luminance of the cell

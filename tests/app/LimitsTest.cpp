@@ -19,12 +19,12 @@
 #include "ProgramRun.h"
 #include "app/ExportBatch.h"
 #include "app/LoadCommand.h"
-#include "jpeg/DecodeBounds.h"
-#include "jpeg/IJGJpeg.h"
+#include "engine/internal/DecodeBounds.h"
+#include "engine/IJGJpeg.h"
 #include "platform/Application.h"
 #include "platform/Graphics.h"
-#include "platform/MemoryGuard.h"
-#include "platform/PixelLimit.h"
+#include "engine/MemoryGuard.h"
+#include "engine/PixelLimit.h"
 
 namespace {
 

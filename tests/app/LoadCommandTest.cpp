@@ -12,11 +12,11 @@
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
 #include "app/LoadCommand.h"
-#include "jpeg/IJGJpeg.h"
-#include "platform/Exceptions.h"
+#include "engine/IJGJpeg.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
-#include "platform/MemoryGuard.h"
-#include "platform/Streams.h"
+#include "engine/MemoryGuard.h"
+#include "engine/Streams.h"
 
 namespace {
 

@@ -15,11 +15,12 @@
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "export/PageText.h"
-#include "export/TextArtPage.h"
+#include "engine/TextArtPage.h"
 #include "platform/ComboBox.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
 #include "platform/Shape.h"
+#include "platform/QtColor.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "WindowTest.h"
 #include "app/PictureView.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
 #include "platform/Shape.h"

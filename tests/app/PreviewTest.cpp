@@ -15,11 +15,11 @@
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "app/PreviewWindow.h"
-#include "export/CellAverage.h"
-#include "export/GlyphCoverage.h"
-#include "export/LookAlike.h"
+#include "engine/CellAverage.h"
+#include "engine/GlyphCoverage.h"
+#include "engine/internal/LookAlike.h"
 #include "export/PageText.h"
-#include "export/TextArtPage.h"
+#include "engine/TextArtPage.h"
 #include "platform/Application.h"
 #include "platform/ColorDialog.h"
 #include "platform/ComboBox.h"
@@ -28,6 +28,7 @@
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
+#include "platform/QtColor.h"
 
 namespace {
 

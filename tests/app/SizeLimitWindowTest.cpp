@@ -16,7 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/PreviewWindow.h"
 #include "export/PageText.h"
-#include "export/SizeLimit.h"
+#include "engine/SizeLimit.h"
 #include "platform/Application.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"

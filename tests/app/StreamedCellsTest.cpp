@@ -15,7 +15,7 @@
 #include "JpegFixtures.h"
 #include "app/ExportBatch.h"
 #include "app/StreamedCells.h"
-#include "platform/MemoryGuard.h"
+#include "engine/MemoryGuard.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 
 #include "PictureFixtures.h"
 #include "WindowFixture.h"
-#include "export/CellAverage.h"
+#include "engine/CellAverage.h"
 #include "export/PagePreview.h"
 #include "export/PageText.h"
-#include "export/TextArtPage.h"
+#include "engine/TextArtPage.h"
 #include "platform/SpinEdit.h"
+#include "platform/QtColor.h"
 #include "app/PreviewWindow.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "app/ViewMapping.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 
 namespace {
 

@@ -26,7 +26,8 @@
 #include "platform/ScrollBox.h"
 #include "platform/Shape.h"
 #include "platform/SpinEdit.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
+#include "platform/QtColor.h"
 
 namespace {
 

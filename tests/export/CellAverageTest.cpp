@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "export/CellAverage.h"
-#include "export/TextArtPage.h"
-#include "platform/Exceptions.h"
+#include "engine/CellAverage.h"
+#include "engine/TextArtPage.h"
+#include "engine/Exceptions.h"
 
 namespace {
 

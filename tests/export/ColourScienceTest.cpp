@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "export/ColourScience.h"
+#include "engine/ColourScience.h"
 
 TEST(ColourScienceTest, EightBitValuesGoToLinearLightAndBack)
 {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "export/CellAverage.h"
-#include "export/Composite.h"
+#include "engine/CellAverage.h"
+#include "engine/Composite.h"
 
 namespace {
 

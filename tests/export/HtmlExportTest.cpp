@@ -27,7 +27,7 @@
 
 #include "export/HtmlExport.h"
 #include "export/PageFile.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/ProgressBar.h"
 

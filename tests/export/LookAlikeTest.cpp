@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "export/ColourScience.h"
-#include "export/GlyphCoverage.h"
+#include "engine/ColourScience.h"
+#include "engine/GlyphCoverage.h"
 #include "export/HtmlExport.h"
-#include "export/LookAlike.h"
+#include "engine/internal/LookAlike.h"
 #include "export/PagePreview.h"
 
 namespace {

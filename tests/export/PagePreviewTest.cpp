@@ -2,7 +2,7 @@
 
 #include "export/PagePreview.h"
 #include "export/PageText.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "export/PageText.h"
 #include "export/Phrase.h"
 #include "platform/Cp932.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "export/ColourScience.h"
+#include "engine/ColourScience.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
 #include "export/PageText.h"
-#include "export/SizeLimit.h"
-#include "platform/Exceptions.h"
+#include "engine/SizeLimit.h"
+#include "engine/Exceptions.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "export/TextArtPage.h"
-#include "platform/Exceptions.h"
+#include "engine/TextArtPage.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
 
 namespace {

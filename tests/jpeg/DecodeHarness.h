@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "JpegFixtures.h"
-#include "jpeg/IJGJpeg.h"
-#include "platform/Streams.h"
+#include "engine/IJGJpeg.h"
+#include "engine/Streams.h"
 
 using JpegFixtures::TBytes;
 

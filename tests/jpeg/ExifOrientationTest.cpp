@@ -14,8 +14,8 @@
 #include "JpegFixtures.h"
 #include "TrickleStream.h"
 #include "jpeg/ExifOrientation.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "engine/Exceptions.h"
+#include "engine/Streams.h"
 
 using namespace ExifFixtures;
 using JpegFixtures::TJpegOptions;

@@ -8,12 +8,12 @@
 #include <stdexcept>
 
 #include "JpegFixtures.h"
-#include "jpeg/BmpStreamWriter.h"
-#include "jpeg/JpegGuard.h"
-#include "jpeg/ProgressRecord.h"
-#include "jpeg/StreamSource.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "engine/internal/BmpStreamWriter.h"
+#include "engine/internal/JpegGuard.h"
+#include "engine/internal/ProgressRecord.h"
+#include "engine/internal/StreamSource.h"
+#include "engine/Exceptions.h"
+#include "engine/Streams.h"
 
 using namespace JpegFixtures;
 

@@ -16,7 +16,7 @@
 #include "JpegFixtures.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
-#include "platform/MemoryGuard.h"
+#include "engine/MemoryGuard.h"
 #include "platform/ProgressBar.h"
 
 using namespace JpegFixtures;

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "jpeg/JpegGuard.h"
-#include "platform/BmpFormat.h"
-#include "platform/Streams.h"
+#include "engine/internal/JpegGuard.h"
+#include "engine/internal/BmpFormat.h"
+#include "engine/Streams.h"
 
 namespace JpegFixtures {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "jpeg/JpegGuard.h"
+#include "engine/internal/JpegGuard.h"
 
 class TMemoryStream;
 

@@ -11,7 +11,7 @@
 
 #include "DecodeHarness.h"
 #include "JpegFixtures.h"
-#include "jpeg/JpegRows.h"
+#include "engine/JpegRows.h"
 
 using namespace JpegFixtures;
 

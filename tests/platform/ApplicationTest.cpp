@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/Application.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 
 // The work can only finish once a message of the window has been handled
 // meanwhile: a timer posted before it started.

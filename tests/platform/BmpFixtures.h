@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/BmpFormat.h"
+#include "engine/internal/BmpFormat.h"
 
 namespace bmpfix {
 

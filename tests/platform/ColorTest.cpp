@@ -3,8 +3,9 @@
 #include <QColor>
 
 #include "platform/Application.h"
-#include "platform/Checked.h"
-#include "platform/Color.h"
+#include "engine/Checked.h"
+#include "engine/Color.h"
+#include "platform/QtColor.h"
 
 TEST(Color, ResolveKeepsPlainColoursAndLooksUpSystemOnes)
 {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Component.h"
+#include "engine/Component.h"
 #include "platform/ProgressBar.h"
 
 namespace {

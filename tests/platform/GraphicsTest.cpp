@@ -12,10 +12,10 @@
 
 #include "BmpFixtures.h"
 #include "TrickleStream.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
-#include "platform/MemoryGuard.h"
-#include "platform/Streams.h"
+#include "engine/MemoryGuard.h"
+#include "engine/Streams.h"
 
 using namespace bmpfix;
 

@@ -3,7 +3,7 @@
 #include <QImage>
 
 #include "WindowTest.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/Image.h"
 
 namespace {

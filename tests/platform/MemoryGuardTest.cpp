@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/MemoryGuard.h"
+#include "engine/Exceptions.h"
+#include "engine/MemoryGuard.h"
 
 namespace {
 

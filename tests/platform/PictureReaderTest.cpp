@@ -12,11 +12,11 @@
 
 #include "PictureFixtures.h"
 #include "TrickleStream.h"
-#include "platform/Exceptions.h"
+#include "engine/Exceptions.h"
 #include "platform/Graphics.h"
-#include "platform/MemoryGuard.h"
+#include "engine/MemoryGuard.h"
 #include "platform/PictureReader.h"
-#include "platform/Streams.h"
+#include "engine/Streams.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/PixelLimit.h"
+#include "engine/PixelLimit.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "engine/Exceptions.h"
+#include "engine/Streams.h"
 
 TEST(FileStream, OpenReadOnlyNeedsAnExistingFile)
 {

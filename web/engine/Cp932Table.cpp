@@ -1,13 +1,13 @@
 // Code page 932 for the web build, whose C library has no iconv for it:
 // tables made at build time from the desktop's glibc iconv
-// (Cp932TableGen.cpp), the step of platform/Cp932Walk.cpp's walk that iconv
+// (Cp932TableGen.cpp), the step of engine/Cp932Walk.cpp's walk that iconv
 // takes on the desktop.
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/Cp932Run.h"
-#include "platform/Cp932Text.h"
-#include "platform/Utf8.h"
+#include "engine/Cp932Run.h"
+#include "engine/Cp932Text.h"
+#include "engine/Utf8.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Writes the code page 932 tables of the web build from the desktop's own
-// conversion (platform/Cp932Text.cpp, glibc's iconv): every code point the
+// conversion (engine/Cp932Text.cpp, glibc's iconv): every code point the
 // code page holds with its bytes, and every byte sequence with the code
 // point it reads as. The web build's C library has no code page 932; with
 // these tables its pages carry the desktop's bytes exactly.
 #include <cstdio>
 #include <string>
 
-#include "platform/Cp932Text.h"
-#include "platform/Utf8.h"
+#include "engine/Cp932Text.h"
+#include "engine/Utf8.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "export/GlyphCoverage.h"
-#include "platform/Exceptions.h"
-#include "platform/Utf8.h"
+#include "engine/GlyphCoverage.h"
+#include "engine/Exceptions.h"
+#include "engine/Utf8.h"
 
 namespace {
 

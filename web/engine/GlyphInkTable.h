@@ -4,7 +4,7 @@
 // engine has no font engine of its own.
 #pragma once
 
-// The table's ink of ch (see TGlyphInk in export/GlyphCoverage.h). Raises
+// The table's ink of ch (see TGlyphInk in engine/GlyphCoverage.h). Raises
 // for a character the table lacks (one code page 932 writes as a character
 // reference): its ink is not known here, and none is made up.
 double WebGlyphInk(char32_t ch);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/GlyphInk.h"
-#include "platform/Cp932Text.h"
-#include "platform/Utf8.h"
+#include "engine/Cp932Text.h"
+#include "engine/Utf8.h"
 
 namespace {
 

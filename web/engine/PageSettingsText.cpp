@@ -4,8 +4,8 @@
 #include <functional>
 #include <map>
 
-#include "platform/Cp932Text.h"
-#include "platform/Exceptions.h"
+#include "engine/Cp932Text.h"
+#include "engine/Exceptions.h"
 
 namespace {
 

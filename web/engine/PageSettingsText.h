@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "export/PageSettings.h"
+#include "engine/PageSettings.h"
 
 struct TWebPageSettings {
     TPageSettings page;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/PngDecode.h"
-#include "platform/Streams.h"
+#include "engine/PngDecode.h"
+#include "engine/Streams.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // PNG pictures in the web build: the desktop's own reader
-// (platform/PngDecode.h, over libpng built from Debian's source) on the
+// (engine/PngDecode.h, over libpng built from Debian's source) on the
 // page's bytes, so that the page's pixels are the desktop's. A browser's
 // canvas keeps colours premultiplied, which rounds partly transparent
 // pixels.

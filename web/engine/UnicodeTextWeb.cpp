@@ -1,4 +1,4 @@
-// platform/UnicodeText.h with the browser's Unicode data, for the web
+// engine/UnicodeText.h with the browser's Unicode data, for the web
 // page's engine: the categories through property escapes of regular
 // expressions, normalisation form C through String.prototype.normalize and
 // grapheme clusters through Intl.Segmenter, all of which workers have.
@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "platform/UnicodeText.h"
-#include "platform/Utf8.h"
+#include "engine/UnicodeText.h"
+#include "engine/Utf8.h"
 
 // JavaScript, which clang-format would take apart. The regular expressions
 // are made from strings (their backslashes as character codes, which the

@@ -2,9 +2,9 @@
 
 #include <webp/decode.h>
 
-#include "platform/Exceptions.h"
-#include "platform/MemoryGuard.h"
-#include "platform/PixelLimit.h"
+#include "engine/Exceptions.h"
+#include "engine/MemoryGuard.h"
+#include "engine/PixelLimit.h"
 
 std::optional<TPngPixels> DecodeWebp(const uint8_t* data, uint32_t size)
 {
