@@ -247,6 +247,10 @@ TTimes ScreenDrawTimes(const TBitmap& bitmap, int batches)
 
 int main(int argc, char** argv)
 {
+    // The file dialog keeps its history in Qt's settings: the run's own
+    // folder, not the user's (the peak's children inherit it).
+    const QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
     TQtApplication app(argc, argv);
     Application().SetTitle("korina");
     Application().OnShowException = [](const std::string& text) {
