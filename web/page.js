@@ -22,6 +22,8 @@ function engineBytes() {
 const engineModule = WebAssembly.compile(engineBytes());
 engineModule.catch((e) => showMessages([String(e)]));
 let nextId = 1;
+// The engine's words for what goes wrong around it (web/worker.js).
+let engineTexts = null;
 // The last pace the page's tests set: a later worker gets it too.
 let paceRequest = null;
 
@@ -34,6 +36,7 @@ function startWorker() {
   engine.worker.onmessage = (event) => {
     const m = event.data;
     if (m.type === "progress") return showProgress(m.position, m.total);
+    if (m.type === "texts") return (engineTexts = m.texts);
     engine.memory = m.memory;
     const resolve = engine.waiting.get(m.id);
     engine.waiting.delete(m.id);
@@ -797,7 +800,7 @@ async function loadFile(file) {
     draw();
     pageChanged();
   } catch (e) {
-    showMessages(["メモリが不足しています."]);
+    showMessages([engineTexts ? engineTexts.outOfMemory : String(e)]);
   } finally {
     endProgress();
     state.loading = false;

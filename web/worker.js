@@ -14,7 +14,13 @@ const ready = KorinaEngine({
   },
 }).then((m) => {
   engine = m;
+  texts = withResult(m, m._KorinaTexts(), (r) => ({ outOfMemory: r.messages[0], invalidPicture: r.messages[1] }));
+  self.postMessage({ type: "texts", texts });
 });
+// The engine's own words for what goes wrong outside it (an allocation the
+// browser refuses, a picture the browser cannot decode), read once at the
+// start, when there is room for them.
+let texts = null;
 
 // Progress of a decode, reported from inside the engine as it goes: the
 // message reaches the page at once, while the engine goes on.
@@ -51,7 +57,8 @@ const utf8 = new TextDecoder();
 // its values and its parts, whose bytes stay the engine's until the
 // release (copy what must outlive it).
 function withResult(m, r, read) {
-  if (!r) throw new Error("メモリが不足しています.");
+  // No room even for the answer: the request's handler says so.
+  if (!r) throw new RangeError("no memory for the engine's answer");
   try {
     const part = (p) => new Uint8Array(m.HEAPU8.buffer, m._KorinaPart(r, p), m._KorinaPartSize(r, p));
     const text = (p) => utf8.decode(part(p));
@@ -66,7 +73,7 @@ function withResult(m, r, read) {
 function withString(m, text, use) {
   const size = m.lengthBytesUTF8(text) + 1;
   const p = m._malloc(size);
-  if (!p) throw new Error("メモリが不足しています.");
+  if (!p) throw new RangeError("no memory for the engine's argument");
   try {
     m.stringToUTF8(text, p, size);
     return use(p);
@@ -127,7 +134,7 @@ async function loadBrowserPixels(m, bytes) {
   try {
     data = await browserPixels(bytes);
   } catch (e) {
-    return { ok: false, messages: ["ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞは有効ではありません."] };
+    return { ok: false, messages: [texts.invalidPicture] };
   }
   const room = withResult(m, m._KorinaBrowserPixels(data.width, data.height), (r) => {
     if (r.status !== 1) return { ok: false, messages: r.messages };
@@ -142,7 +149,7 @@ async function load(m, request) {
   // The file is read here, not on the page's own thread.
   const bytes = new Uint8Array(await request.file.arrayBuffer());
   const p = m._malloc(Math.max(1, bytes.length));
-  if (!p) return { ok: false, messages: ["メモリが不足しています."] };
+  if (!p) return { ok: false, messages: [texts.outOfMemory] };
   let loaded;
   try {
     m.HEAPU8.set(bytes, p);
@@ -214,7 +221,7 @@ self.onmessage = async (event) => {
     else answer = { ok: false, messages: ["unknown request " + request.type] };
   } catch (e) {
     // An allocation the browser refused ends up here.
-    answer = { ok: false, messages: ["メモリが不足しています."], detail: String(e) };
+    answer = { ok: false, messages: [texts.outOfMemory], detail: String(e) };
   }
   const transfer = answer.transfer || [];
   delete answer.transfer;

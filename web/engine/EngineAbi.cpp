@@ -184,6 +184,17 @@ EMSCRIPTEN_KEEPALIVE TKorinaResult* KorinaBuildPage(const char* settingsText, in
     });
 }
 
+// The window's words for what the worker meets outside the engine, one a
+// line: memory the browser refuses, a picture the browser cannot decode.
+EMSCRIPTEN_KEEPALIVE TKorinaResult* KorinaTexts()
+{
+    return Answer([&](TKorinaResult& r) {
+        Message(r, ReportText(MessageOf(std::make_exception_ptr(EOutOfMemory()))));
+        Message(r, ReportText(MessageOf(std::make_exception_ptr(EInvalidGraphic::InvalidBitmap()))));
+        r.status = 1;
+    });
+}
+
 EMSCRIPTEN_KEEPALIVE int32_t KorinaStatus(const TKorinaResult* r)
 {
     return r->status;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ExifTag.h"
 #include "engine/MemoryGuard.h"
 #include "engine/PixelLimit.h"
 
@@ -42,11 +43,6 @@ void AllocatePicture(TWebPicture& picture, int32_t width, int32_t height, int32_
     picture.bytesPerPixel = bytesPerPixel;
     picture.alpha = false;
     picture.pixels = std::move(pixels);
-}
-
-bool OrientationTransposes(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
 }
 
 TPoint32 UprightPoint(int orientation, int32_t x, int32_t y, int32_t width, int32_t height)

@@ -42,8 +42,6 @@ struct TPoint32 {
     int32_t y;
 };
 TPoint32 UprightPoint(int orientation, int32_t x, int32_t y, int32_t width, int32_t height);
-// The sides of the picture turned upright.
-bool OrientationTransposes(int orientation);
 
 // Copies stored row y of a width-pixel picture of bpp bytes to its upright
 // place in `upright` (whose sides are those turned).

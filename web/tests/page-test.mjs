@@ -584,6 +584,20 @@ async function phraseTable(page, f) {
       fs.writeFileSync(path.join(process.env.KORINA_WEB_KEEP, "phrase.web.html"), saved.bytes);
     }
   }
+  // The characters the preview paints during a drag are the engine's, as a
+  // browser shows the page's: a glyph of markup and a character the code
+  // page lacks as themselves, not as their references.
+  const shownCharacters = async (id, text) => {
+    await setValue(page, id, text);
+    await settle(page);
+    return JSON.stringify(await page.evaluate(async () => (await currentPage()).characters));
+  };
+  await setValue(page, "PhraseEdit", "");
+  const glyph = await shownCharacters("edit1", "<");
+  check(glyph === JSON.stringify(["<"]), `the glyph "<" is painted as "<": ${glyph}`);
+  await setValue(page, "edit1", "●");
+  const phrase = await shownCharacters("PhraseEdit", "a\u{1F600}");
+  check(phrase === JSON.stringify(["ａ", "\u{1F600}"]), `the phrase's characters are painted as shown: ${phrase}`);
   await setValue(page, "PhraseEdit", "");
   await settle(page);
 }
@@ -1075,6 +1089,22 @@ async function ctrlWheel(page, f) {
   });
 }
 
+// 全体 before any picture: the engine's frame over the view's white
+// 256 x 256 area, K = 256 / 40 = 6 and the frame centred at (8, 8).
+async function wholeWithoutPicture(browser) {
+  const page = await openPage(browser);
+  await page.evaluate(() => localStorage.removeItem("korina.settings"));
+  await setValue(page, "SpinEdit1", "40");
+  await page.click("#WholePictureButton");
+  await settle(page);
+  const whole = await page.evaluate(() => [document.getElementById("PixelsPerCellEdit").value, state.x0, state.y0]);
+  check(JSON.stringify(whole) === JSON.stringify(["6", 8, 8]), `全体 without a picture: K 6 at (8, 8) (${whole})`);
+  // The start values again, which the page keeps as it closes.
+  await page.click("#ResetSettingsButton");
+  await settle(page);
+  await page.close();
+}
+
 async function guidance(browser, kind, f) {
   const page = await openPage(browser);
   await page.evaluate(() => localStorage.removeItem("korina.settings"));
@@ -1087,6 +1117,7 @@ async function guidance(browser, kind, f) {
   await settingsKept(page);
   await page.close();
   await withoutStorage(browser, f);
+  await wholeWithoutPicture(browser);
 }
 
 // Screenshots of the page, light and dark, for a person to look at.
