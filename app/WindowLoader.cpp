@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/WholePicture.h"
+#include "cli/WholePicture.h"
 #include "app/WindowLibrary.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
-#include "app/ExportBatch.h"
-#include "app/StreamedCells.h"
+#include "cli/ExportBatch.h"
+#include "cli/StreamedCells.h"
 #include "engine/MemoryGuard.h"
 
 namespace {
