@@ -1,6 +1,7 @@
-// The korina executable's side of the window library: found beside the
-// executable (the build tree) or in its installed place, loaded once, on
-// the first call that needs it, from whichever thread.
+// The korina executable's side of the window library (and the command
+// line's tests', built as the executable is): found beside the executable
+// (the build tree) or in its installed place, loaded once, on the first
+// call that needs it, from whichever thread.
 #include <dlfcn.h>
 #include <unistd.h>
 
