@@ -40,6 +40,8 @@
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
 #include "app/PreviewWindow.h"
+#include "engine/PageOptions.h"
+#include "engine/PagePipeline.h"
 #include "engine/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
@@ -163,6 +165,24 @@ public:
     }
 };
 
+// A setting's control caption, from its description.
+QString Caption(const char* key)
+{
+    return QString::fromUtf8(PageOption(key).caption);
+}
+
+// A spinner's range, start value and length in digits from its setting's
+// description, in the unit the spinner shows.
+void DescribeSpinner(TSpinEdit& spinner, const char* key)
+{
+    const TPageOption& option = PageOption(key);
+    const int32_t most = int32_t(option.most / option.unit);
+    spinner.SetMinValue(int32_t(option.least / option.unit));
+    spinner.SetMaxValue(most);
+    spinner.SetValue(int32_t(PageOptionNumber(option, TPageSettings{}) / option.unit));
+    spinner.setMaxLength(int(std::to_string(most).size()));
+}
+
 // Where Ctrl+C copies the field's own text instead of the page.
 bool IsTextField(const QWidget* widget)
 {
@@ -234,13 +254,10 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     SpinEdit1 = new TSpinEdit(this);
     SpinEdit1->setGeometry(360, 200, 89, 21);
-    SpinEdit1->SetMinValue(PageLimits::MinCells);
-    SpinEdit1->SetMaxValue(PageLimits::MaxCells);
-    SpinEdit1->SetValue(PageLimits::MinCells);
-    SpinEdit1->setMaxLength(2);
+    DescribeSpinner(*SpinEdit1, "n");
 
-    Label1 = MakeLabel(this, QStringLiteral("マスの数"), 360, 232);
-    Label2 = MakeLabel(this, QStringLiteral("文字(全角1文字)"), 360, 176);
+    Label1 = MakeLabel(this, Caption("n"), 360, 232);
+    Label2 = MakeLabel(this, Caption("glyph"), 360, 176);
 
     // The swatch keeps the default pen (black, 1 pixel) and brush (white).
     Shape2 = new TShape(this);
@@ -250,8 +267,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Edit2->setGeometry(80, 312, 169, 20);
     Edit2->setMaxLength(std::numeric_limits<int>::max());
 
-    Label3 = MakeLabel(this, QStringLiteral("タイトル"), 32, 320);
-    Label4 = MakeLabel(this, QStringLiteral("バックカラー"), 368, 304);
+    Label3 = MakeLabel(this, Caption("title"), 32, 320);
+    Label4 = MakeLabel(this, Caption("background"), 368, 304);
 
     ColorDialog1 = new TColorDialog(this);
 
@@ -262,17 +279,14 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     edit1->setGeometry(360, 144, 49, 20);
     edit1->addItems({QStringLiteral("●"), QStringLiteral("■"), QStringLiteral("★"), QStringLiteral("▲"),
                      QStringLiteral("▼"), QStringLiteral("◆")});
-    edit1->SetText(QStringLiteral("●"));
-    edit1->SetMaxLength(2);
+    edit1->SetText(QString::fromStdString(PageOptionValue(PageOption("glyph"), TPageSettings{})));
+    edit1->SetMaxLength(int(PageOption("glyph").most));
 
     // Cells of several pixels, in a column of their own to the right.
     PixelsPerCellEdit = new TSpinEdit(this);
     PixelsPerCellEdit->setGeometry(464, 200, 89, 21);
-    PixelsPerCellEdit->SetMinValue(PageLimits::MinPixelsPerCell);
-    PixelsPerCellEdit->SetMaxValue(PageLimits::MaxPixelsPerCell);
-    PixelsPerCellEdit->SetValue(PageLimits::MinPixelsPerCell);
-    PixelsPerCellEdit->setMaxLength(4);
-    PixelsPerCellLabel = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
+    DescribeSpinner(*PixelsPerCellEdit, "k");
+    PixelsPerCellLabel = MakeLabel(this, Caption("k"), 464, 232);
     WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
 
     // The view's zoom, above them in the same column: fit first, then the
@@ -288,7 +302,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     // The page's options and what to do with it, in a row of their own
     // below the first layout.
-    SquareCellsBox = MakeCheckBox(this, QStringLiteral("正方形のマス"), 16, 344);
+    SquareCellsBox = MakeCheckBox(this, Caption("square"), 16, 344);
     OpenAfterSaveBox = MakeCheckBox(this, QStringLiteral("保存後にブラウザで開く"), 16, 368);
     CopyPageButton = MakeButton(this, QStringLiteral("ページをコピー"), 256, 344);
     CopyPageButton->resize(97, 33);
@@ -296,27 +310,24 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Preview = new TPreviewWindow(this);
 
     // The phrase, in the column of the cells' controls, under 全体.
-    PhraseLabel = MakeLabel(this, QStringLiteral("文字列"), 464, 296);
+    PhraseLabel = MakeLabel(this, Caption("phrase"), 464, 296);
     PhraseEdit = new QLineEdit(this);
     PhraseEdit->setGeometry(464, 312, 89, 20);
     PhraseEdit->setValidator(new TPhraseLengthValidator(PhraseEdit));
 
     // Look-alike colours, under the size limit's column.
-    LookAlikeBox = MakeCheckBox(this, QStringLiteral("見た目の色"), 452, 344);
+    LookAlikeBox = MakeCheckBox(this, Caption("lookAlike"), 452, 344);
 
     // The size limit, in the right-hand column below the page's options.
     MaxBytesEdit = new TSpinEdit(this);
     MaxBytesEdit->setGeometry(452, 368, 57, 21);
-    MaxBytesEdit->SetMinValue(0);
-    MaxBytesEdit->SetMaxValue(PageLimits::MaxLimitKB);
-    MaxBytesEdit->SetValue(0);
-    MaxBytesEdit->setMaxLength(4);
+    DescribeSpinner(*MaxBytesEdit, "maxBytes");
     MaxBytesEdit->setToolTip(
         QStringLiteral("保存するファイルの大きさの上限 (1 KB = 1024 バイト)。0 は上限なし。\n"
                        "上限を超えるときは近い色のマスを同じ色にまとめて収めます。\n"
                        "ページをコピーしたときのクリップボードの内容は UTF-8 "
                        "のため、大きさがファイルと異なることがあります。"));
-    MaxBytesLabel = MakeLabel(this, QStringLiteral("上限 KB"), 512, 372);
+    MaxBytesLabel = MakeLabel(this, Caption("maxBytes"), 512, 372);
     // The status line, in the room left under the last row, shown while it
     // has something to say.
     StatusLine = new QLabel(this);
@@ -691,6 +702,7 @@ TExportInputs TForm1::PageInputs()
     inputs.x0 = FrameOriginX();
     inputs.y0 = FrameOriginY();
     inputs.n = SpinEdit1->Value();
+    inputs.k = PixelsPerCellEdit->Value();
     inputs.glyph = ToCp932(edit1->Text());
     inputs.title = ToCp932(Edit2->text());
     inputs.background = Shape2->BrushColor();
@@ -698,13 +710,13 @@ TExportInputs TForm1::PageInputs()
     inputs.phrase = PhraseEdit->text().toStdString();
     inputs.lookAlike = LookAlikeBox->isChecked();
     // A value being typed outside the range: below 0 is no limit.
-    inputs.maxBytes = int64_t(std::max(MaxBytesEdit->Value(), int32_t(0))) * PageLimits::BytesPerKB;
+    inputs.maxBytes = int64_t(std::max(MaxBytesEdit->Value(), int32_t(0))) * PageOption("maxBytes").unit;
     return inputs;
 }
 
 TCellFrame TForm1::PageFrame(const TExportInputs& inputs)
 {
-    return {inputs.x0, inputs.y0, inputs.n, PixelsPerCellEdit->Value()};
+    return FrameOfSettings(inputs);
 }
 
 void TForm1::Button2Click(QObject*)

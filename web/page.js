@@ -4,7 +4,10 @@
 "use strict";
 
 const $ = (id) => document.getElementById(id);
-const Limits = { minCells: 32, maxCells: 99, minK: 1, maxK: 2046, startX0: 48, startY0: 24, bytesPerKB: 1024 };
+// The page's settings as the engine describes them (engine/PageSettings.h),
+// by key: each one's control, range, unit and start value. They reach the
+// controls at start (applyOptions), before anything else runs.
+const Options = {};
 const ZoomLevels = [1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8];
 
 // --- the worker -----------------------------------------------------------
@@ -66,8 +69,8 @@ function ask(request, transfer = []) {
 // --- state: what the window's controls and view hold ----------------------
 
 const state = {
-  x0: Limits.startX0,
-  y0: Limits.startY0,
+  x0: 0, // the frame's corner: the engine's start value (applyOptions)
+  y0: 0,
   width: 0, // the picture's; 0: none loaded (the view's white 256 x 256 area)
   height: 0,
   name: "", // the picture's file name
@@ -93,15 +96,44 @@ function clampSpin(input) {
   if (String(v) !== input.value) input.value = String(v);
   return v;
 }
+// A spinner's value within its range.
+function spinInRange(input) {
+  return Math.min(Math.max(spinValue(input), Number(input.min)), Number(input.max));
+}
 function cells() {
-  return Math.min(Math.max(spinValue($("SpinEdit1")), Limits.minCells), Limits.maxCells);
+  return spinInRange($("SpinEdit1"));
 }
 function pixelsPerCell() {
-  return Math.min(Math.max(spinValue($("PixelsPerCellEdit")), Limits.minK), Limits.maxK);
+  return spinInRange($("PixelsPerCellEdit"));
 }
 // 上限 as the window reads it: a value being typed below 0 is no limit.
 function maxBytes() {
-  return Math.min(Math.max(spinValue($("MaxBytesEdit")), 0), 9999) * Limits.bytesPerKB;
+  return spinInRange($("MaxBytesEdit")) * Options.maxBytes.unit;
+}
+// The engine's description of the settings onto their controls: a
+// spinner's range and length in its unit, and every control's start value
+// (which 設定を初期値に戻す puts back).
+function applyOptions(list) {
+  for (const o of list) {
+    Options[o.key] = o;
+    const e = o.control ? $(o.control) : null;
+    if (!e) continue;
+    if (o.form === "whole" || o.form === "bytes") {
+      const most = Math.floor(o.most / o.unit);
+      e.min = String(Math.ceil(o.least / o.unit));
+      e.max = String(most);
+      e.maxLength = String(most).length;
+      e.defaultValue = String(Math.floor(Number(o.start) / o.unit));
+    } else if (o.form === "flag") {
+      e.defaultChecked = o.start === "1";
+      e.checked = e.defaultChecked;
+    } else {
+      if (o.form === "text" && o.most > 0) e.maxLength = o.most;
+      e.defaultValue = o.form === "colour" ? o.start.toLowerCase() : o.start;
+      e.value = e.defaultValue;
+    }
+  }
+  [state.x0, state.y0] = Options.at.start.split(",").map(Number);
 }
 // Halves of surrogate pairs standing alone, which the phrase drops and a
 // URI component cannot hold.
@@ -114,8 +146,7 @@ function wellFormed(text) {
 // web/engine/PageSettingsText.cpp).
 function pageSettings() {
   return {
-    x0: state.x0,
-    y0: state.y0,
+    at: `${state.x0},${state.y0}`,
     n: cells(),
     k: pixelsPerCell(),
     glyph: $("edit1").value,
@@ -970,7 +1001,7 @@ async function wholePicture() {
 }
 $("WholePictureButton").addEventListener("click", wholePicture);
 function wholeOfArea(w, h, n) {
-  const k = Math.min(Math.max(1, Math.floor(Math.min(w, h) / n)), Limits.maxK);
+  const k = Math.min(Math.max(1, Math.floor(Math.min(w, h) / n)), Options.k.most);
   return { ok: true, k, x0: Math.floor((w - n * k) / 2), y0: Math.floor((h - n * k) / 2) };
 }
 
@@ -1119,7 +1150,12 @@ window.korinaBenchWholePage = async (file, n) => {
   return performance.now() - t0;
 };
 
-restoreSettings();
-layout();
-draw();
-pageChanged();
+// The controls take the engine's description first, then what was kept.
+ask({ type: "options" }).then((answer) => {
+  if (!answer.ok) return showMessages(answer.messages);
+  applyOptions(answer.options);
+  restoreSettings();
+  layout();
+  draw();
+  pageChanged();
+});
