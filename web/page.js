@@ -96,7 +96,8 @@ function clampSpin(input) {
   if (String(v) !== input.value) input.value = String(v);
   return v;
 }
-// A spinner's value within its range.
+// A spinner's value within its range (上限 as the window reads it too: a
+// value being typed below 0 is no limit).
 function spinInRange(input) {
   return Math.min(Math.max(spinValue(input), Number(input.min)), Number(input.max));
 }
@@ -106,10 +107,6 @@ function cells() {
 function pixelsPerCell() {
   return spinInRange($("PixelsPerCellEdit"));
 }
-// 上限 as the window reads it: a value being typed below 0 is no limit.
-function maxBytes() {
-  return spinInRange($("MaxBytesEdit")) * Options.maxBytes.unit;
-}
 // The engine's description of the settings onto their controls: a
 // spinner's range and length in its unit, and every control's start value
 // (which 設定を初期値に戻す puts back).
@@ -118,6 +115,7 @@ function applyOptions(list) {
     Options[o.key] = o;
     const e = o.control ? $(o.control) : null;
     if (!e) continue;
+    SettingsFields.push(o.control);
     if (o.form === "whole" || o.form === "bytes") {
       const most = Math.floor(o.most / o.unit);
       e.min = String(Math.ceil(o.least / o.unit));
@@ -141,22 +139,23 @@ function wellFormed(text) {
   return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "");
 }
 
-// The page's settings, one object as the engine's TPageSettings: a new
-// option of the page is one more entry here (and its name in the engine's
-// web/engine/PageSettingsText.cpp).
+// The page's settings, one object as the engine's TPageSettings: each
+// setting of the engine's table read from its control (the element whose id
+// the table names) as its form says, the frame's corner from the view. A
+// new setting needs only its control in index.html.
 function pageSettings() {
-  return {
-    at: `${state.x0},${state.y0}`,
-    n: cells(),
-    k: pixelsPerCell(),
-    glyph: $("edit1").value,
-    title: $("Edit2").value,
-    background: $("Shape2").value.toUpperCase(),
-    square: $("SquareCellsBox").checked ? 1 : 0,
-    phrase: wellFormed($("PhraseEdit").value),
-    lookAlike: $("LookAlikeBox").checked ? 1 : 0,
-    maxBytes: maxBytes(),
-  };
+  const settings = {};
+  for (const o of Object.values(Options)) {
+    const e = o.control ? $(o.control) : null;
+    if (o.form === "point") settings[o.key] = `${state.x0},${state.y0}`;
+    else if (!e) continue;
+    else if (o.form === "whole" || o.form === "bytes") settings[o.key] = spinInRange(e) * o.unit;
+    else if (o.form === "flag") settings[o.key] = e.checked ? 1 : 0;
+    else if (o.form === "colour") settings[o.key] = e.value.toUpperCase();
+    else if (o.form === "phrase") settings[o.key] = wellFormed(e.value);
+    else settings[o.key] = e.value;
+  }
+  return settings;
 }
 
 // --- messages and progress ------------------------------------------------
@@ -951,31 +950,38 @@ document.addEventListener("drop", async (event) => {
 
 // --- the other controls -----------------------------------------------------
 
-for (const id of ["SpinEdit1", "PixelsPerCellEdit", "MaxBytesEdit"]) {
-  const input = $(id);
-  input.addEventListener("input", () => {
-    placeFrame();
-    pageChanged();
-  });
-  // The spinner's arrows: a step up or down, the value kept in range.
-  input.addEventListener("keydown", (event) => {
-    const step = { ArrowUp: 1, ArrowDown: -1, PageUp: 10, PageDown: -10 }[event.key];
-    if (!step) return;
-    input.value = String(spinValue(input) + step);
-    clampSpin(input);
-    placeFrame();
-    pageChanged();
-    event.preventDefault();
-  });
-  input.addEventListener("blur", () => {
-    clampSpin(input);
-    placeFrame();
-    pageChanged();
-  });
-}
-for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox", "PhraseEdit", "LookAlikeBox"]) {
-  $(id).addEventListener("input", pageChanged);
-  $(id).addEventListener("change", pageChanged);
+// The settings' controls, as the engine's table names them: a spinner
+// (a number) keeps its range, any other control builds the page anew as it
+// changes. Bound once the table is there.
+function bindSettingControls() {
+  for (const o of Object.values(Options)) {
+    const input = o.control ? $(o.control) : null;
+    if (!input) continue;
+    if (o.form !== "whole" && o.form !== "bytes") {
+      input.addEventListener("input", pageChanged);
+      input.addEventListener("change", pageChanged);
+      continue;
+    }
+    input.addEventListener("input", () => {
+      placeFrame();
+      pageChanged();
+    });
+    // The spinner's arrows: a step up or down, the value kept in range.
+    input.addEventListener("keydown", (event) => {
+      const step = { ArrowUp: 1, ArrowDown: -1, PageUp: 10, PageDown: -10 }[event.key];
+      if (!step) return;
+      input.value = String(spinValue(input) + step);
+      clampSpin(input);
+      placeFrame();
+      pageChanged();
+      event.preventDefault();
+    });
+    input.addEventListener("blur", () => {
+      clampSpin(input);
+      placeFrame();
+      pageChanged();
+    });
+  }
 }
 
 // 全体: the frame over the largest centred square, K to match, and the
@@ -1011,8 +1017,8 @@ function wholeOfArea(w, h, n) {
 // the browser's storage. A page from file:// may have no storage, or one
 // that refuses: the page then works as before, remembering nothing.
 const SettingsKey = "korina.settings";
-const SettingsFields = ["SpinEdit1", "PixelsPerCellEdit", "edit1", "Edit2", "Shape2", "SquareCellsBox",
-  "PhraseEdit", "LookAlikeBox", "MaxBytesEdit", "ZoomBox"];
+// The settings' controls (applyOptions adds them) and the zoom.
+const SettingsFields = ["ZoomBox"];
 function storage() {
   try {
     return window.localStorage || null;
@@ -1154,6 +1160,7 @@ window.korinaBenchWholePage = async (file, n) => {
 ask({ type: "options" }).then((answer) => {
   if (!answer.ok) return showMessages(answer.messages);
   applyOptions(answer.options);
+  bindSettingControls();
   restoreSettings();
   layout();
   draw();
