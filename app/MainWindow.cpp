@@ -248,9 +248,11 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Image1->SetAutoSize(true);
 
     Shape1 = ScrollBox1->Frame();
-    ScrollBox1->SetFrameCells(PageLimits::MinCells, PageLimits::MinPixelsPerCell);
-    ScrollBox1->SetFrameX(PageLimits::StartX0);
-    ScrollBox1->SetFrameY(PageLimits::StartY0);
+    // The frame at the settings' start values.
+    const TPageSettings start;
+    ScrollBox1->SetFrameCells(start.n, start.k);
+    ScrollBox1->SetFrameX(start.x0);
+    ScrollBox1->SetFrameY(start.y0);
 
     Button1 = MakeButton(this, QStringLiteral("画像読み込み"), 360, 16);
 
