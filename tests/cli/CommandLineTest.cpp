@@ -10,9 +10,9 @@
 #include <map>
 #include <variant>
 
-#include "app/CommandLine.h"
-#include "app/ExportBatch.h"
-#include "app/PictureKind.h"
+#include "cli/CommandLine.h"
+#include "cli/ExportBatch.h"
+#include "cli/PictureKind.h"
 #include "engine/PageOptions.h"
 
 namespace {
