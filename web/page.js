@@ -1061,7 +1061,7 @@ function restoreSettings() {
       } else if (e.type === "color") {
         if (/^#[0-9a-f]{6}$/i.test(v)) e.value = v;
       } else if (e.getAttribute("inputmode") === "numeric") {
-        if (/^\d{1,4}$/.test(v)) {
+        if (/^\d+$/.test(v) && v.length <= e.maxLength) {
           e.value = v;
           clampSpin(e);
         }
