@@ -105,13 +105,15 @@ TEST(WebPicture, ViewSharesOrMakesThePixels)
 
     const TWebView opaque = ViewOf(std::make_shared<const TWebPicture>(Numbered(5, 3, 3)), 8);
     ASSERT_EQ(opaque.own.size(), size_t(5 * 3 * 4));
-    EXPECT_EQ(std::vector<uint8_t>(opaque.rgba + 4 * 6, opaque.rgba + 4 * 7), (std::vector<uint8_t>{1, 1, 7, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(opaque.rgba + 4 * 6, opaque.rgba + 4 * 7),
+              (std::vector<uint8_t>{1, 1, 7, 255}));
 
     // 5 x 3 at most 2 a side: squares of 3, the last column of two pixels.
     const TWebView small = ViewOf(four, 2);
     ASSERT_EQ(small.width, 2);
     ASSERT_EQ(small.height, 1);
-    EXPECT_EQ(std::vector<uint8_t>(small.rgba, small.rgba + 8), (std::vector<uint8_t>{1, 1, 7, 255, 4, 1, 7, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(small.rgba, small.rgba + 8),
+              (std::vector<uint8_t>{1, 1, 7, 255, 4, 1, 7, 255}));
 }
 
 // A page comes with its cells' colours, its characters as shown and where
@@ -121,20 +123,20 @@ TEST(WebEngine, PageCarriesWhatItShows)
     TWebEngine engine;
     const std::vector<uint8_t> bmp = Bmp(40, 40);
     ASSERT_EQ(engine.Load(bmp.data(), uint32_t(bmp.size()), "a.bmp").status, TWebEngine::TLoadStatus::Loaded);
-    TWebPageSettings s;
-    s.page.x0 = 3;
-    s.page.y0 = 5;
-    s.page.n = 32;
-    s.page.glyph = "<";
+    TPageSettings s;
+    s.x0 = 3;
+    s.y0 = 5;
+    s.n = 32;
+    s.glyph = "<";
     const TWebPage page = engine.BuildPage(s, true);
     ASSERT_EQ(page.colours.size(), size_t(32 * 32 * 4));
     for (int32_t i = 0; i < 32; ++i)
         for (int32_t j = 0; j < 32; ++j) {
             const uint8_t* c = &page.colours[(size_t(i) * 32 + size_t(j)) * 4];
             const bool inside = 3 + j < 40 && 5 + i < 40;
-            const std::vector<uint8_t> expected = inside ? std::vector<uint8_t>{uint8_t(10 * (3 + j)),
-                                                                                uint8_t(10 * (5 + i)), 200, 255}
-                                                         : std::vector<uint8_t>{0, 0, 0, 255};
+            const std::vector<uint8_t> expected =
+                inside ? std::vector<uint8_t>{uint8_t(10 * (3 + j)), uint8_t(10 * (5 + i)), 200, 255}
+                       : std::vector<uint8_t>{0, 0, 0, 255};
             ASSERT_EQ(std::vector<uint8_t>(c, c + 4), expected) << j << "," << i;
         }
     EXPECT_EQ(page.characters, std::string("<") + '\0');
@@ -142,7 +144,8 @@ TEST(WebEngine, PageCarriesWhatItShows)
     for (const uint32_t at : page.runDigits)
         ASSERT_EQ(page.bytes.compare(at - 14, 14, "<font color=\"#"), 0) << at;
     const std::string count = std::to_string(page.bytes.size());
-    EXPECT_EQ(page.sizeText, count.substr(0, count.size() - 3) + "," + count.substr(count.size() - 3) + " バイト");
+    EXPECT_EQ(page.sizeText,
+              count.substr(0, count.size() - 3) + "," + count.substr(count.size() - 3) + " バイト");
     EXPECT_NE(page.clipboard.find("charset=UTF-8"), std::string::npos);
 
     // Without a picture: the empty view's white 256 x 256.

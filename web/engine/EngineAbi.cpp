@@ -13,8 +13,8 @@
 #include "engine/ErrorText.h"
 #include "engine/Exceptions.h"
 #include "engine/MemoryGuard.h"
+#include "engine/PageOptions.h"
 #include "web/engine/GlyphInkTable.h"
-#include "web/engine/PageSettingsText.h"
 #include "web/engine/WebEngine.h"
 
 // Progress of a decode, to the page: position out of total. (JavaScript,
@@ -172,13 +172,14 @@ EMSCRIPTEN_KEEPALIVE TKorinaResult* KorinaWholeFrame(int32_t n)
     });
 }
 
-// Builds the page of the settings (web/engine/PageSettingsText.h): its
+// Builds the page of the settings (ParsePageSettingsText:
+// engine/PageOptions.h): its
 // bytes, its cells' colours and characters, its runs' places, its size
 // text, and with `clipboard` its text for the clipboard. Values: N.
 EMSCRIPTEN_KEEPALIVE TKorinaResult* KorinaBuildPage(const char* settingsText, int32_t clipboard)
 {
     return Answer([&](TKorinaResult& r) {
-        r.page = Engine().BuildPage(ParsePageSettings(settingsText), clipboard != 0);
+        r.page = Engine().BuildPage(ParsePageSettingsText(settingsText), clipboard != 0);
         r.status = 1;
         r.values[0] = r.page.n;
     });
@@ -193,6 +194,15 @@ EMSCRIPTEN_KEEPALIVE TKorinaResult* KorinaTexts()
         Message(r, ReportText(MessageOf(std::make_exception_ptr(EInvalidGraphic::InvalidBitmap()))));
         r.status = 1;
     });
+}
+
+// Every page setting's description for the page's controls: their ranges,
+// units and start values (PageOptionsJson: engine/PageOptions.h). A
+// constant, made once.
+EMSCRIPTEN_KEEPALIVE const char* KorinaPageOptions()
+{
+    static const std::string json = PageOptionsJson();
+    return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t KorinaStatus(const TKorinaResult* r)

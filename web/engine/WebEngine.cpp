@@ -140,25 +140,25 @@ TWebView TWebEngine::View(int32_t longest) const
     return ViewOf(picture_, longest);
 }
 
-TWebPage TWebEngine::BuildPage(const TWebPageSettings& s, bool clipboard) const
+TWebPage TWebEngine::BuildPage(const TPageSettings& s, bool clipboard) const
 {
     TPixelRows rows;
     if (picture_) {
-        rows = picture_->Rows(s.page.background);
+        rows = picture_->Rows(s.background);
     } else {
         rows.Width = rows.Height = EmptySide;
         rows.BytesPerPixel = 3;
         rows.Row = WhiteRow;
     }
-    TCellGrid grid(rows, TCellFrame{s.page.x0, s.page.y0, s.page.n, s.k});
+    TCellGrid grid(rows, FrameOfSettings(s));
     // The desktop's pipeline: the phrase (whose limit is checked before any
     // pixel is read), look-alike colours (each character's coverage, one
     // without an ink raising, also before any pixel), the size limit.
     TLimitReport report;
-    const TTextArtPage built = BuildExportPage(s.page, grid.ReadPixel(), {}, &report);
+    const TTextArtPage built = BuildExportPage(s, grid.ReadPixel(), {}, &report);
 
     TWebPage page;
-    page.n = s.page.n;
+    page.n = s.n;
     page.bytes = built.Header;
     for (const std::string& line : built.Lines)
         page.bytes += line;
@@ -178,7 +178,7 @@ TWebPage TWebEngine::BuildPage(const TWebPageSettings& s, bool clipboard) const
     for (const uint32_t at : built.RunDigits)
         page.runDigits.push_back(uint32_t(built.Header.size()) + at);
     page.sizeText = ByteCountText(page.bytes.size());
-    if (s.page.maxBytes > 0)
+    if (s.maxBytes > 0)
         page.sizeText += LimitText(report.difference);
     if (clipboard)
         page.clipboard = PageClipboardUtf8(built);

@@ -14,7 +14,7 @@
 #include "engine/CellAverage.h"
 #include "engine/TextArtPage.h"
 #include "web/engine/JpegPicture.h"
-#include "web/engine/PageSettingsText.h"
+#include "engine/PageSettings.h"
 #include "web/engine/WebPicture.h"
 
 // A page as the web page uses it.
@@ -65,7 +65,7 @@ public:
 
     // The page of the settings over the picture; without a picture over the
     // window's empty view, a white 256 x 256 area.
-    TWebPage BuildPage(const TWebPageSettings& settings, bool clipboard) const;
+    TWebPage BuildPage(const TPageSettings& settings, bool clipboard) const;
     // The frame 全体 gives for n cells: over the picture, or over the empty
     // view's area.
     TCellFrame WholeFrame(int32_t n) const;
