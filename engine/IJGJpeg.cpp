@@ -104,6 +104,12 @@ struct TIJGJpegHooks {
         if (IRowObserver* observer = Records(Common(cinfo))->rowObserver)
             observer->RowStored(int32_t(row), data);
     }
+
+    static JSAMPLE* RowPlace(j_decompress_ptr cinfo, bmp_stream_writer*, JDIMENSION row)
+    {
+        IRowObserver* observer = Records(Common(cinfo))->rowObserver;
+        return observer ? observer->RowPlace(int32_t(row)) : nullptr;
+    }
 };
 
 TIJGJpeg::TIJGJpeg(TComponent* owner) : TComponent(owner), cinfo_(std::make_unique<jpeg_decompress_struct>())
@@ -231,13 +237,15 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
             JpegScansAllowed(uint64_t(cinfo->image_width) * cinfo->image_height, PixelLimit::Current());
 
         JpegGuard(cinfo, [&] { jpeg_start_decompress(cinfo); });
-        JpegGuard(cinfo, [&] { writer->start_output(cinfo, writer); });
+        // The observer first: the first row's place may be its own.
         if (RowObserver) {
             RowObserver->RowsStart(int32_t(cinfo->output_width), int32_t(cinfo->output_height),
                                    8 * cinfo->output_components);
             records.rowObserver = RowObserver;
             writer->row_stored = TIJGJpegHooks::RowStored;
+            writer->row_place = TIJGJpegHooks::RowPlace;
         }
+        JpegGuard(cinfo, [&] { writer->start_output(cinfo, writer); });
         JpegGuard(cinfo, [&] {
             while (cinfo->output_scanline < cinfo->output_height && !abort_) {
                 const JDIMENSION rows =
