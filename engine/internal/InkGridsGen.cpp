@@ -1,7 +1,7 @@
-// Writes the look-alike ink grids of the default glyph (●, plain and square
-// cells) on white and on black, searched by the engine's own code, as C++
-// for engine/internal/LookAlike.cpp: a page of the common case then
-// searches nothing. Run by the build, with the compiler and flags of the
+// Writes the look-alike ink grids of the default glyph ● and of ■ (plain
+// and square cells) on white and on black, searched by the engine's own
+// code, as C++ for engine/internal/LookAlike.cpp: a page of the common
+// cases then searches nothing. Run by the build, with the compiler and flags of the
 // engine itself, so that the grids are the ones a search would give (a test
 // searches them again and compares):
 //   korina_ink_grids_gen OUTPUT
@@ -18,17 +18,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: korina_ink_grids_gen OUTPUT\n");
         return 2;
     }
-    const TMeasuredCoverage* dot = nullptr;
-    for (const TMeasuredCoverage& m : kMeasuredCoverage)
-        if (m.Char == U'●')
-            dot = &m;
-    if (!dot) {
-        std::fprintf(stderr, "korina_ink_grids_gen: ● is not measured\n");
-        return 1;
-    }
     // As engine/GlyphCoverage.cpp takes a measured glyph's coverage.
-    const double coverages[] = {(dot->PlainChromium + dot->PlainFirefox) / 2,
-                                (dot->SquareChromium + dot->SquareFirefox) / 2};
+    std::vector<double> coverages;
+    for (const char32_t glyph : {U'●', U'■'}) {
+        const TMeasuredCoverage* measured = nullptr;
+        for (const TMeasuredCoverage& m : kMeasuredCoverage)
+            if (m.Char == glyph)
+                measured = &m;
+        if (!measured) {
+            std::fprintf(stderr, "korina_ink_grids_gen: U+%04X is not measured\n", unsigned(glyph));
+            return 1;
+        }
+        coverages.push_back((measured->PlainChromium + measured->PlainFirefox) / 2);
+        coverages.push_back((measured->SquareChromium + measured->SquareFirefox) / 2);
+    }
     const TColor backgrounds[] = {TColor::FromRgb(255, 255, 255), TColor::FromRgb(0, 0, 0)};
 
     std::string text = "// Made by korina_ink_grids_gen at build time; not to be edited.\n";

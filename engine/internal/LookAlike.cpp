@@ -171,8 +171,8 @@ double GridCoverage(uint32_t steps)
 }
 
 #ifdef KORINA_PREPARED_INK_GRIDS
-// The grids of the default glyph on white and on black, searched at build
-// time by this same code (engine/internal/InkGridsGen.cpp).
+// The grids of ● (the default glyph) and ■ on white and on black, searched
+// at build time by this same code (engine/internal/InkGridsGen.cpp).
 #include "engine/internal/PreparedInkGrids.inc"
 #else
 constexpr TPreparedInkGrid kPreparedInkGrids[] = {{0xFFFFFFFF, 0, nullptr}};
