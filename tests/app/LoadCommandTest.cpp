@@ -2,6 +2,7 @@
 // name test, the two branches with their outcomes, and a load asked for
 // while a decode runs.
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <gtest/gtest.h>
@@ -534,15 +535,20 @@ TEST_F(LoadWhileDecodingTest, AWorkerKeptWaitingLeavesTheTurnToTheDecodingThread
     const TBytes photo = LargePhoto(6);
     std::promise<void> turnedByDecoder;
     std::once_flag once;
+    std::atomic<int> bandsByDecoder = 0;
     TUprightRows::TTestHooks hooks{
         [&] { turnedByDecoder.get_future().wait(); },
-        [&] { std::call_once(once, [&] { turnedByDecoder.set_value(); }); },
+        [&] {
+            ++bandsByDecoder;
+            std::call_once(once, [&] { turnedByDecoder.set_value(); });
+        },
     };
     TUprightRows::testHooks = &hooks;
     ShowOldPicture();
     const bool loaded = command.Load(Write("turned.jpg", photo));
     TUprightRows::testHooks = nullptr;
     ASSERT_TRUE(loaded);
+    EXPECT_GT(bandsByDecoder.load(), 0);
     EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(photo), 6)));
     EXPECT_TRUE(messages.empty());
 }
