@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/ExportBatch.h"
 #include "app/GlyphInk.h"
+#include "app/PagePicture.h"
 #include "app/Program.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
@@ -40,6 +41,7 @@ extern "C" int KorinaRunCommandLine(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         UseOutlineCoverage();
+        UsePagePictures();
         return RunCommandLine(ArgumentsText(argc, argv));
     } catch (...) {
         const std::string text = TApplication::ReportText(TApplication::MessageOf(std::current_exception()));

@@ -4,7 +4,8 @@
 #include "export/Phrase.h"
 #include "platform/Cp932.h"
 
-TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel)
+TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel,
+                              const TRowDone& onRowDone)
 {
     TPagePreview preview;
     // A count the builder refuses gets no store (it raises before reading).
@@ -23,7 +24,7 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
             cells[size_t(i * inputs.n + j)] = ResolveColor(c);
             return c;
         },
-        {}, &limited);
+        onRowDone, &limited);
     preview.N = inputs.n;
     if (inputs.maxBytes > 0) {
         preview.Cells = std::move(limited.cells);
