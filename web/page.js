@@ -762,12 +762,7 @@ function stencilFor(bytes, cellsOf, n, layout) {
   const settings = pageSettings();
   const key = JSON.stringify([n, settings.glyph, settings.phrase, settings.square, layout]);
   if (painter.stencil && painter.stencil.key === key) return painter.stencil;
-  const text = [];
-  for (let i = 0; i < cellsOf.chars.length; i += 2) {
-    const from = cellsOf.chars[i];
-    const to = cellsOf.chars[i + 1];
-    text.push(to - from === 1 && bytes[from] < 128 ? String.fromCharCode(bytes[from]) : Shift.decode(bytes.subarray(from, to)));
-  }
+  const text = cellTexts(bytes, cellsOf);
   const advance = layout.width / n;
   const width = Math.ceil(layout.x + layout.width + 16);
   const height = Math.ceil(layout.rows[n - 1] + layout.height + 16);
