@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/ExportBatch.h"
+#include "cli/ExportBatch.h"
 #include "app/PreviewWindow.h"
 #include "engine/Exceptions.h"
 #include "export/PageFile.h"
