@@ -709,8 +709,15 @@ TEST_F(ExportLikeTheWindowTest, PicturesAreByteForByteThoseTheWindowSaves)
             EXPECT_TRUE(ReadWhole(dir.filePath(page)) == window) << command << ": " << picture;
         }
     }
-    // One page named *.png, from the core executable's own start.
-    ASSERT_EQ(RunKorina({"export", "-o", "one.png", "photo.jpg"}, dir.path()).status, 0);
+    // One page named *.png, from the core executable's own start, as a
+    // cron job starts it: without a session's runtime folder, and nothing
+    // said about it.
+    QProcessEnvironment environment = WithoutDisplay();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const TRun one = RunProgram(QStringLiteral(KORINA_EXECUTABLE), {"export", "-o", "one.png", "photo.jpg"},
+                                dir.path(), environment);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, "");
     EXPECT_TRUE(ReadWhole(dir.filePath(QStringLiteral("one.png"))).starts_with("\x89PNG\r\n\x1A\n"));
 }
 
