@@ -5,17 +5,26 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "WindowTest.h"
 #include "app/MainWindow.h"
 #include "app/PagePicture.h"
 #include "app/PreviewWindow.h"
 #include "engine/Exceptions.h"
+#include "export/PageFile.h"
 #include "platform/ComboBox.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
@@ -186,6 +195,75 @@ TEST_F(PagePictureTest, ARefusedUnwritableOrCancelledSaveLosesNothing)
     QFile file(kept);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().toStdString() == before);
+}
+
+// A saved page of square cells as headless Chromium draws it, against its
+// picture: the cells' mean colours within 2 levels of 255 on the mean
+// (measured 0.25; the web tests measure both browsers and plain cells).
+TEST(PagePictureInABrowser, ThePictureOfASquareCellsPageIsWhatChromiumDraws)
+{
+    const QString chromium = QStringLiteral("/usr/bin/chromium");
+    if (!QFileInfo(chromium).isExecutable())
+        GTEST_SKIP() << "chromium is missing (Debian package chromium): the picture is not compared";
+    constexpr int32_t kN = 40;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TReadPixel read = [](int32_t x, int32_t y) {
+        return TColor::FromRgb(uint8_t(x * 6), uint8_t(128 + 100 * std::sin(x / 5.0 + y / 7.0)),
+                               uint8_t(y * 6));
+    };
+    const TExportInputs inputs{0, 0, kN, "\x81\x9C", "", TColor::FromRgb(0xF0, 0xF0, 0xE0), true};
+    const QString file = dir.filePath(QStringLiteral("page.htm"));
+    WritePageFile(file.toStdString(), BuildExportPage(inputs, read));
+    const QImage picture = PaintPagePicture(BuildPagePreview(inputs, read), 1);
+    ASSERT_EQ(picture.size(), QSize(kN * 10, kN * 10));
+
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    QProcess browser;
+    browser.setProgram(chromium);
+    browser.setArguments(
+        {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+         QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+         QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+         QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
+         QStringLiteral("--hide-scrollbars"), QStringLiteral("--force-device-scale-factor=1"),
+         QStringLiteral("--window-size=800,600"), QStringLiteral("--screenshot=") + shot,
+         QUrl::fromLocalFile(file).toString()});
+    browser.setStandardErrorFile(QProcess::nullDevice());
+    browser.setStandardOutputFile(QProcess::nullDevice());
+    browser.setChildProcessModifier([] { ::setsid(); });
+    browser.start();
+    ASSERT_TRUE(browser.waitForStarted(10000));
+    if (!browser.waitForFinished(90000)) {
+        ::kill(-pid_t(browser.processId()), SIGKILL);
+        browser.waitForFinished(5000);
+        FAIL() << "chromium did not finish within 90 s";
+    }
+    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(screen.isNull()) << "no screenshot";
+
+    // The body's margin of 8 pixels, the cells centred in what is left.
+    const int left = 8 + (800 - 16 - kN * 10) / 2, top = 8;
+    const auto cellMean = [](const QImage& image, int x0, int y0) {
+        double sum[3] = {};
+        for (int y = y0; y < y0 + 10; ++y)
+            for (int x = x0; x < x0 + 10; ++x) {
+                const QRgb c = image.pixel(x, y);
+                sum[0] += qRed(c);
+                sum[1] += qGreen(c);
+                sum[2] += qBlue(c);
+            }
+        return std::array<double, 3>{sum[0] / 100, sum[1] / 100, sum[2] / 100};
+    };
+    double total = 0;
+    for (int i = 0; i < kN; ++i)
+        for (int j = 0; j < kN; ++j) {
+            const auto a = cellMean(picture, j * 10, i * 10);
+            const auto b = cellMean(screen, left + j * 10, top + i * 10);
+            total += (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2])) / 3;
+        }
+    const double mean = total / (kN * kN);
+    EXPECT_LE(mean, 2.0) << "mean difference per cell " << mean;
 }
 
 }  // namespace
