@@ -719,6 +719,16 @@ TEST_F(ExportLikeTheWindowTest, PicturesAreByteForByteThoseTheWindowSaves)
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(one.err, "");
     EXPECT_TRUE(ReadWhole(dir.filePath(QStringLiteral("one.png"))).starts_with("\x89PNG\r\n\x1A\n"));
+
+    // Pictures that cannot be written, a file standing where their folder
+    // would be: each one's message naming it, status 1, the file untouched.
+    Write("in-the-way", TBytes{'k', 'e', 'p', 't'});
+    const TRun refused =
+        RunKorina({"export", "--format", "png", "-o", "in-the-way/", "photo.jpg", "clear.png"}, dir.path());
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    for (const char* name : {"in-the-way/photo.png", "in-the-way/clear.png"})
+        EXPECT_NE(refused.err.find(name), std::string::npos) << refused.err;
+    EXPECT_TRUE(ReadWhole(dir.filePath(QStringLiteral("in-the-way"))) == "kept");
 }
 
 }  // namespace
