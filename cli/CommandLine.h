@@ -19,14 +19,13 @@ enum class TOutputFormat { Html, Png };
 struct TExportSettings : TPageSettings {
     QStringList pictures;  // as given, in order
     QString output;        // -o: the page, or the pages' folder; empty: beside each picture
-    TOutputFormat format = TOutputFormat::Html;      // --format, or an output named *.png
-    int scale = 1;                                   // --scale: the picture's pixels per page pixel
-    int32_t perCell = PageLimits::MinPixelsPerCell;  // picture pixels per cell side
-    bool whole = false;                              // the frame covers the largest centred square
-    bool strict = false;   // a frame outside the picture fails it instead of a warning
-    int jobs = 1;          // pictures converted at once
-    bool quiet = false;    // no progress display
-    bool verbose = false;  // the libraries' own messages too, after each picture's line
+    TOutputFormat format = TOutputFormat::Html;  // --format, or an output named *.png
+    int scale = 1;                               // --scale: the picture's pixels per page pixel
+    bool whole = false;                          // the frame covers the largest centred square
+    bool strict = false;                         // a frame outside the picture fails it instead of a warning
+    int jobs = 1;                                // pictures converted at once
+    bool quiet = false;                          // no progress display
+    bool verbose = false;                        // the libraries' own messages too, after each picture's line
     // --max-pixels: the largest picture taken, 0 for no limit; unset, the
     // limit of KORINA_MAX_PIXELS or the default.
     std::optional<uint64_t> maxPixels;
