@@ -154,7 +154,7 @@ std::optional<std::string> LimitReportLine(const TExportSettings& settings, cons
 {
     if (!settings.verbose || settings.maxBytes <= 0)
         return std::nullopt;
-    return LimitedByteCountText(PageByteCount(page), report.difference).toStdString();
+    return LimitedByteCountText(PageByteCount(page), report.difference);
 }
 
 std::string JoinedMessages(const std::vector<std::string>& texts)

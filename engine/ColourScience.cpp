@@ -7,17 +7,6 @@
 
 namespace {
 
-// The sRGB transfer function's two pieces.
-double Decode(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-double Encode(double linear)
-{
-    return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-}
-
 // The D65 white of sRGB, Y = 1.
 constexpr double kWhiteX = 0.95047;
 constexpr double kWhiteZ = 1.08883;
@@ -47,27 +36,6 @@ double Pow7(double x)
 constexpr double k25Pow7 = 6103515625.0;  // 25^7
 
 }  // namespace
-
-double SrgbToLinear(uint8_t v)
-{
-    static const std::array<double, 256> table = [] {
-        std::array<double, 256> t{};
-        for (int c = 0; c < 256; ++c)
-            t[size_t(c)] = Decode(c / 255.0);
-        return t;
-    }();
-    return table[v];
-}
-
-uint8_t LinearToSrgb(double linear)
-{
-    // NaN too goes to 0.
-    if (!(linear > 0))
-        return 0;
-    if (linear >= 1)
-        return 255;
-    return uint8_t(std::clamp(std::lround(Encode(linear) * 255), 0L, 255L));
-}
 
 TLab LinearRgbToLab(double r, double g, double b)
 {

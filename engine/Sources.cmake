@@ -16,6 +16,7 @@ set(KORINA_ENGINE_SOURCES
   ${dir}/PageUtf8.cpp
   ${dir}/PagePipeline.cpp
   ${dir}/PhraseText.cpp
+  ${dir}/Srgb.cpp
   ${dir}/ColourScience.cpp
   ${dir}/GlyphCoverage.cpp
   ${dir}/SizeLimit.cpp
@@ -23,10 +24,12 @@ set(KORINA_ENGINE_SOURCES
   ${dir}/JpegRows.cpp
   ${dir}/OutputSettings.cpp
   ${dir}/ExifTag.cpp
+  ${dir}/Orientation.cpp
   ${dir}/JpegNames.cpp
   ${dir}/Cp932Walk.cpp
   ${dir}/Exceptions.cpp
   ${dir}/ErrorText.cpp
+  ${dir}/CountText.cpp
   ${dir}/Color.cpp
   ${dir}/Streams.cpp
   ${dir}/Component.cpp

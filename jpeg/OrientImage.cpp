@@ -154,38 +154,40 @@ void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPi
 
 QImage OrientImage(QImage stored, int orientation)
 {
-    orientation = ValidOrientation(orientation);
-    if (orientation == 1 || stored.isNull())
+    using enum TOrientation;
+    const TOrientation turn = OrientationOf(orientation);
+    if (turn == Stored || stored.isNull())
         return stored;
+    // Left-right, top-down or both: Qt's mirror.
+    const bool mirror = turn == MirrorLeftRight || turn == HalfTurn || turn == MirrorTopDown;
+    const bool horizontal = turn != MirrorTopDown;
+    const bool vertical = turn != MirrorLeftRight;
     // A mirror of a picture that nobody else holds needs no second one.
-    if (orientation <= 4 && stored.isDetached())
-        return std::move(stored).mirrored(orientation != 4, orientation != 2);
+    if (mirror && stored.isDetached())
+        return std::move(stored).mirrored(horizontal, vertical);
     if (TurnsItself(stored)) {
         QImage upright = NewOrientedImage(stored, orientation);
         OrientRows(stored, upright, orientation, 0, upright.height());
         return upright;
     }
     // Pixels of less than a byte: Qt's own turns.
-    switch (orientation) {
-        case 2:
-        case 3:
-        case 4:
-            return stored.mirrored(orientation != 4, orientation != 2);
-        case 5:
+    switch (turn) {
+        case Transpose:
             return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
-        case 6:
+        case QuarterClockwise:
             return stored.transformed(QTransform().rotate(90));
-        case 7:
+        case Transverse:
             return stored.transformed(QTransform().rotate(90)).mirrored(false, true);
-        default:
+        case QuarterAnticlockwise:
             return stored.transformed(QTransform().rotate(270));
+        default:
+            return stored.mirrored(horizontal, vertical);
     }
 }
 
 int OrientationOfBottomUpRows(int orientation)
 {
-    static constexpr int kPartner[9] = {1, 4, 3, 2, 1, 6, 5, 8, 7};
-    return orientation >= 1 && orientation <= 8 ? kPartner[orientation] : 4;
+    return ExifValue(OrientationOfBottomUpRows(OrientationOf(orientation)));
 }
 
 void TurnRows(const QImage& stored, QImage& upright, int orientation)

@@ -44,9 +44,8 @@ void OrientRows(const QImage& stored, QImage& upright, int orientation, int firs
 void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPixel, QImage& upright,
                       int orientation, int firstRow, int endRow);
 
-// The same turn for a picture whose rows are kept bottom row first: the rows
-// as they lie are the picture mirrored top-down, which turns the mirrors and
-// the quarter turns into their partners.
+// The same turn for a picture whose rows are kept bottom row first, as the
+// tag's value (engine/Orientation.h says why).
 int OrientationOfBottomUpRows(int orientation);
 
 // Fills the upright picture (made by NewOrientedImage) from the stored one.

@@ -160,7 +160,8 @@ TEST_F(PreviewTest, ByteCountIsTheSavedFilesSize)
     const std::string file = Save();
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(Shown().ByteCount, int64_t(file.size()));
-    EXPECT_EQ(form.Preview->ByteCountLabel->text(), ByteCountText(int64_t(file.size())));
+    EXPECT_EQ(form.Preview->ByteCountLabel->text(),
+              QString::fromStdString(ByteCountText(int64_t(file.size()))));
 }
 
 TEST_F(PreviewTest, FollowsTitleGlyphColourSquareCellsDragAndPicture)

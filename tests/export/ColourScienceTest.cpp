@@ -2,17 +2,6 @@
 
 #include "engine/ColourScience.h"
 
-TEST(ColourScienceTest, EightBitValuesGoToLinearLightAndBack)
-{
-    for (int v = 0; v < 256; ++v)
-        EXPECT_EQ(LinearToSrgb(SrgbToLinear(uint8_t(v))), v) << v;
-    EXPECT_EQ(SrgbToLinear(0), 0.0);
-    EXPECT_EQ(SrgbToLinear(255), 1.0);
-    EXPECT_NEAR(SrgbToLinear(128), 0.2158605, 1e-6);
-    EXPECT_EQ(LinearToSrgb(-0.5), 0);
-    EXPECT_EQ(LinearToSrgb(7), 255);
-}
-
 TEST(ColourScienceTest, LabOfTheWhitePointAndOfPrimaries)
 {
     const struct {
