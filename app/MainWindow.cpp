@@ -936,8 +936,8 @@ void TForm1::RefreshPreview()
         } else if (!bitmap)
             throw EInvalidGraphicOperation::NoBitmap();
         const TBitmapRows rows(*bitmap);
-        TCellGrid grid(rows.Rows(inputs.background), PageFrame(inputs));
-        Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel()));
+        TFrameCells cells(rows.Rows(), PageFrame(inputs), inputs.background);
+        Preview->ShowPage(BuildPagePreview(inputs, cells.ReadPixel()));
     } catch (const std::exception& error) {
         // A count being typed, a picture that is not a bitmap: the save
         // would report it; the preview says it and waits for the next change.

@@ -8,7 +8,7 @@
 #include "app/LoadCommand.h"
 #include "app/PictureKind.h"
 #include "engine/CellAverage.h"
-#include "engine/Composite.h"
+#include "engine/FrameCells.h"
 #include "platform/FileNames.h"
 #include "export/HtmlExport.h"
 #include "engine/TextArtPage.h"
@@ -28,23 +28,14 @@ const TBitmap& BitmapOf(const TPicture& picture)
     return *bitmap;
 }
 
-// The page of one picture, read as the window's export reads the view: at
-// one pixel a cell the bitmap's own pixels, at K pixels a cell side the
-// averages of the K x K blocks.
+// The page of one picture, read as the window's export reads the view: the
+// frame's cells over the bitmap.
 TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings, TLimitReport* limitReport)
 {
     const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
-    const TExportInputs inputs = FramePageSettings(settings, frame);
-    if (frame.K == 1)
-        return BuildExportPage(
-            inputs,
-            [&bitmap, &settings](int32_t x, int32_t y) {
-                return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
-            },
-            {}, limitReport);
     const TBitmapRows rows(bitmap);
-    TCellGrid grid(rows.Rows(settings.background), frame);
-    return BuildExportPage(inputs, grid.ReadPixel(), {}, limitReport);
+    TFrameCells cells(rows.Rows(), frame, settings.background);
+    return BuildExportPage(FramePageSettings(settings, frame), cells.ReadPixel(), {}, limitReport);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ set(dir ${CMAKE_CURRENT_LIST_DIR})
 set(KORINA_ENGINE_SOURCES
   ${dir}/TextArtPage.cpp
   ${dir}/CellAverage.cpp
+  ${dir}/FrameCells.cpp
   ${dir}/Composite.cpp
   ${dir}/PageUtf8.cpp
   ${dir}/PagePipeline.cpp
