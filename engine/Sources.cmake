@@ -33,6 +33,7 @@ set(KORINA_ENGINE_SOURCES
   ${dir}/CountText.cpp
   ${dir}/Color.cpp
   ${dir}/Streams.cpp
+  ${dir}/ByteReader.cpp
   ${dir}/Component.cpp
   ${dir}/ProgressState.cpp
   ${dir}/LargeMemory.cpp
