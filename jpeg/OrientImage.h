@@ -73,7 +73,11 @@ public:
 
     // Whether the orientation moves pixels: the mirror top-down does not,
     // the rows as the BMP keeps them (bottom row first) are upright already.
-    bool Wanted() const { return orientation_ >= 2 && orientation_ <= 8 && orientation_ != 4; }
+    bool Wanted() const
+    {
+        const TOrientation turn = OrientationOf(orientation_);
+        return turn != TOrientation::Stored && turn != TOrientation::MirrorTopDown;
+    }
 
     void RowsStart(int32_t width, int32_t height, int32_t bitsPerPixel) override
     {
