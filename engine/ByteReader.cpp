@@ -44,19 +44,6 @@ TByteReader::TByteReader(TStream& stream, TPastEnd pastEnd) : stream_(&stream), 
         streamAt_ = 0;
 }
 
-const uint8_t* TByteReader::Peek(uint64_t n)
-{
-    Check(n);
-    return memory_ ? memory_ + pos_ : Fill(size_t(n));
-}
-
-const uint8_t* TByteReader::Take(uint64_t n)
-{
-    const uint8_t* p = Peek(n);
-    pos_ += n;
-    return p;
-}
-
 void TByteReader::Read(void* out, size_t n)
 {
     Check(n);

@@ -35,9 +35,19 @@ public:
     uint64_t Left() const { return size_ - pos_; }
 
     // The next n bytes, valid until the next call; past the end raises.
-    const uint8_t* Take(uint64_t n);
+    // Inline: the decoders take a few bytes at a time.
+    const uint8_t* Take(uint64_t n)
+    {
+        const uint8_t* p = Peek(n);
+        pos_ += n;
+        return p;
+    }
     // The same without moving on.
-    const uint8_t* Peek(uint64_t n);
+    const uint8_t* Peek(uint64_t n)
+    {
+        Check(n);
+        return memory_ ? memory_ + pos_ : Fill(size_t(n));
+    }
     void Read(void* out, size_t n);
     uint8_t Byte() { return *Take(1); }
     uint16_t Le16();
