@@ -931,7 +931,10 @@ void TForm1::RefreshPreview()
         TBitmap blank;
         const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);
         if (!graphic) {
-            blank.SetSize(Image1->width(), Image1->height(), clWhite);
+            // The view's own area in picture pixels, as the save's white
+            // bitmap has it, whatever the zoom shows on screen.
+            const QSize area = Image1->UnscaledSize();
+            blank.SetSize(area.width(), area.height(), clWhite);
             bitmap = &blank;
         } else if (!bitmap)
             throw EInvalidGraphicOperation::NoBitmap();
