@@ -10,6 +10,7 @@
 //   8 QuarterAnticlockwise
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum class TOrientation : uint8_t {
@@ -64,3 +65,13 @@ TGridSize OrientedSize(TGridSize stored, TOrientation orientation);
 // upright; and back, which is the inverse turn over the upright size.
 TGridPoint StoredToOriented(TGridPoint p, TGridSize stored, TOrientation orientation);
 TGridPoint OrientedToStored(TGridPoint p, TGridSize stored, TOrientation orientation);
+
+// A picture in memory turned upright, rows [firstRow, endRow) of the upright
+// picture at a time (parts in any order make the whole turn): pixels of
+// bytesPerPixel bytes (1, 2, 3, 4 or 8; another raises an error), rows
+// `stride` bytes apart in each picture, the upright picture of
+// OrientedSize. Copied in tiles of 64 x 64, so that the stored rows a
+// quarter turn reads across stay in the cache.
+void TurnPixels(const uint8_t* stored, ptrdiff_t storedStride, TGridSize storedSize, uint8_t* upright,
+                ptrdiff_t uprightStride, int32_t bytesPerPixel, TOrientation orientation, int32_t firstRow,
+                int32_t endRow);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "engine/Exceptions.h"
 #include "engine/Orientation.h"
 
 namespace {
@@ -58,6 +61,37 @@ TEST(Orientation, BackAndForthOverEveryPixelAndTheBottomUpPartner)
                 ASSERT_EQ(StoredToOriented(flipped, stored, partner), q) << ExifValue(o);
             }
     }
+}
+
+// A picture of 3-byte pixels with padded rows, turned in two parts: each
+// stored pixel lands where the point mapping says.
+TEST(Orientation, TurnPixelsPutsEveryPixelWhereThePointMappingSays)
+{
+    const TGridSize stored{70, 5};  // wider than a tile
+    constexpr int kBpp = 3;
+    const ptrdiff_t storedStride = stored.width * kBpp + 2;
+    std::vector<uint8_t> pixels(size_t(storedStride) * stored.height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 31 + i / 7);
+    for (TOrientation o : kAll) {
+        const TGridSize size = OrientedSize(stored, o);
+        const ptrdiff_t stride = size.width * kBpp + 1;
+        std::vector<uint8_t> upright(size_t(stride) * size.height, 0xEE);
+        const int32_t half = size.height / 2;
+        TurnPixels(pixels.data(), storedStride, stored, upright.data(), stride, kBpp, o, half, size.height);
+        TurnPixels(pixels.data(), storedStride, stored, upright.data(), stride, kBpp, o, -5, half);
+        for (int32_t y = 0; y < stored.height; ++y)
+            for (int32_t x = 0; x < stored.width; ++x) {
+                const TGridPoint q = StoredToOriented({x, y}, stored, o);
+                for (int c = 0; c < kBpp; ++c)
+                    ASSERT_EQ(upright[size_t(q.y * stride + q.x * kBpp + c)],
+                              pixels[size_t(y * storedStride + x * kBpp + c)])
+                        << ExifValue(o) << " at " << x << "," << y;
+            }
+        EXPECT_EQ(upright[size_t(stride - 1)], 0xEE) << "the padding is left alone";
+    }
+    uint8_t one = 0;
+    EXPECT_THROW(TurnPixels(&one, 5, {1, 1}, &one, 5, 5, Stored, 0, 1), Exception);
 }
 
 }  // namespace
