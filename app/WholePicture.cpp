@@ -28,14 +28,15 @@ const TBitmap& BitmapOf(const TPicture& picture)
     return *bitmap;
 }
 
-// The page of one picture, read as the window's export reads the view: the
-// frame's cells over the bitmap.
-TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings, TLimitReport* limitReport)
+// The page of one picture, read as the window's export reads the view (the
+// frame's cells over the bitmap), written as the settings ask.
+std::optional<std::string> WritePage(const std::string& fileName, const TBitmap& bitmap,
+                                     const TExportSettings& settings)
 {
     const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
     const TBitmapRows rows(bitmap);
     TFrameCells cells(rows.Rows(), frame, settings.background);
-    return BuildExportPage(FramePageSettings(settings, frame), cells.ReadPixel(), {}, limitReport);
+    return WritePageOutput(fileName, settings, FramePageSettings(settings, frame), cells.ReadPixel());
 }
 
 }  // namespace
@@ -67,10 +68,7 @@ std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExpor
             if (settings.strict)
                 return JoinedMessages(messages);
         }
-        TLimitReport limitReport;
-        const TTextArtPage page = BuildPage(bitmap, settings, &limitReport);
-        WritePageFile(FileNameBytes(job.page), page);
-        if (const auto report = LimitReportLine(settings, page, limitReport))
+        if (const auto report = WritePage(FileNameBytes(job.page), bitmap, settings))
             messages.push_back(*report);
     } catch (...) {
         return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/ColourScience.h"
 #include "engine/Composite.h"
 #include "engine/Checked.h"
 #include "engine/Exceptions.h"
