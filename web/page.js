@@ -197,8 +197,20 @@ const frame = $("Shape1");
 function pictureSize() {
   return state.width > 0 ? [state.width, state.height] : [256, 256];
 }
+// Between picture pixels and the view's content at a zoom, rounded as the
+// engine's view mapping (engine/ViewMapping.h) rounds for the window: it
+// runs at every pointer event, here on the page's thread, and the page's
+// tests hold it to the engine's own, which the worker answers for.
+const ViewMapping = {
+  // Where picture position (or length) p begins in the view's content.
+  content: (p, zoom) => (zoom === 1 ? p : Math.floor(p * zoom)),
+  // The picture pixel under a content position.
+  pictureAt: (c, zoom) => (zoom === 1 ? c : Math.floor(c / zoom)),
+  // A pointer's move as the nearest whole number of picture pixels.
+  pictureLength: (v, zoom) => (zoom === 1 ? v : Math.floor(v / zoom + 0.5)),
+};
 function content(p) {
-  return state.zoom === 1 ? p : Math.floor(p * state.zoom);
+  return ViewMapping.content(p, state.zoom);
 }
 
 function fitZoom() {
@@ -292,10 +304,10 @@ function contentPoint(event) {
   return [Math.floor(event.clientX - r.left), Math.floor(event.clientY - r.top)];
 }
 function pictureAt(c) {
-  return state.zoom === 1 ? c : Math.floor(c / state.zoom);
+  return ViewMapping.pictureAt(c, state.zoom);
 }
 function pictureLength(v) {
-  return state.zoom === 1 ? v : Math.floor(v / state.zoom + 0.5);
+  return ViewMapping.pictureLength(v, state.zoom);
 }
 
 function moveFrameTo(x0, y0) {

@@ -198,6 +198,17 @@ function page(m, request) {
   );
 }
 
+// The engine's view mapping of each value at the zoom, for the page's
+// tests: where it begins in the view, the pixel under it, a move in pixels;
+// the zoom levels and the next level down and up.
+function viewMapping(m, request) {
+  const map = (way) => request.values.map((v) => m._KorinaViewMapping(request.zoom, v, way));
+  const levels = [];
+  for (let i = 0, level; (level = m._KorinaZoomLevel(i)) > 0; i++) levels.push(level);
+  const next = [m._KorinaNextZoomLevel(request.zoom, 0), m._KorinaNextZoomLevel(request.zoom, 1)];
+  return { ok: true, content: map(0), pictureAt: map(1), pictureLength: map(2), levels, next };
+}
+
 function wholeFrame(m, request) {
   return withResult(m, m._KorinaWholeFrame(request.n), (r) =>
     r.status === 1 ? { ok: true, k: r.value(0), x0: r.value(1), y0: r.value(2) } : { ok: false, messages: r.messages }
@@ -213,6 +224,7 @@ self.onmessage = async (event) => {
     if (request.type === "load") answer = await load(engine, request);
     else if (request.type === "page") answer = page(engine, request);
     else if (request.type === "whole") answer = wholeFrame(engine, request);
+    else if (request.type === "mapping") answer = viewMapping(engine, request);
     else if (request.type === "full") answer = await pictureAnswer(engine, { ok: true }, WholeLongest);
     else if (request.type === "options") answer = { ok: true, options: JSON.parse(engine.UTF8ToString(engine._KorinaPageOptions())) };
     else if (request.type === "pace") {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Exceptions.h"
+#include "engine/Orientation.h"
 #include "engine/PixelLimit.h"
 #include "web/engine/WebEngine.h"
 #include "web/engine/WebPicture.h"
@@ -71,23 +72,23 @@ std::vector<uint8_t> Bmp(int32_t width, int32_t height)
 
 }  // namespace
 
-// Every Exif orientation turns the picture as the one point mapping says,
-// for three and four bytes a pixel (the row copier's steps for each).
+// Every Exif orientation turns the picture as the one point mapping says
+// (engine/Orientation.h), for three and four bytes a pixel (the row
+// copier's steps for each).
 TEST(WebPicture, UprightFollowsThePointMappingForEveryOrientation)
 {
     for (const int32_t bpp : {3, 4})
-        for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (int value = 1; value <= 8; ++value) {
+            const TOrientation orientation = OrientationOf(value);
             const TWebPicture stored = Numbered(5, 3, bpp);
             const TWebPicture up = Upright(Numbered(5, 3, bpp), orientation);
-            const bool transposes = orientation >= 5;
-            ASSERT_EQ(up.width, transposes ? 3 : 5) << orientation;
-            ASSERT_EQ(up.height, transposes ? 5 : 3) << orientation;
+            ASSERT_EQ((TGridSize{up.width, up.height}), OrientedSize({5, 3}, orientation)) << value;
             for (int32_t y = 0; y < 3; ++y)
                 for (int32_t x = 0; x < 5; ++x) {
-                    const TPoint32 at = UprightPoint(orientation, x, y, 5, 3);
+                    const TGridPoint at = StoredToOriented({x, y}, {5, 3}, orientation);
                     ASSERT_EQ(0, std::memcmp(up.Row(at.y) + size_t(at.x) * size_t(bpp),
                                              stored.Row(y) + size_t(x) * size_t(bpp), size_t(bpp)))
-                        << "orientation " << orientation << " bpp " << bpp << " pixel " << x << "," << y;
+                        << "orientation " << value << " bpp " << bpp << " pixel " << x << "," << y;
                 }
         }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/Exceptions.h"
 #include "engine/MemoryGuard.h"
 #include "engine/PageOptions.h"
+#include "engine/ViewMapping.h"
 #include "web/engine/GlyphInkTable.h"
 #include "web/engine/WebEngine.h"
 
@@ -203,6 +205,32 @@ EMSCRIPTEN_KEEPALIVE const char* KorinaPageOptions()
 {
     static const std::string json = PageOptionsJson();
     return json.c_str();
+}
+
+// The view mapping (engine/ViewMapping.h) of one value at the zoom, for the
+// page's tests, which hold the page's own to it: way 0 where picture
+// position v begins in the view's content, 1 the picture pixel under
+// content position v, 2 a move of v view pixels in picture pixels.
+EMSCRIPTEN_KEEPALIVE int32_t KorinaViewMapping(double zoom, int32_t v, int32_t way)
+{
+    const TViewMapping mapping{0, 0, zoom};
+    try {
+        return way == 0 ? mapping.Content(v) : way == 1 ? mapping.PictureAt(v) : mapping.PictureLength(v);
+    } catch (...) {
+        return INT32_MIN;
+    }
+}
+
+// The view's zoom levels, smallest first (0 past the last), and the next
+// level below or above a zoom, for the same tests.
+EMSCRIPTEN_KEEPALIVE double KorinaZoomLevel(int32_t i)
+{
+    return i >= 0 && size_t(i) < std::size(ZoomLevels) ? ZoomLevels[i] : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double KorinaNextZoomLevel(double zoom, int32_t larger)
+{
+    return NextZoomLevel(zoom, larger != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t KorinaStatus(const TKorinaResult* r)

@@ -2,27 +2,26 @@
 
 #include <memory>
 
-#include "engine/ExifTag.h"
+#include "engine/Orientation.h"
 #include "engine/IJGJpeg.h"
 #include "engine/JpegRows.h"
 #include "engine/OutputSettings.h"
 #include "engine/Streams.h"
 #include "web/engine/BmpPicture.h"
-#include "web/engine/BytesStream.h"
 
 bool ReadJpegRows(const uint8_t* data, uint32_t size, TWebPicture& into, const TWebProgress& progress)
 {
     try {
-        TJpegRowReader reader(std::make_unique<TBytesStream>(data, size), WindowOutputSettings());
+        TJpegRowReader reader(std::make_unique<TSpanStream>(data, size), WindowOutputSettings());
         const int32_t width = reader.Width();
         const int32_t height = reader.Height();
-        const int orientation = ValidOrientation(reader.Orientation());
-        const bool transposes = OrientationTransposes(orientation);
+        const TOrientation orientation = OrientationOf(reader.Orientation());
         // The reader checks only its own rows; the page holds the whole
         // picture. Without room for it the decoder's way says so as the
         // window does.
+        const TGridSize upright = OrientedSize({width, height}, orientation);
         TWebPicture picture;
-        AllocatePicture(picture, transposes ? height : width, transposes ? width : height, 3);
+        AllocatePicture(picture, upright.width, upright.height, 3);
         const bool grey = reader.Grey();
         std::vector<uint8_t> colour(grey ? size_t(width) * 3 : 0);
         // As the library goes: a progressive file's scans are most of its
@@ -60,10 +59,10 @@ bool DecodeJpeg(const uint8_t* data, uint32_t size, TWebPicture& into, const TWe
     decoder.OnFinish = [&](TComponent*) {
         TWebPicture stored;
         ReadBmpPicture(*bmp, stored);
-        into = Upright(std::move(stored), ValidOrientation(decoder.Orientation()));
+        into = Upright(std::move(stored), OrientationOf(decoder.Orientation()));
         finished = true;
     };
-    decoder.InputStream = new TBytesStream(data, size);
+    decoder.InputStream = new TSpanStream(data, size);
     decoder.OutputStream = output.release();
     decoder.Decode();
     return finished;

@@ -1,7 +1,7 @@
 #include "web/engine/PngPixels.h"
 
+#include "engine/Streams.h"
 #include "engine/PngDecode.h"
-#include "web/engine/BytesStream.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ private:
 
 TWebPicture DecodePng(const uint8_t* data, uint32_t size)
 {
-    TBytesStream stream(data, size);
+    TSpanStream stream(data, size);
     TWebPicture out;
     TPixels pixels(out);
     out.alpha = ReadPngPixels(stream, pixels);

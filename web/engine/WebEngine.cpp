@@ -1,16 +1,17 @@
 #include "web/engine/WebEngine.h"
 
-#include <cstdio>
 #include <optional>
 
+#include "engine/Streams.h"
+#include "engine/CountText.h"
 #include "engine/Exceptions.h"
+#include "engine/FrameCells.h"
 #include "engine/JpegNames.h"
 #include "engine/PagePipeline.h"
 #include "engine/PageUtf8.h"
 #include "engine/Cp932Text.h"
 #include "engine/Utf8.h"
 #include "web/engine/BmpPicture.h"
-#include "web/engine/BytesStream.h"
 #include "web/engine/PngPixels.h"
 #include "web/engine/WebpPixels.h"
 
@@ -53,23 +54,6 @@ std::string ShownCharacter(const std::string& cp932)
     return out;
 }
 
-// "12,345 バイト", as the window writes a page's size.
-std::string ByteCountText(uint64_t bytes)
-{
-    std::string digits = std::to_string(bytes);
-    for (size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, ",");
-    return digits + " バイト";
-}
-
-// What the window adds to the size of a page made under a size limit.
-std::string LimitText(const TColourDifference& difference)
-{
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, " (平均色差 %.1f, 最大 %.1f)", difference.mean, difference.largest);
-    return buffer;
-}
-
 // The rows of the empty view: white.
 const uint8_t* WhiteRow(const void*, int32_t)
 {
@@ -106,7 +90,7 @@ TWebEngine::TLoad TWebEngine::Load(const uint8_t* data, uint32_t size, const std
         } else if (ext != "bmp") {
             throw EInvalidGraphic::UnknownExtension(ext);
         } else {
-            TBytesStream stream(data, size);
+            TSpanStream stream(data, size);
             if (!ReadBmpPicture(stream, loaded))
                 throw EInvalidGraphic::InvalidBitmap();
         }
@@ -144,18 +128,18 @@ TWebPage TWebEngine::BuildPage(const TPageSettings& s, bool clipboard) const
 {
     TPixelRows rows;
     if (picture_) {
-        rows = picture_->Rows(s.background);
+        rows = picture_->Rows();
     } else {
         rows.Width = rows.Height = EmptySide;
         rows.BytesPerPixel = 3;
         rows.Row = WhiteRow;
     }
-    TCellGrid grid(rows, FrameOfSettings(s));
+    TFrameCells cells(rows, FrameOfSettings(s), s.background);
     // The desktop's pipeline: the phrase (whose limit is checked before any
     // pixel is read), look-alike colours (each character's coverage, one
     // without an ink raising, also before any pixel), the size limit.
     TLimitReport report;
-    const TTextArtPage built = BuildExportPage(s, grid.ReadPixel(), {}, &report);
+    const TTextArtPage built = BuildExportPage(s, cells.ReadPixel(), {}, &report);
 
     TWebPage page;
     page.n = s.n;
@@ -177,9 +161,8 @@ TWebPage TWebEngine::BuildPage(const TPageSettings& s, bool clipboard) const
     page.runDigits.reserve(built.RunDigits.size());
     for (const uint32_t at : built.RunDigits)
         page.runDigits.push_back(uint32_t(built.Header.size()) + at);
-    page.sizeText = ByteCountText(page.bytes.size());
-    if (s.maxBytes > 0)
-        page.sizeText += LimitText(report.difference);
+    page.sizeText = s.maxBytes > 0 ? LimitedByteCountText(int64_t(page.bytes.size()), report.difference)
+                                   : ByteCountText(int64_t(page.bytes.size()));
     if (clipboard)
         page.clipboard = PageClipboardUtf8(built);
     return page;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ExifTag.h"
 #include "engine/MemoryGuard.h"
 #include "engine/PixelLimit.h"
 
@@ -16,7 +15,7 @@ const uint8_t* PictureRow(const void* source, int32_t y)
 
 }  // namespace
 
-TPixelRows TWebPicture::Rows(TColor background) const
+TPixelRows TWebPicture::Rows() const
 {
     TPixelRows rows;
     rows.Width = width;
@@ -25,7 +24,6 @@ TPixelRows TWebPicture::Rows(TColor background) const
     rows.Row = PictureRow;
     rows.Source = this;
     rows.Alpha = alpha && bytesPerPixel == 4;
-    rows.Background = background;
     rows.RedFirst = true;
     return rows;
 }
@@ -45,36 +43,15 @@ void AllocatePicture(TWebPicture& picture, int32_t width, int32_t height, int32_
     picture.pixels = std::move(pixels);
 }
 
-TPoint32 UprightPoint(int orientation, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    switch (orientation) {
-        case 2:
-            return {width - 1 - x, y};
-        case 3:
-            return {width - 1 - x, height - 1 - y};
-        case 4:
-            return {x, height - 1 - y};
-        case 5:
-            return {y, x};
-        case 6:
-            return {height - 1 - y, x};
-        case 7:
-            return {height - 1 - y, width - 1 - x};
-        case 8:
-            return {y, width - 1 - x};
-        default:
-            return {x, y};
-    }
-}
-
-void PutRowUpright(int orientation, const uint8_t* row, int32_t y, int32_t width, int32_t height, int32_t bpp,
-                   TWebPicture& upright)
+void PutRowUpright(TOrientation orientation, const uint8_t* row, int32_t y, int32_t width, int32_t height,
+                   int32_t bpp, TWebPicture& upright)
 {
     if (width <= 0)
         return;
     // Along a stored row the upright place moves by a fixed step.
-    const TPoint32 first = UprightPoint(orientation, 0, y, width, height);
-    const TPoint32 second = UprightPoint(orientation, width > 1 ? 1 : 0, y, width, height);
+    const TGridSize stored{width, height};
+    const TGridPoint first = StoredToOriented({0, y}, stored, orientation);
+    const TGridPoint second = StoredToOriented({width > 1 ? 1 : 0, y}, stored, orientation);
     const ptrdiff_t pixel = bpp;
     const ptrdiff_t line = ptrdiff_t(upright.width) * bpp;
     const ptrdiff_t step = (second.x - first.x) * pixel + (second.y - first.y) * line;
@@ -87,14 +64,14 @@ void PutRowUpright(int orientation, const uint8_t* row, int32_t y, int32_t width
         std::memcpy(d, row, size_t(bpp));
 }
 
-TWebPicture Upright(TWebPicture stored, int orientation)
+TWebPicture Upright(TWebPicture stored, TOrientation orientation)
 {
-    if (orientation < 2 || orientation > 8)
+    if (orientation == TOrientation::Stored)
         return stored;
     TWebPicture up;
-    const bool transposes = OrientationTransposes(orientation);
-    up.width = transposes ? stored.height : stored.width;
-    up.height = transposes ? stored.width : stored.height;
+    const TGridSize side = OrientedSize({stored.width, stored.height}, orientation);
+    up.width = side.width;
+    up.height = side.height;
     up.bytesPerPixel = stored.bytesPerPixel;
     up.alpha = stored.alpha;
     EnsureMemoryFor(stored.pixels.size());

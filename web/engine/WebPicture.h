@@ -11,6 +11,7 @@
 
 #include "engine/CellAverage.h"
 #include "engine/Color.h"
+#include "engine/Orientation.h"
 
 struct TWebPicture {
     int32_t width = 0;
@@ -24,9 +25,9 @@ struct TWebPicture {
     {
         return pixels.data() + size_t(y) * size_t(width) * size_t(bytesPerPixel);
     }
-    // The rows as the cell sums read them, composited over background where
-    // the picture has opacity. Valid while the picture is.
-    TPixelRows Rows(TColor background) const;
+    // The rows as the cell sums read them (TFrameCells gives the
+    // background). Valid while the picture is.
+    TPixelRows Rows() const;
 };
 
 // Makes room for a width x height picture of bytesPerPixel bytes, its
@@ -35,21 +36,14 @@ struct TWebPicture {
 // the picture then as it was.
 void AllocatePicture(TWebPicture& picture, int32_t width, int32_t height, int32_t bytesPerPixel);
 
-// Where stored pixel (x, y) of a width x height picture lies once turned
-// upright as the Exif orientation (1 to 8) says; anything else is 1.
-struct TPoint32 {
-    int32_t x;
-    int32_t y;
-};
-TPoint32 UprightPoint(int orientation, int32_t x, int32_t y, int32_t width, int32_t height);
+// Copies stored row y of a width x height picture of bpp bytes a pixel to
+// where it lies once turned upright (engine/Orientation.h) in `upright`,
+// whose sides are those turned.
+void PutRowUpright(TOrientation orientation, const uint8_t* row, int32_t y, int32_t width, int32_t height,
+                   int32_t bpp, TWebPicture& upright);
 
-// Copies stored row y of a width-pixel picture of bpp bytes to its upright
-// place in `upright` (whose sides are those turned).
-void PutRowUpright(int orientation, const uint8_t* row, int32_t y, int32_t width, int32_t height, int32_t bpp,
-                   TWebPicture& upright);
-
-// The picture turned upright; the stored one itself for orientation 1.
-TWebPicture Upright(TWebPicture stored, int orientation);
+// The picture turned upright; the stored one itself when it is.
+TWebPicture Upright(TWebPicture stored, TOrientation orientation);
 
 // The picture as the page's view draws it: red, green, blue, opacity per
 // pixel. Below full size each pixel is the average of a square of f x f

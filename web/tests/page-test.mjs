@@ -1265,6 +1265,30 @@ async function ctrlWheel(page, f) {
   });
 }
 
+// The page's view mapping, which runs on its own thread at every pointer
+// event, rounds as the engine's: at every zoom level and at zooms a fit
+// gives, for positions and moves either side of zero; its zoom levels and
+// the steps between them are the engine's too.
+async function viewMappingIsTheEngines(page) {
+  const differ = await page.evaluate(async () => {
+    const values = [];
+    for (let v = -301; v <= 301; v += 7) values.push(v);
+    const wrong = [];
+    for (const zoom of [...ZoomLevels, 0.37109375, 0.6180339887, 1.7320508, 3.3333333333333335]) {
+      const engine = await ask({ type: "mapping", zoom, values });
+      if (JSON.stringify(engine.levels) !== JSON.stringify(ZoomLevels)) wrong.push(`levels ${engine.levels}`);
+      if (zoomLevelNext(zoom, false) !== engine.next[0] || zoomLevelNext(zoom, true) !== engine.next[1])
+        wrong.push(`next levels of ${zoom}`);
+      values.forEach((v, i) => {
+        for (const way of ["content", "pictureAt", "pictureLength"])
+          if (ViewMapping[way](v, zoom) !== engine[way][i]) wrong.push(`${way}(${v}) at ${zoom}`);
+      });
+    }
+    return wrong;
+  });
+  check(differ.length === 0, `the page's view mapping is the engine's (${differ.slice(0, 3).join(", ") || "none differ"})`);
+}
+
 // 全体 before any picture: the engine's frame over the view's white
 // 256 x 256 area, K = 256 / 40 = 6 and the frame centred at (8, 8).
 async function wholeWithoutPicture(browser) {
@@ -1309,6 +1333,7 @@ for (const kind of browsers) {
     await guidance(browser, kind, f);
     const page = await openPage(browser);
     await licencesLinked(page);
+    await viewMappingIsTheEngines(page);
     for (const c of cases) await runCase(page, f, c);
     await previewShowsCells(page, cases[cases.length - 1].n);
     await previewRowsHold(page, f);
