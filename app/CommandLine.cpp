@@ -12,7 +12,12 @@
 
 #include "app/ExportBatch.h"
 #include "export/Phrase.h"
+#include "engine/Cp932Text.h"
+#include "engine/Exceptions.h"
 #include "engine/GlyphCoverage.h"
+#include "engine/GlyphShapes.h"
+#include "engine/PagePipeline.h"
+#include "engine/PhraseText.h"
 #include "platform/Cp932.h"
 #include "engine/PixelLimit.h"
 
@@ -126,6 +131,17 @@ struct TOptions {
         QStringLiteral("look-alike"),
         QStringLiteral("Cell colours chosen so that each glyph, mixed with the background around it, looks "
                        "like the picture (the window's 見た目の色).")};
+    QCommandLineOption glyphs{
+        QStringLiteral("glyphs"),
+        QStringLiteral("Each cell's character chosen from SET by the shape of the picture under it "
+                       "(the window's 字形を選ぶ): a preset's name (図形, 罫線, 濃淡) or the characters "
+                       "themselves, of code page 932, at most %1. Not with --phrase.")
+            .arg(GlyphSetLimits::MaxCharacters),
+        QStringLiteral("SET")};
+    QCommandLineOption cellBackground{
+        QStringLiteral("cell-background"),
+        QStringLiteral("Every cell gets a background colour of its own as well as its ink, the two that "
+                       "mix closest to the picture under the cell (the window's マスの背景色).")};
     QCommandLineOption jobs{
         {QStringLiteral("j"), QStringLiteral("jobs")},
         QStringLiteral("Pictures converted at once, 1 to %1. Default: the number of cores.").arg(MaxJobs),
@@ -212,7 +228,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.phrase, o.title, o.background,
-                       o.square, o.lookAlike, o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels, o.maxBytes});
+                       o.square, o.lookAlike, o.glyphs, o.cellBackground, o.jobs, o.quiet, o.strict,
+                       o.verbose, o.maxPixels, o.maxBytes});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -307,6 +324,24 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
     }
     s.square = parser.isSet(o.square);
     s.lookAlike = parser.isSet(o.lookAlike);
+    if (parser.isSet(o.glyphs)) {
+        const std::string set = parser.value(o.glyphs).toStdString();
+        try {
+            const std::u32string characters = GlyphSetCharacters(set);
+            if (characters.empty())
+                return UsageError("--glyphs: an empty set.");
+            for (const char32_t c : characters)
+                if (Cp932BytesOf(c).empty())
+                    return UsageError("--glyphs: not a character of code page 932: " +
+                                      Quoted(QString::fromUcs4(&c, 1)));
+        } catch (const Exception& e) {
+            return UsageError("--glyphs: " + e.Message());
+        }
+        if (!PhraseCharactersOfUtf8(s.phrase).empty())
+            return UsageError("--glyphs: " + GlyphSetWithPhraseMessage());
+        s.glyphSet = set;
+    }
+    s.cellBackground = parser.isSet(o.cellBackground);
     if (parser.isSet(o.jobs)) {
         const auto jobs = WholeNumber(parser.value(o.jobs), 1, MaxJobs);
         if (!jobs)
@@ -353,7 +388,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
 bool CommandLineNeedsOutlines(const QStringList& arguments)
 {
     const TCommandLine command = ParseCommandLine(arguments, 1);
-    if (command.action != TCommandLine::TAction::Export || !command.settings.lookAlike)
+    if (command.action != TCommandLine::TAction::Export)
+        return false;
+    // The glyphs' ink maps come from their outlines.
+    if (ChoosesShapes(command.settings))
+        return true;
+    if (!command.settings.lookAlike)
         return false;
     // The characters the cells hold: the phrase's, else the glyph.
     const QStringList phrase = PhraseCharacters(QString::fromStdString(command.settings.phrase));

@@ -242,8 +242,11 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
 {
     // A JPEG's cells come from its rows as they are decoded, when that
     // gives today's page; the picture is held whole only otherwise. The
-    // file's bytes say whether it is a JPEG, not its name.
-    if (way.streamRows && PictureKindOfFile(FileNameBytes(job.picture)) == "jpg") {
+    // file's bytes say whether it is a JPEG, not its name. A page that
+    // chooses its glyphs by the blocks' shapes takes the whole picture's
+    // way, whose blocks are upright.
+    if (way.streamRows && !ChoosesShapes(settings) &&
+        PictureKindOfFile(FileNameBytes(job.picture)) == "jpg") {
         int32_t width = 0;
         int32_t height = 0;
         const auto frameFor = [&settings, &width, &height](int32_t w, int32_t h) {

@@ -44,7 +44,9 @@ TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings, T
             {}, limitReport);
     const TBitmapRows rows(bitmap);
     TCellGrid grid(rows.Rows(settings.background), frame);
-    return BuildExportPage(inputs, grid.ReadPixel(), {}, limitReport);
+    // The blocks only for a page that chooses by them: summing them costs.
+    const TReadBlock blocks = ChoosesShapes(inputs) ? grid.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    return BuildExportPage(inputs, grid.ReadPixel(), {}, limitReport, blocks);
 }
 
 }  // namespace

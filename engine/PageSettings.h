@@ -38,6 +38,10 @@ struct TPageSettings {
     std::string phrase;  // 文字列 as typed, UTF-8: its characters take the glyph's place; empty: the glyph
     bool lookAlike = false;  // 見た目の色: cell colours that mix with the background to the picture's
     int64_t maxBytes = 0;    // 上限: the file's size limit in bytes; 0 = no limit
+    // 字形を選ぶ, UTF-8 as typed: a preset's name or the candidate characters;
+    // empty: every cell the glyph (or the phrase's character), as before.
+    std::string glyphSet;
+    bool cellBackground = false;  // マスの背景色: every cell its own background too
 };
 
 // The name the window's export gives them.

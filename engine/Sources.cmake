@@ -18,6 +18,7 @@ set(KORINA_ENGINE_SOURCES
   ${dir}/PhraseText.cpp
   ${dir}/ColourScience.cpp
   ${dir}/GlyphCoverage.cpp
+  ${dir}/GlyphShapes.cpp
   ${dir}/SizeLimit.cpp
   ${dir}/IJGJpeg.cpp
   ${dir}/JpegRows.cpp
