@@ -44,6 +44,18 @@ TReadPixel TCanvasCells::ReadPixel()
     return [this](int32_t x, int32_t y) { return Cell(x, y); };
 }
 
+TReadBlock TCanvasCells::ReadBlock(TBlockGrid grid)
+{
+    blockGrid_ = grid;
+    return [this, grid](int32_t x, int32_t y, float* block) {
+        const TColor colour = Cell(x, y);
+        if (gridBlocks_)
+            gridBlocks_(x, y, block);
+        else
+            FlatBlock(colour, grid, block);
+    };
+}
+
 TColor TCanvasCells::Cell(int32_t x, int32_t y)
 {
     if (frame_.K == 1) {
@@ -62,6 +74,8 @@ TColor TCanvasCells::Cell(int32_t x, int32_t y)
             throw EInvalidGraphicOperation::NoBitmap();
         rows_.emplace(*bitmap);
         grid_.emplace(rows_->Rows(background_), frame_);
+        if (blockGrid_)
+            gridBlocks_ = grid_->ReadBlock(*blockGrid_);
     }
     return grid_->Cell(x, y);
 }

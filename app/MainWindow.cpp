@@ -41,6 +41,7 @@
 #include "app/OpenRequests.h"
 #include "app/PreviewWindow.h"
 #include "engine/CellAverage.h"
+#include "engine/GlyphShapes.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
 #include "export/PageText.h"
@@ -317,11 +318,29 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
                        "ページをコピーしたときのクリップボードの内容は UTF-8 "
                        "のため、大きさがファイルと異なることがあります。"));
     MaxBytesLabel = MakeLabel(this, QStringLiteral("上限 KB"), 512, 372);
+    // The glyphs chosen by shape and the cells' own backgrounds, in a row
+    // of their own under the page's options.
+    GlyphSetLabel = MakeLabel(this, QStringLiteral("字形を選ぶ"), 16, 398);
+    GlyphSetBox = new QComboBox(this);
+    GlyphSetBox->setObjectName(QStringLiteral("GlyphSetBox"));
+    GlyphSetBox->setEditable(true);
+    GlyphSetBox->setInsertPolicy(QComboBox::NoInsert);
+    GlyphSetBox->setGeometry(96, 394, 153, 22);
+    for (const TGlyphPreset& preset : GlyphPresets())
+        GlyphSetBox->addItem(QString::fromUtf8(preset.name.data(), qsizetype(preset.name.size())));
+    GlyphSetBox->setCurrentIndex(-1);
+    GlyphSetBox->setEditText(QString());
+    GlyphSetBox->setToolTip(
+        QStringLiteral("マスごとに、絵の形にいちばん近い字形をこの中から選びます。\n"
+                       "図形・罫線・濃淡のどれか、または文字を並べて入力します。空なら使いません。\n"
+                       "文字列があるときは使えません。"));
+    CellBackgroundBox = MakeCheckBox(this, QStringLiteral("マスの背景色"), 264, 396);
+    CellBackgroundBox->setToolTip(QStringLiteral("マスごとに字形の色と背景の色の二色を付けます。"));
     // The status line, in the room left under the last row, shown while it
     // has something to say.
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    StatusLine->setGeometry(16, 389, 536, 14);
+    StatusLine->setGeometry(16, 419, 536, 14);
     StatusLine->hide();
     // In the room right of the first buttons, which nothing else takes.
     AboutButton = new QPushButton(QStringLiteral("?"), this);
@@ -363,7 +382,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(PreviewButton, PhraseEdit);
     setTabOrder(PhraseEdit, LookAlikeBox);
     setTabOrder(LookAlikeBox, MaxBytesEdit);
-    setTabOrder(MaxBytesEdit, AboutButton);
+    setTabOrder(MaxBytesEdit, GlyphSetBox);
+    setTabOrder(GlyphSetBox, CellBackgroundBox);
+    setTabOrder(CellBackgroundBox, AboutButton);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -384,14 +405,15 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
         Anchor(control, TAnchor::Right);
     Anchor(progressView, TAnchor::BottomWide);
     Anchor(StatusLine, TAnchor::BottomWide);
-    for (QWidget* control : std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox,
-                                                            CopyPageButton, PreviewButton})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox, CopyPageButton,
+                                         PreviewButton, GlyphSetLabel, GlyphSetBox, CellBackgroundBox})
         Anchor(control, TAnchor::Bottom);
     for (QWidget* control : std::initializer_list<QWidget*>{LookAlikeBox, MaxBytesEdit, MaxBytesLabel})
         Anchor(control, TAnchor::BottomRight);
 
     // Also the least size the window takes.
-    SetOuterBounds(126, 72, 570, 430);
+    SetOuterBounds(126, 72, 570, 460);
 }
 
 void TForm1::Anchor(QWidget* control, TAnchor anchor)
@@ -483,6 +505,8 @@ void TForm1::BindHandlers()
     connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
     connect(PhraseEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(LookAlikeBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
+    connect(GlyphSetBox, &QComboBox::currentTextChanged, this, [this] { PreviewChanged(); });
+    connect(CellBackgroundBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
     connect(MaxBytesEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     TPicture& picture = Image1->Picture();
     picture.OnChange = [this, shown = std::move(picture.OnChange)] {
@@ -697,6 +721,8 @@ TExportInputs TForm1::PageInputs()
     inputs.square = SquareCellsBox->isChecked();
     inputs.phrase = PhraseEdit->text().toStdString();
     inputs.lookAlike = LookAlikeBox->isChecked();
+    inputs.glyphSet = GlyphSetBox->currentText().toStdString();
+    inputs.cellBackground = CellBackgroundBox->isChecked();
     // A value being typed outside the range: below 0 is no limit.
     inputs.maxBytes = int64_t(std::max(MaxBytesEdit->Value(), int32_t(0))) * PageLimits::BytesPerKB;
     return inputs;
@@ -712,7 +738,8 @@ void TForm1::Button2Click(QObject*)
     const TExportInputs inputs = PageInputs();
     TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
     TFileDialogPort saveDialog(*SaveDialog1);
-    const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
+    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog, blocks);
     if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
         OpenSavedPage(saveDialog.FileName());
 }
@@ -721,7 +748,8 @@ void TForm1::CopyPageButtonClick(QObject*)
 {
     const TExportInputs inputs = PageInputs();
     TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
-    const TTextArtPage page = BuildExportPage(inputs, cells.ReadPixel());
+    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    const TTextArtPage page = BuildExportPage(inputs, cells.ReadPixel(), {}, nullptr, blocks);
     const QString text = PageClipboardText(page);
     auto* data = new QMimeData;
     data->setHtml(text);
@@ -937,7 +965,9 @@ void TForm1::RefreshPreview()
             throw EInvalidGraphicOperation::NoBitmap();
         const TBitmapRows rows(*bitmap);
         TCellGrid grid(rows.Rows(inputs.background), PageFrame(inputs));
-        Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel()));
+        const TReadBlock blocks =
+            ChoosesShapes(inputs) ? grid.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+        Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel(), blocks));
     } catch (const std::exception& error) {
         // A count being typed, a picture that is not a bitmap: the save
         // would report it; the preview says it and waits for the next change.

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "app/GlyphInk.h"
+#include "app/PreviewWindow.h"
+#include "export/PagePreview.h"
+#include "platform/Cp932.h"
 #include "engine/ColourScience.h"
 #include "engine/Exceptions.h"
 #include "engine/GlyphShapes.h"
@@ -210,4 +215,45 @@ TEST_F(GlyphShapesPage, FixedGlyphsAndCharactersNoFontHas)
         EXPECT_NE(e.Message().find("U+E000) はどのフォントにも字形がありません"), std::string::npos)
             << e.Message();
     }
+}
+
+// The preview holds the page's own cells: each one's chosen character, ink
+// and background, under a limit the merged ones; and paints a cell's own
+// background around its glyph.
+TEST_F(GlyphShapesPage, ThePreviewShowsThePagesCells)
+{
+    TPageSettings settings;
+    settings.n = 32;
+    settings.x0 = 0;
+    settings.y0 = 0;
+    settings.square = true;
+    settings.glyphSet = "罫線";
+    settings.cellBackground = true;
+    const TReadPixel ramp = [](int32_t x, int32_t y) {
+        return TColor::FromRgb(uint8_t(x * 8), uint8_t(y * 8), 90);
+    };
+    for (const int64_t limit : {int64_t(0), int64_t(40000)}) {
+        settings.maxBytes = limit;
+        const TShapeCells cells = ShapeCells(settings, ramp);
+        TLimitReport report;
+        const TTextArtPage page = BuildPageOfShapeCells(settings, cells, &report);
+        const TPagePreview preview = BuildPagePreview(settings, ramp);
+        EXPECT_EQ(preview.ByteCount, PageByteCount(page));
+        EXPECT_EQ(preview.Cells, report.cells);
+        EXPECT_EQ(preview.Backgrounds, report.backgrounds);
+        for (int32_t i = 0; i < 32; ++i)
+            for (int32_t j = 0; j < 32; ++j)
+                ASSERT_EQ(preview.Character(j, i), FromCp932(cells.characters[size_t(i * 32 + j)]))
+                    << j << "," << i;
+    }
+    // One cell, its glyph blank: the preview shows its background only.
+    TPagePreview blank;
+    blank.N = 1;
+    blank.SquareCells = true;
+    blank.Cells = {clBlack};
+    blank.Backgrounds = {TColor::FromRgb(0, 200, 0)};
+    blank.Glyph = QStringLiteral("　");
+    QImage image(20, 20, QImage::Format_RGB32);
+    PaintPagePreview(image, blank);
+    EXPECT_EQ(image.pixel(10, 10), qRgb(0, 200, 0));
 }

@@ -54,9 +54,9 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     // The window's start places, the one table of them (WindowGrowsTest
     // takes them to larger sizes). Offscreen windows have no frame: the
     // outer size is the client size. 104 pixels wider than the first
-    // layout, for the column of the cells' pixel count at 464, and a row
+    // layout, for the column of the cells' pixel count at 464, and two rows
     // taller for the page's options.
-    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 570, 430));
+    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 570, 460));
     EXPECT_EQ(form.font().pixelSize(), 12);
     // Without the Windows font its substitute is used (fontconfig alone
     // would pick a Latin font).
@@ -86,6 +86,7 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.PhraseEdit, {464, 312, 89, 20}},
         {form.MaxBytesEdit, {452, 368, 57, 21}},
         {form.AboutButton, {528, 16, 25, 25}},
+        {form.GlyphSetBox, {96, 394, 153, 22}},
     };
     for (const auto& place : places)
         EXPECT_EQ(place.control->geometry(), place.bounds) << place.control->metaObject()->className();
@@ -105,6 +106,7 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.PixelsPerCellLabel, "ピクセル/マス", {464, 232}},
         {form.PhraseLabel, "文字列", {464, 296}},
         {form.MaxBytesLabel, "上限 KB", {512, 372}},
+        {form.GlyphSetLabel, "字形を選ぶ", {16, 398}},
     };
     for (const auto& entry : labels) {
         EXPECT_EQ(entry.label->text(), QString::fromUtf8(entry.caption));
@@ -126,6 +128,12 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.SpinEdit1->MinValue(), 32);
     EXPECT_EQ(form.SpinEdit1->MaxValue(), 99);
     EXPECT_EQ(form.SpinEdit1->maxLength(), 2);
+    // 字形を選ぶ and マスの背景色 start off: the page is the plain one.
+    EXPECT_EQ(form.GlyphSetBox->currentText(), QString());
+    EXPECT_TRUE(form.GlyphSetBox->isEditable());
+    EXPECT_EQ(form.GlyphSetBox->count(), 3);
+    EXPECT_EQ(form.CellBackgroundBox->text(), QStringLiteral("マスの背景色"));
+    EXPECT_FALSE(form.CellBackgroundBox->isChecked());
     EXPECT_EQ(form.edit1->Text(), QStringLiteral("●"));
     EXPECT_EQ(form.edit1->MaxLength(), 2);
     QStringList items;
@@ -185,12 +193,25 @@ TEST(WindowThemeTest, TheYellowLabelsReadUnderADarkTheme)
 TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
 {
     EXPECT_EQ(QApplication::focusWidget(), form.Button1);
-    const QWidget* expected[] = {
-        form.Button2,        form.Button3,           form.SpinEdit1,          form.Edit2,
-        form.edit1,          form.PixelsPerCellEdit, form.WholePictureButton, form.ZoomBox,
-        form.SquareCellsBox, form.OpenAfterSaveBox,  form.CopyPageButton,     form.PreviewButton,
-        form.PhraseEdit,     form.LookAlikeBox,      form.MaxBytesEdit,       form.AboutButton,
-        form.Button1};
+    const QWidget* expected[] = {form.Button2,
+                                 form.Button3,
+                                 form.SpinEdit1,
+                                 form.Edit2,
+                                 form.edit1,
+                                 form.PixelsPerCellEdit,
+                                 form.WholePictureButton,
+                                 form.ZoomBox,
+                                 form.SquareCellsBox,
+                                 form.OpenAfterSaveBox,
+                                 form.CopyPageButton,
+                                 form.PreviewButton,
+                                 form.PhraseEdit,
+                                 form.LookAlikeBox,
+                                 form.MaxBytesEdit,
+                                 form.GlyphSetBox,
+                                 form.CellBackgroundBox,
+                                 form.AboutButton,
+                                 form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << QApplication::focusWidget()->metaObject()->className()

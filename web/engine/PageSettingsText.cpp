@@ -71,6 +71,9 @@ const std::map<std::string, TSetter>& Setters()
         // 文字列 as typed, UTF-8; its limit is the page builder's to check.
         {"phrase", [](auto& s, auto&, auto& v) { s.page.phrase = v; }},
         {"lookAlike", [](auto& s, auto& n, auto& v) { s.page.lookAlike = Flag(n, v); }},
+        // 字形を選ぶ as typed, UTF-8; the page builder checks it.
+        {"glyphSet", [](auto& s, auto&, auto& v) { s.page.glyphSet = v; }},
+        {"cellBackground", [](auto& s, auto& n, auto& v) { s.page.cellBackground = Flag(n, v); }},
         // 上限 in bytes, a whole number of KB; 0 is none.
         {"maxBytes",
          [](auto& s, auto& n, auto& v) {
