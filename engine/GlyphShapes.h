@@ -84,11 +84,16 @@ public:
 
 private:
     struct TCandidate {
-        const float* map;
+        size_t map;       // its first value in maps_
         double m2, x, q;  // sum of m^2, of m (1 - m), of (1 - m)^2
+        // Their inverses for the solves, 0 where they vanish: a glyph of no
+        // ink, one of a single coverage everywhere (no pair of colours).
+        double invM2, invQ, invDet;
     };
 
     TBlockGrid grid_;
+    size_t padded_;            // the grid's pixels, rounded up to whole lanes
+    std::vector<float> maps_;  // the candidates' maps, each padded with no ink
     bool cellBackground_;
     double surround_[3];
     std::vector<TCandidate> candidates_;
