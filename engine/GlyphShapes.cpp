@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -79,8 +80,10 @@ const std::vector<float>& GlyphInkMap(char32_t ch, TCellShape shape)
     if (!source(ch, grid.Width, grid.Height, map.data()))
         throw Exception("字形を選ぶ: 「" + CharacterText(ch) + "」(" + CodePointName(ch) +
                         ") はどのフォントにも字形がありません");
+    // In 255ths, as a table of bytes holds them: the web page's maps are
+    // then the desktop's exactly.
     for (float& m : map)
-        m = std::clamp(m, 0.0f, 1.0f);
+        m = float(std::lround(std::clamp(m, 0.0f, 1.0f) * 255.0f)) / 255.0f;
     return maps.emplace(key, std::move(map)).first->second;
 }
 

@@ -35,7 +35,8 @@ using TGlyphInkMap = bool (*)(char32_t ch, int32_t width, int32_t height, float*
 void SetGlyphInkMapSource(TGlyphInkMap source);
 bool HasGlyphInkMapSource();
 
-// The ink map of ch in the cell's grid, remembered per character and cell.
+// The ink map of ch in the cell's grid, in 255ths (as a table of bytes
+// holds it), remembered per character and cell.
 // Raises when no source is installed or no font has the glyph.
 const std::vector<float>& GlyphInkMap(char32_t ch, TCellShape shape);
 
