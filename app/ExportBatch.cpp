@@ -112,10 +112,14 @@ TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& setti
                        TLimitReport* limitReport)
 {
     const TCellFrame& frame = cells.frame;
+    const TReadBlock blocks = cells.sums ? TReadBlock([&cells, &frame](int32_t x, int32_t y, float* block) {
+        cells.Block(x - frame.X0, y - frame.Y0, block);
+    })
+                                         : TReadBlock();
     return BuildExportPage(
         FramePageSettings(settings, frame),
         [&cells, &frame](int32_t x, int32_t y) { return cells.Cell(x - frame.X0, y - frame.Y0); }, {},
-        limitReport);
+        limitReport, blocks);
 }
 
 }  // namespace
@@ -243,10 +247,8 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
     // A JPEG's cells come from its rows as they are decoded, when that
     // gives today's page; the picture is held whole only otherwise. The
     // file's bytes say whether it is a JPEG, not its name. A page that
-    // chooses its glyphs by the blocks' shapes takes the whole picture's
-    // way, whose blocks are upright.
-    if (way.streamRows && !ChoosesShapes(settings) &&
-        PictureKindOfFile(FileNameBytes(job.picture)) == "jpg") {
+    // chooses its glyphs by the blocks' shapes takes the blocks too.
+    if (way.streamRows && PictureKindOfFile(FileNameBytes(job.picture)) == "jpg") {
         int32_t width = 0;
         int32_t height = 0;
         const auto frameFor = [&settings, &width, &height](int32_t w, int32_t h) {
@@ -256,8 +258,10 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
         };
         try {
             std::string answer;
+            const std::optional<TBlockGrid> blocks =
+                ChoosesShapes(settings) ? std::optional(PageBlockGrid(settings)) : std::nullopt;
             if (const auto cells = StreamCells(FileNameBytes(job.picture), WindowOutputSettings(), frameFor,
-                                               way.split, &answer)) {
+                                               way.split, &answer, blocks)) {
                 const auto outside = FrameOutsideWarning(cells->frame, width, height);
                 if (outside && settings.strict)
                     return *outside;
