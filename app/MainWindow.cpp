@@ -35,7 +35,7 @@
 #include <string>
 
 #include "app/CanvasCells.h"
-#include "app/ExportBatch.h"
+#include "cli/ExportBatch.h"
 #include "app/GlyphInk.h"
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"

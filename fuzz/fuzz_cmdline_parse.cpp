@@ -12,8 +12,8 @@
 
 #include "FuzzSetup.h"
 #include "PhraseCells.h"
-#include "app/CommandLine.h"
-#include "app/ExportBatch.h"
+#include "cli/CommandLine.h"
+#include "cli/ExportBatch.h"
 #include "export/Phrase.h"
 #include "platform/Cp932.h"
 

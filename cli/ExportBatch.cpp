@@ -1,4 +1,4 @@
-#include "app/ExportBatch.h"
+#include "cli/ExportBatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include "engine/JpegNames.h"
-#include "app/LibraryMessages.h"
-#include "app/PictureKind.h"
-#include "app/WholePicture.h"
-#include "app/StreamedCells.h"
+#include "cli/LibraryMessages.h"
+#include "cli/PictureKind.h"
+#include "cli/WholePicture.h"
+#include "cli/StreamedCells.h"
 #include "engine/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/PageText.h"

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/ExportBatch.h"
+#include "cli/ExportBatch.h"
 #include "export/Phrase.h"
 #include "engine/Cp932Text.h"
 #include "engine/Exceptions.h"

@@ -8,9 +8,9 @@
 #include <limits>
 #include <variant>
 
-#include "app/CommandLine.h"
-#include "app/ExportBatch.h"
-#include "app/PictureKind.h"
+#include "cli/CommandLine.h"
+#include "cli/ExportBatch.h"
+#include "cli/PictureKind.h"
 
 namespace {
 
