@@ -125,6 +125,8 @@ function pageSettings() {
     phrase: wellFormed($("PhraseEdit").value),
     lookAlike: $("LookAlikeBox").checked ? 1 : 0,
     maxBytes: maxBytes(),
+    glyphSet: wellFormed($("GlyphSetBox").value),
+    cellBackground: $("CellBackgroundBox").checked ? 1 : 0,
   };
 }
 
@@ -752,6 +754,9 @@ function stencilFor(bytes, cellsOf, n, layout) {
 // Paints the page's cells over the frame; false when it cannot (no layout
 // yet, or a page of another shape than the one laid out).
 function paintCells(bytes) {
+  // Cells of chosen glyphs or of their own backgrounds are not one glyph's
+  // stencil over colours: the page itself is shown.
+  if ($("GlyphSetBox").value || $("CellBackgroundBox").checked) return false;
   const layout = painter.layout;
   const n = cells();
   if (!layout || layout.rows.length !== n) return false;
@@ -942,7 +947,8 @@ for (const id of ["SpinEdit1", "PixelsPerCellEdit", "MaxBytesEdit"]) {
     pageChanged();
   });
 }
-for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox", "PhraseEdit", "LookAlikeBox"]) {
+for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox", "PhraseEdit", "LookAlikeBox", "GlyphSetBox",
+  "CellBackgroundBox"]) {
   $(id).addEventListener("input", pageChanged);
   $(id).addEventListener("change", pageChanged);
 }
@@ -981,7 +987,7 @@ function wholeOfArea(w, h, n) {
 // that refuses: the page then works as before, remembering nothing.
 const SettingsKey = "korina.settings";
 const SettingsFields = ["SpinEdit1", "PixelsPerCellEdit", "edit1", "Edit2", "Shape2", "SquareCellsBox",
-  "PhraseEdit", "LookAlikeBox", "MaxBytesEdit", "ZoomBox"];
+  "PhraseEdit", "LookAlikeBox", "MaxBytesEdit", "ZoomBox", "GlyphSetBox", "CellBackgroundBox"];
 function storage() {
   try {
     return window.localStorage || null;

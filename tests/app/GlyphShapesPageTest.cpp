@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <QImage>
+#include <QProcess>
+#include <cmath>
 
 #include "app/GlyphInk.h"
 #include "app/PreviewWindow.h"
@@ -256,4 +258,35 @@ TEST_F(GlyphShapesPage, ThePreviewShowsThePagesCells)
     QImage image(20, 20, QImage::Format_RGB32);
     PaintPagePreview(image, blank);
     EXPECT_EQ(image.pixel(10, 10), qRgb(0, 200, 0));
+}
+
+// The web page's table of ink maps (korina_glyph_ink_table --maps) holds
+// the presets' characters, each map the desktop's own in 255ths, so that
+// the web page chooses as the desktop does.
+TEST_F(GlyphShapesPage, TheWebTableHoldsThePresetsMapsExactly)
+{
+    QProcess gen;
+    gen.start(QString::fromUtf8(KORINA_GLYPH_INK_TABLE), {QStringLiteral("--maps")});
+    ASSERT_TRUE(gen.waitForFinished(120000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    std::u32string expected;
+    for (const TGlyphPreset& preset : GlyphPresets())
+        for (const char32_t c : GlyphSetCharacters(preset.name))
+            if (expected.find(c) == std::u32string::npos)
+                expected += c;
+    size_t rows = 0;
+    for (const QByteArray& line : gen.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("MAP("))
+            continue;
+        const QList<QByteArray> fields = line.mid(4, line.size() - 5).split(',');
+        ASSERT_EQ(fields.size(), 1 + 100 + 110) << line.left(20).toStdString();
+        const char32_t c = char32_t(fields[0].toUInt(nullptr, 16));
+        EXPECT_NE(expected.find(c), std::u32string::npos) << uint32_t(c);
+        size_t at = 1;
+        for (const TCellShape shape : {TCellShape::Square, TCellShape::Plain})
+            for (const float m : GlyphInkMap(c, shape))
+                ASSERT_EQ(fields[int(at++)].toInt(), std::lround(m * 255.0f)) << uint32_t(c);
+        ++rows;
+    }
+    EXPECT_EQ(rows, expected.size());
 }
