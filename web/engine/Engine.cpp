@@ -547,8 +547,11 @@ EMSCRIPTEN_KEEPALIVE int KorinaBuildPage(const char* settingsText)
         // The desktop's pipeline: the phrase (whose limit is checked before
         // any pixel is read), look-alike colours (each character's coverage,
         // one without an ink raising, also before any pixel), the size limit.
+        // 字形を選ぶ and マスの背景色 read the cells' blocks, summed with them.
+        const TReadBlock blocks =
+            ChoosesShapes(s.page) ? grid.ReadBlock(PageBlockGrid(s.page)) : TReadBlock();
         TLimitReport report;
-        const TTextArtPage built = BuildExportPage(s.page, grid.ReadPixel(), {}, &report);
+        const TTextArtPage built = BuildExportPage(s.page, grid.ReadPixel(), {}, &report, blocks);
         limited = s.page.maxBytes > 0;
         difference = report.difference;
         std::string bytes = built.Header;

@@ -4,6 +4,8 @@
 // engine has no font engine of its own.
 #pragma once
 
+#include <cstdint>
+
 // The table's ink of ch (see TGlyphInk in engine/GlyphCoverage.h). Raises
 // for a character the table lacks (one code page 932 writes as a character
 // reference): its ink is not known here, and none is made up.
