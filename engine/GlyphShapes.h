@@ -17,10 +17,11 @@
 #include "engine/CellAverage.h"
 #include "engine/Color.h"
 #include "engine/GlyphCoverage.h"
+#include "engine/PageSettings.h"
 
 namespace GlyphSetLimits {
 // The set's characters once normalised (duplicates dropped).
-inline constexpr int32_t MaxCharacters = 256;
+inline constexpr int32_t MaxCharacters = PageLimits::MaxGlyphSetCharacters;
 }  // namespace GlyphSetLimits
 
 // The pixel grid of a cell as browsers draw it at the page's 10 px font:
