@@ -39,6 +39,7 @@
 #include "app/GlyphInk.h"
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
+#include "app/PagePicture.h"
 #include "app/PreviewWindow.h"
 #include "engine/PageOptions.h"
 #include "engine/PagePipeline.h"
@@ -56,6 +57,7 @@
 #include "platform/Dialog.h"
 #include "engine/Exceptions.h"
 #include "platform/FileDialog.h"
+#include "platform/FileNames.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
 #include "platform/ProgressView.h"
@@ -397,6 +399,24 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     AboutButton->setGeometry(528, 16, 25, 25);
     AboutButton->setFocusPolicy(Qt::StrongFocus);
     AboutButton->setToolTip(QStringLiteral("ＫＯＲＩＮＡ について (F1)"));
+    // The page as a picture, beside HTMLで保存 in the room under ?, with
+    // its scale under it.
+    SavePictureButton = MakeButton(this, QStringLiteral("画像で保存"), 464, 56);
+    SavePictureButton->setObjectName(QStringLiteral("SavePictureButton"));
+    SavePictureButton->setToolTip(
+        QStringLiteral("ページをブラウザでの見え方のまま PNG 画像で保存します (タイトルは入りません)"));
+    PictureScaleEdit = new TSpinEdit(this);
+    PictureScaleEdit->setObjectName(QStringLiteral("PictureScaleEdit"));
+    PictureScaleEdit->setGeometry(464, 100, 41, 21);
+    PictureScaleEdit->SetMinValue(kMinPictureScale);
+    PictureScaleEdit->SetMaxValue(kMaxPictureScale);
+    PictureScaleEdit->SetValue(kMinPictureScale);
+    PictureScaleEdit->setMaxLength(1);
+    PictureScaleEdit->setToolTip(
+        QStringLiteral("保存する画像の倍率 (1 から 8)。1 倍で正方形のマスが 10 × 10 ピクセルです。"));
+    PictureScaleLabel = MakeLabel(this, QStringLiteral("倍"), 508, 104);
+    SavePictureDialog = new TSaveDialog(this);
+    SavePictureDialog->Filter = "PNG|*.png";
 
     // The keys, where people look for them: on what they act on.
     ScrollBox1->setToolTip(
@@ -462,10 +482,13 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
         {LookAlikeBox, TAnchor::BottomRight, Tab},
         {MaxBytesLabel, TAnchor::BottomRight, NoTab},
         {MaxBytesEdit, TAnchor::BottomRight, Tab},
+        {AboutButton, TAnchor::Right, Tab},
+        {SavePictureButton, TAnchor::Right, Tab},
+        {PictureScaleEdit, TAnchor::Right, Tab},
+        {PictureScaleLabel, TAnchor::Right, NoTab},
         {GlyphSetLabel, TAnchor::Bottom, NoTab},
         {GlyphSetBox, TAnchor::Bottom, Tab},
         {CellBackgroundBox, TAnchor::Bottom, Tab},
-        {AboutButton, TAnchor::Right, Tab},
     };
     QWidget* previous = nullptr;
     for (const auto& entry : controls) {
@@ -557,6 +580,7 @@ void TForm1::BindHandlers()
     };
     bindClick(Button1, LoadCommand);
     bindClick(Button2, SaveCommand);
+    bindClick(SavePictureButton, SavePictureCommand);
     connect(Button3, &QPushButton::clicked, this, [this] { Dispatch([this] { Button3Click(Button3); }); });
     bindClick(WholePictureButton, WholePictureCommand);
     bindClick(CopyPageButton, CopyPageCommand);
@@ -608,6 +632,8 @@ void TForm1::CreateCommands()
     };
     LoadCommand = command(Button1->text(), {}, [this] { Button1Click(Button1); });
     SaveCommand = command(Button2->text(), {}, [this] { Button2Click(Button2); });
+    SavePictureCommand =
+        command(SavePictureButton->text(), {}, [this] { SavePictureButtonClick(SavePictureButton); });
     CopyPageCommand = command(CopyPageButton->text(), {}, [this] { CopyPageButtonClick(CopyPageButton); });
     PreviewCommand = command(PreviewButton->text(), {QKeySequence(Qt::CTRL | Qt::Key_P)},
                              [this] { PreviewButtonClick(PreviewButton); });
@@ -804,6 +830,20 @@ void TForm1::Button2Click(QObject*)
     const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog, blocks);
     if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
         OpenSavedPage(saveDialog.FileName());
+}
+
+void TForm1::SavePictureButtonClick(QObject*)
+{
+    const TExportInputs inputs = PageInputs();
+    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
+    // The pictures go to the pages' folder until one has been saved.
+    if (SavePictureDialog->FileName.empty())
+        SavePictureDialog->InitialDir =
+            SaveDialog1->FileName.empty() ? SaveDialog1->InitialDir : FolderOfPath(SaveDialog1->FileName);
+    TFileDialogPort saveDialog(*SavePictureDialog);
+    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    ExportPagePicture(inputs, cells.ReadPixel(), PictureScaleEdit->Value(), *ProgressBar1, saveDialog,
+                      blocks);
 }
 
 void TForm1::CopyPageButtonClick(QObject*)
@@ -1029,7 +1069,7 @@ void TForm1::RefreshPreview()
         TCellGrid grid(rows.Rows(inputs.background), PageFrame(inputs));
         const TReadBlock blocks =
             ChoosesShapes(inputs) ? grid.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
-        Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel(), blocks));
+        Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel(), {}, blocks));
     } catch (const std::exception& error) {
         // A count being typed, a picture that is not a bitmap: the save
         // would report it; the preview says it and waits for the next change.
