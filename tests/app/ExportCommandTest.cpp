@@ -742,8 +742,19 @@ TEST_F(ExportLikeTheWindowTest, PicturesAreByteForByteThoseTheWindowSaves)
         bool square;
         QString phrase;
         bool whole;
+        QString glyphSet = {};
+        bool cellBackground = false;
     } cases[] = {
         {{"--format", "png"}, 1, false, {}, false},
+        // Chosen glyphs on cells of their own backgrounds: the picture shows
+        // the page's cells.
+        {{"--format", "png", "--scale", "2", "--square", "--glyphs", "罫線", "--cell-background", "-k", "2"},
+         2,
+         true,
+         {},
+         false,
+         QStringLiteral("罫線"),
+         true},
         {{"--format", "png", "--scale", "3", "--square", "--phrase", "夕焼け"}, 3, true, "夕焼け", false},
         {{"--format", "png", "--scale", "2", "--whole", "-n", "40"}, 2, false, {}, true},
     };
@@ -755,6 +766,9 @@ TEST_F(ExportLikeTheWindowTest, PicturesAreByteForByteThoseTheWindowSaves)
         form.PictureScaleEdit->SetValue(c.scale);
         form.SquareCellsBox->setChecked(c.square);
         form.PhraseEdit->setText(c.phrase);
+        form.GlyphSetBox->setEditText(c.glyphSet);
+        form.CellBackgroundBox->setChecked(c.cellBackground);
+        form.PixelsPerCellEdit->SetValue(c.options.contains(QStringLiteral("-k")) ? 2 : 1);
         const TRun run = RunKorina(
             QStringList{"export", "-j", "2", "-o", "cli"} + c.options + QStringList{"photo.jpg", "clear.png"},
             dir.path());
