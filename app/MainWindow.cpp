@@ -1061,15 +1061,18 @@ void TForm1::RefreshPreview()
         TBitmap blank;
         const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);
         if (!graphic) {
-            blank.SetSize(Image1->width(), Image1->height(), clWhite);
+            // The view's own area in picture pixels, as the save's white
+            // bitmap has it, whatever the zoom shows on screen.
+            const QSize area = Image1->UnscaledSize();
+            blank.SetSize(area.width(), area.height(), clWhite);
             bitmap = &blank;
         } else if (!bitmap)
             throw EInvalidGraphicOperation::NoBitmap();
         const TBitmapRows rows(*bitmap);
-        TCellGrid grid(rows.Rows(inputs.background), PageFrame(inputs));
+        TFrameCells cells(rows.Rows(), PageFrame(inputs), inputs.background);
         const TReadBlock blocks =
-            ChoosesShapes(inputs) ? grid.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
-        Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel(), {}, blocks));
+            ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+        Preview->ShowPage(BuildPagePreview(inputs, cells.ReadPixel(), {}, blocks));
     } catch (const std::exception& error) {
         // A count being typed, a picture that is not a bitmap: the save
         // would report it; the preview says it and waits for the next change.

@@ -20,6 +20,7 @@
 #include "engine/PagePipeline.h"
 #include "engine/PhraseText.h"
 #include "platform/Cp932.h"
+#include "engine/CountText.h"
 #include "engine/PageOptions.h"
 #include "engine/PixelLimit.h"
 
@@ -112,7 +113,7 @@ struct TOptions {
         QStringLiteral("max-pixels"),
         QStringLiteral("The largest picture taken, in pixels; 0 for no limit but the memory. Default: "
                        "KORINA_MAX_PIXELS, else %1.")
-            .arg(QString::fromStdString(PixelLimit::Grouped(PixelLimit::kDefault))),
+            .arg(QString::fromStdString(GroupedDigits(PixelLimit::kDefault))),
         QStringLiteral("N")};
 };
 
