@@ -12,6 +12,7 @@
 
 #include "app/ExportBatch.h"
 #include "export/Phrase.h"
+#include "engine/AnimatedPicture.h"
 #include "engine/GlyphCoverage.h"
 #include "platform/Cp932.h"
 #include "engine/PixelLimit.h"
@@ -126,6 +127,15 @@ struct TOptions {
         QStringLiteral("look-alike"),
         QStringLiteral("Cell colours chosen so that each glyph, mixed with the background around it, looks "
                        "like the picture (the window's 見た目の色).")};
+    QCommandLineOption animate{
+        QStringLiteral("animate"),
+        QStringLiteral("An animated GIF or WebP gives one page that plays its frames, each for its own "
+                       "delay, looping as the file says (the window's アニメーション); a still picture's "
+                       "page is as without it.")};
+    QCommandLineOption frame{QStringLiteral("frame"),
+                             QStringLiteral("The page of frame N of an animated picture, 1 (the first, as "
+                                            "without it) to its frame count. Default: 1."),
+                             QStringLiteral("N")};
     QCommandLineOption jobs{
         {QStringLiteral("j"), QStringLiteral("jobs")},
         QStringLiteral("Pictures converted at once, 1 to %1. Default: the number of cores.").arg(MaxJobs),
@@ -212,7 +222,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
     parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.phrase, o.title, o.background,
-                       o.square, o.lookAlike, o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels, o.maxBytes});
+                       o.square, o.lookAlike, o.animate, o.frame, o.jobs, o.quiet, o.strict, o.verbose,
+                       o.maxPixels, o.maxBytes});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -307,6 +318,17 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
     }
     s.square = parser.isSet(o.square);
     s.lookAlike = parser.isSet(o.lookAlike);
+    s.animate = parser.isSet(o.animate);
+    if (parser.isSet(o.frame)) {
+        const auto frame = WholeNumber(parser.value(o.frame), 1, AnimationLimits::MaxFrames);
+        if (!frame)
+            return UsageError("--frame: not a whole number from 1 to " +
+                              std::to_string(AnimationLimits::MaxFrames) + ": " +
+                              Quoted(parser.value(o.frame)));
+        if (s.animate)
+            return UsageError("--frame: one frame's page, but --animate asks for all of them");
+        s.frame = *frame;
+    }
     if (parser.isSet(o.jobs)) {
         const auto jobs = WholeNumber(parser.value(o.jobs), 1, MaxJobs);
         if (!jobs)

@@ -25,6 +25,8 @@ struct TExportSettings : TPageSettings {
     // --max-pixels: the largest picture taken, 0 for no limit; unset, the
     // limit of KORINA_MAX_PIXELS or the default.
     std::optional<uint64_t> maxPixels;
+    bool animate = false;  // an animated GIF or WebP gives one page that plays its frames
+    int32_t frame = 0;     // --frame: the page of this frame (1 is the first); 0: not asked
 };
 
 struct TCommandLine {
