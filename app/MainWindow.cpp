@@ -29,6 +29,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -40,7 +41,9 @@
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
 #include "app/PreviewWindow.h"
+#include "engine/AnimatedPage.h"
 #include "engine/CellAverage.h"
+#include "export/PageFile.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
 #include "export/PageText.h"
@@ -323,6 +326,12 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setGeometry(16, 389, 536, 14);
     StatusLine->hide();
+    // アニメーション: right of the title, in the room above the page's
+    // buttons; off at start.
+    AnimateBox = MakeCheckBox(this, QStringLiteral("アニメーション"), 256, 314);
+    AnimateBox->setToolTip(QStringLiteral(
+        "アニメーション GIF・WebP のページを、すべてのフレームが順に表示されるページにします。\n"
+        "ページにはスクリプトがなく、一時停止のチェックボックスが付きます。"));
     // In the room right of the first buttons, which nothing else takes.
     AboutButton = new QPushButton(QStringLiteral("?"), this);
     AboutButton->setObjectName(QStringLiteral("AboutButton"));
@@ -364,6 +373,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     setTabOrder(PhraseEdit, LookAlikeBox);
     setTabOrder(LookAlikeBox, MaxBytesEdit);
     setTabOrder(MaxBytesEdit, AboutButton);
+    setTabOrder(AboutButton, AnimateBox);
     Button1->setFocus();
 
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
@@ -385,7 +395,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Anchor(progressView, TAnchor::BottomWide);
     Anchor(StatusLine, TAnchor::BottomWide);
     for (QWidget* control : std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox,
-                                                            CopyPageButton, PreviewButton})
+                                                            CopyPageButton, PreviewButton, AnimateBox})
         Anchor(control, TAnchor::Bottom);
     for (QWidget* control : std::initializer_list<QWidget*>{LookAlikeBox, MaxBytesEdit, MaxBytesLabel})
         Anchor(control, TAnchor::BottomRight);
@@ -440,6 +450,7 @@ TLoadPorts TForm1::LoadPorts()
         .ProcessMessagesWhile =
             [](const std::function<void()>& work) { Application().ProcessMessagesWhile(work); },
         .AroundDecode = [this](const std::function<void()>& decode) { DecodeWithLoadButtonOff(decode); },
+        .Loaded = [this](const std::string& fileName, const std::string&) { KeepAnimation(fileName); },
     };
 }
 
@@ -483,6 +494,7 @@ void TForm1::BindHandlers()
     connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
     connect(PhraseEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     connect(LookAlikeBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
+    connect(AnimateBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
     connect(MaxBytesEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
     TPicture& picture = Image1->Picture();
     picture.OnChange = [this, shown = std::move(picture.OnChange)] {
@@ -707,21 +719,81 @@ TCellFrame TForm1::PageFrame(const TExportInputs& inputs)
     return {inputs.x0, inputs.y0, inputs.n, PixelsPerCellEdit->Value()};
 }
 
+namespace {
+
+// The cells of every frame of an animation's file under the page's frame.
+TAnimationCells AnimationCellsOf(const std::string& bytes, const TExportInputs& inputs,
+                                 const TCellFrame& frame)
+{
+    return ComposeAnimationCells(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), inputs,
+                                 [frame](int32_t, int32_t) { return frame; });
+}
+
+}  // namespace
+
+void TForm1::KeepAnimation(const std::string& fileName)
+{
+    // Only an animation of several frames needs its bytes; any other
+    // picture's page is read from the view.
+    Animation.reset();
+    try {
+        std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
+        if (size < 12)
+            return;
+        std::string bytes(size_t(size), '\0');
+        in.seekg(0);
+        if (!in.read(bytes.data(), size))
+            return;
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        if ((IsGifData(data, bytes.size()) || IsAnimatedWebpData(data, bytes.size())) &&
+            ScanAnimation(data, bytes.size()).frames > 1)
+            Animation = std::make_shared<const std::string>(std::move(bytes));
+    } catch (const std::exception&) {
+        // A file that the view read but whose frames cannot be counted is
+        // shown still; its page's export says what is wrong.
+        Animation.reset();
+    }
+    PreviewChanged();
+}
+
+bool TForm1::AnimatedPage() const
+{
+    return AnimateBox->isChecked() && Animation != nullptr;
+}
+
+TTextArtPage TForm1::PageOfInputs(const TExportInputs& inputs)
+{
+    if (AnimatedPage())
+        return BuildAnimatedPage(inputs, AnimationCellsOf(*Animation, inputs, PageFrame(inputs)));
+    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
+    return BuildExportPage(inputs, cells.ReadPixel());
+}
+
 void TForm1::Button2Click(QObject*)
 {
     const TExportInputs inputs = PageInputs();
-    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
     TFileDialogPort saveDialog(*SaveDialog1);
-    const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
+    bool saved = false;
+    if (AnimatedPage()) {
+        // The frames are composed before the name is asked for, as a page is
+        // built.
+        const TTextArtPage page = PageOfInputs(inputs);
+        if (saveDialog.Execute()) {
+            WritePageFile(saveDialog.FileName(), page);
+            saved = true;
+        }
+    } else {
+        TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
+        saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
+    }
     if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
         OpenSavedPage(saveDialog.FileName());
 }
 
 void TForm1::CopyPageButtonClick(QObject*)
 {
-    const TExportInputs inputs = PageInputs();
-    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
-    const TTextArtPage page = BuildExportPage(inputs, cells.ReadPixel());
+    const TTextArtPage page = PageOfInputs(PageInputs());
     const QString text = PageClipboardText(page);
     auto* data = new QMimeData;
     data->setHtml(text);
@@ -927,6 +999,11 @@ void TForm1::RefreshPreview()
         // gives a view without a picture its white bitmap, the preview reads
         // a white bitmap of its own.
         const TExportInputs inputs = PageInputs();
+        if (AnimatedPage()) {
+            const TAnimationCells cells = AnimationCellsOf(*Animation, inputs, PageFrame(inputs));
+            Preview->ShowPage(BuildAnimatedPagePreview(inputs, cells));
+            return;
+        }
         const TGraphic* graphic = Image1->Picture().Graphic();
         TBitmap blank;
         const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);

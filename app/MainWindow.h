@@ -15,6 +15,7 @@
 #include "app/PictureView.h"
 #include "app/WindowSettings.h"
 #include "engine/PageSettings.h"
+#include "engine/TextArtPage.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -92,7 +93,12 @@ public:
     QLabel* PhraseLabel;          // 文字列: phrase
     QLineEdit* PhraseEdit;        // the phrase, whose characters take the glyph's place; empty at start
     QLabel* StatusLine;           // across the window's foot: a word about the frame, empty at start
-    QPushButton* AboutButton;     // ?: the about box, last in the tab order
+    QPushButton* AboutButton;     // ?: the about box
+    QCheckBox*
+        AnimateBox;  // アニメーション: an animated picture's page plays its frames; last in the tab order
+    // The loaded picture's file when it is an animation of several frames
+    // (its frames are composed from these bytes), else null.
+    std::shared_ptr<const std::string> Animation;
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.
@@ -240,6 +246,13 @@ private:
     bool decoding_ = false;
     bool previewPlaced_ = false;
     bool previewRefreshPending_ = false;
+
+    // The page of the inputs as save and copy write it: with アニメーション
+    // and an animation loaded, the page of all its frames.
+    bool AnimatedPage() const;
+    // After a load: keeps the file's bytes when it is an animation.
+    void KeepAnimation(const std::string& fileName);
+    TTextArtPage PageOfInputs(const TExportInputs& inputs);
 };
 
 // The program's window, created at start.

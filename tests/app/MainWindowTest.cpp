@@ -185,12 +185,24 @@ TEST(WindowThemeTest, TheYellowLabelsReadUnderADarkTheme)
 TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
 {
     EXPECT_EQ(QApplication::focusWidget(), form.Button1);
-    const QWidget* expected[] = {
-        form.Button2,        form.Button3,           form.SpinEdit1,          form.Edit2,
-        form.edit1,          form.PixelsPerCellEdit, form.WholePictureButton, form.ZoomBox,
-        form.SquareCellsBox, form.OpenAfterSaveBox,  form.CopyPageButton,     form.PreviewButton,
-        form.PhraseEdit,     form.LookAlikeBox,      form.MaxBytesEdit,       form.AboutButton,
-        form.Button1};
+    const QWidget* expected[] = {form.Button2,
+                                 form.Button3,
+                                 form.SpinEdit1,
+                                 form.Edit2,
+                                 form.edit1,
+                                 form.PixelsPerCellEdit,
+                                 form.WholePictureButton,
+                                 form.ZoomBox,
+                                 form.SquareCellsBox,
+                                 form.OpenAfterSaveBox,
+                                 form.CopyPageButton,
+                                 form.PreviewButton,
+                                 form.PhraseEdit,
+                                 form.LookAlikeBox,
+                                 form.MaxBytesEdit,
+                                 form.AboutButton,
+                                 form.AnimateBox,
+                                 form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << QApplication::focusWidget()->metaObject()->className()
