@@ -48,9 +48,8 @@ set(KORINA_ENGINE_SOURCES
 )
 set(KORINA_ENGINE_ICONV_SOURCES ${dir}/Cp932Text.cpp)
 # KORINA_ENGINE_WEBP_ANIMATION_SOURCES: animated WebP through libwebp's
-# demuxer, and the choice of an animation's reader by its bytes (the
-# desktop's; the web build's libwebp is the decoder alone, and its half is
-# web/engine/AnimationWeb.cpp).
+# demuxer, and the choice of an animation's reader by its bytes; kept apart
+# as what needs libwebpdemux (the web build makes it from Debian's source).
 set(KORINA_ENGINE_WEBP_ANIMATION_SOURCES ${dir}/AnimatedWebp.cpp)
 # What the web build's generator of the code page 932 table compiles with the
 # host's compiler (the iconv half and the walk), and the headers it reads.

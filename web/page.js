@@ -125,6 +125,7 @@ function pageSettings() {
     phrase: wellFormed($("PhraseEdit").value),
     lookAlike: $("LookAlikeBox").checked ? 1 : 0,
     maxBytes: maxBytes(),
+    animate: $("AnimateBox").checked ? 1 : 0,
   };
 }
 
@@ -942,7 +943,7 @@ for (const id of ["SpinEdit1", "PixelsPerCellEdit", "MaxBytesEdit"]) {
     pageChanged();
   });
 }
-for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox", "PhraseEdit", "LookAlikeBox"]) {
+for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox", "PhraseEdit", "LookAlikeBox", "AnimateBox"]) {
   $(id).addEventListener("input", pageChanged);
   $(id).addEventListener("change", pageChanged);
 }

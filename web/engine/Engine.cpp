@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/JpegNames.h"
+#include "engine/AnimatedPage.h"
+#include "engine/AnimatedPicture.h"
 #include "engine/CellAverage.h"
 #include "engine/PagePipeline.h"
 #include "engine/PageSettings.h"
@@ -60,6 +62,11 @@ struct TWebPicture {
 };
 
 TWebPicture picture;
+// The picture's file when it is an animation of several frames, whose
+// frames アニメーション composes; empty otherwise. Taken with the picture:
+// `pendingAnimation` waits for the browser's pixels of a GIF.
+std::string animation;
+std::string pendingAnimation;
 std::string messages;    // of the last call, one per line
 std::string page;        // the last page built, code page 932 bytes
 TTextArtPage pageBuilt;  // and as the builder gave it
@@ -326,6 +333,16 @@ EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const ch
         SetRoom();
         const std::string fileName = name;
         TWebPicture loaded;
+        // The desktop's test: the bytes say whether it is an animation.
+        pendingAnimation.clear();
+        if ((IsGifData(data, size) || IsAnimatedWebpData(data, size))) {
+            try {
+                if (ScanAnimation(data, size).frames > 1)
+                    pendingAnimation.assign(reinterpret_cast<const char*>(data), size);
+            } catch (const EInvalidGraphic&) {
+                // Shown still; アニメーション's page says what is wrong.
+            }
+        }
         if (IsJpegName(fileName) || HasJpegExtension(fileName)) {
             if (!DecodeJpegRows(data, size, loaded) && !DecodeJpeg(data, size, loaded))
                 return 0;
@@ -342,6 +359,7 @@ EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const ch
                 loaded.alpha = decoded->alpha;
                 loaded.pixels = std::move(decoded->pixels);
                 picture = std::move(loaded);
+                animation = std::move(pendingAnimation);
                 return 1;
             }
             if (ext == "gif" || ext == "webp")
@@ -355,6 +373,7 @@ EMSCRIPTEN_KEEPALIVE int KorinaLoad(const uint8_t* data, uint32_t size, const ch
                 throw EInvalidGraphic::InvalidBitmap();
         }
         picture = std::move(loaded);
+        animation.clear();
         return 1;
     } catch (...) {
         ReportCurrentException();
@@ -381,6 +400,7 @@ EMSCRIPTEN_KEEPALIVE int KorinaSetPixels(const uint8_t* data, int32_t width, int
             loaded.alpha |= data[i + 3] != 255;
         }
         picture = std::move(loaded);
+        animation = std::move(pendingAnimation);
         return 1;
     } catch (...) {
         ReportCurrentException();
@@ -548,7 +568,15 @@ EMSCRIPTEN_KEEPALIVE int KorinaBuildPage(const char* settingsText)
         // any pixel is read), look-alike colours (each character's coverage,
         // one without an ink raising, also before any pixel), the size limit.
         TLimitReport report;
-        const TTextArtPage built = BuildExportPage(s.page, grid.ReadPixel(), {}, &report);
+        const TCellFrame frame{s.page.x0, s.page.y0, s.page.n, s.k};
+        const TTextArtPage built =
+            s.animate && !animation.empty() && p == &picture
+                ? BuildAnimatedPage(s.page,
+                                    ComposeAnimationCells(reinterpret_cast<const uint8_t*>(animation.data()),
+                                                          animation.size(), s.page,
+                                                          [frame](int32_t, int32_t) { return frame; }),
+                                    &report)
+                : BuildExportPage(s.page, grid.ReadPixel(), {}, &report);
         limited = s.page.maxBytes > 0;
         difference = report.difference;
         std::string bytes = built.Header;

@@ -71,6 +71,7 @@ const std::map<std::string, TSetter>& Setters()
         // 文字列 as typed, UTF-8; its limit is the page builder's to check.
         {"phrase", [](auto& s, auto&, auto& v) { s.page.phrase = v; }},
         {"lookAlike", [](auto& s, auto& n, auto& v) { s.page.lookAlike = Flag(n, v); }},
+        {"animate", [](auto& s, auto& n, auto& v) { s.animate = Flag(n, v); }},
         // 上限 in bytes, a whole number of KB; 0 is none.
         {"maxBytes",
          [](auto& s, auto& n, auto& v) {

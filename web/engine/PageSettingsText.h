@@ -14,6 +14,7 @@
 struct TWebPageSettings {
     TPageSettings page;
     int32_t k = PageLimits::MinPixelsPerCell;  // picture pixels per cell side
+    bool animate = false;                      // アニメーション: an animation's page plays its frames
 };
 
 // Raises Exception for an unknown name, a value that is not one, or a
