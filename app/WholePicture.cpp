@@ -1,12 +1,12 @@
-#include "app/WholePicture.h"
+#include "cli/WholePicture.h"
 
 #include <exception>
 #include <utility>
 
 #include "app/CanvasCells.h"
-#include "app/ExportBatch.h"
+#include "cli/ExportBatch.h"
 #include "app/LoadCommand.h"
-#include "app/PictureKind.h"
+#include "cli/PictureKind.h"
 #include "engine/CellAverage.h"
 #include "engine/Composite.h"
 #include "platform/FileNames.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/CommandLine.h"
-#include "app/ExportBatch.h"
+#include "cli/CommandLine.h"
+#include "cli/ExportBatch.h"
 #include "app/GlyphInk.h"
 #include "app/Program.h"
 #include "platform/Application.h"

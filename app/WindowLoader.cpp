@@ -1,6 +1,7 @@
-// The korina executable's side of the window library: found beside the
-// executable (the build tree) or in its installed place, loaded once, on
-// the first call that needs it, from whichever thread.
+// The korina executable's side of the window library (and the command
+// line's tests', built as the executable is): found beside the executable
+// (the build tree) or in its installed place, loaded once, on the first
+// call that needs it, from whichever thread.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/WholePicture.h"
+#include "cli/WholePicture.h"
 #include "app/WindowLibrary.h"
 
 namespace {

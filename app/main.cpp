@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "app/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "app/WindowLibrary.h"
 #include "platform/FileNames.h"
 

@@ -29,7 +29,7 @@
 
 #include "CraftedFixtures.h"
 #include "JpegFixtures.h"
-#include "app/ExportBatch.h"
+#include "cli/ExportBatch.h"
 #include "app/LoadCommand.h"
 #include "engine/IJGJpeg.h"
 #include "platform/Application.h"

@@ -13,12 +13,13 @@
 #include <string>
 
 #include "engine/Exceptions.h"
+#include "engine/PageSettings.h"
 
 namespace AnimationLimits {
 // Every frame's cells go into one page that a browser holds whole: 1,000
 // frames of 99 × 99 cells are already a page of some hundred megabytes, and
 // a file of a few kilobytes can declare tens of thousands of tiny frames.
-inline constexpr int32_t MaxFrames = 1000;
+inline constexpr int32_t MaxFrames = PageLimits::MaxFrames;
 // Browsers play a delay of 10 ms or less (a GIF's 0 or 1 hundredths) as
 // this.
 inline constexpr int32_t ShortDelayMs = 100;

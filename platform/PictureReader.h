@@ -1,7 +1,8 @@
 // Reading PNG (our own reader over libpng, engine/PngDecode.h) and the
 // picture kinds that Qt's image readers know (GIF, WebP, TIFF) from a
 // stream, with the same care as our own BMP reader: the size the file
-// declares is checked against the memory before any pixel is read.
+// declares is checked against the memory before any pixel is read. Each
+// kind has its loader, a file of its own (PictureLoaders.h).
 #pragma once
 
 #include "platform/GuiOnly.h"

@@ -24,7 +24,7 @@
 #include "PictureFixtures.h"
 #include "ProgramRun.h"
 #include "WindowTest.h"
-#include "app/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "app/MainWindow.h"
 #include "export/PageText.h"
 #include "engine/SizeLimit.h"

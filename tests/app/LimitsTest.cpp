@@ -17,7 +17,7 @@
 #include "CraftedFixtures.h"
 #include "JpegFixtures.h"
 #include "ProgramRun.h"
-#include "app/ExportBatch.h"
+#include "cli/ExportBatch.h"
 #include "app/LoadCommand.h"
 #include "engine/internal/DecodeBounds.h"
 #include "engine/IJGJpeg.h"

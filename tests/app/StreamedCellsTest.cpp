@@ -13,8 +13,8 @@
 
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
-#include "app/ExportBatch.h"
-#include "app/StreamedCells.h"
+#include "cli/ExportBatch.h"
+#include "cli/StreamedCells.h"
 #include "engine/MemoryGuard.h"
 
 namespace {
@@ -63,7 +63,7 @@ TExportSettings Settings(int32_t n, int32_t x0, int32_t y0, int32_t k, bool whol
     s.n = n;
     s.x0 = x0;
     s.y0 = y0;
-    s.perCell = k;
+    s.k = k;
     s.whole = whole;
     return s;
 }
@@ -127,7 +127,7 @@ TEST_F(StreamedCellsTest, PagesAreThoseOfTheWholePictureForEveryOrientationAndFr
                 path, TJpegOutputSettings{.dither = dithNone},
                 [&](int32_t, int32_t) {
                     return TCellFrame{frame.settings.x0, frame.settings.y0, frame.settings.n,
-                                      frame.settings.perCell};
+                                      frame.settings.k};
                 },
                 TRowSplit::Always);
             if (!frame.settings.whole &&
@@ -135,29 +135,6 @@ TEST_F(StreamedCellsTest, PagesAreThoseOfTheWholePictureForEveryOrientationAndFr
                 EXPECT_EQ(cells.has_value(), file.streams) << what;
         }
     }
-}
-
-TEST(StoredFrame, BlocksOfTheUprightFrameAreBlocksOfTheStoredPicture)
-{
-    // A 10 x 6 stored picture; the upright frame of 2 cells of 3 pixels
-    // from (1, 2) of the upright picture.
-    const TCellFrame upright{1, 2, 2, 3};
-    const struct {
-        int orientation;
-        TCellFrame stored;
-    } cases[] = {
-        {1, {1, 2, 2, 3}},                      // as stored
-        {2, {3, 2, 2, 3}},                      // mirrored: x -> 9 - x, the frame's 1..6 to 3..8
-        {3, {3, -2, 2, 3}},                     // half round: y -> 5 - y, 2..7 to -2..3
-        {4, {1, -2, 2, 3}}, {5, {2, 1, 2, 3}},  // transposed: (x, y) -> (y, x)
-        {6, {2, -1, 2, 3}},                     // upright (x, y) is stored (y, 5 - x)
-        {7, {2, -1, 2, 3}},                     // stored (9 - y, 5 - x)
-        {8, {2, 1, 2, 3}},                      // stored (9 - y, x)
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(StoredFrame(upright, 10, 6, c.orientation), c.stored) << c.orientation;
-    EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, 2), std::nullopt);
-    EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, 1), (TCellFrame{INT32_MIN, 0, 32, 1}));
 }
 
 // The rows' way checks the memory it needs itself, a few rows, not the

@@ -1,4 +1,4 @@
-#include "app/PictureKind.h"
+#include "cli/PictureKind.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/LibraryMessages.h"
+#include "cli/LibraryMessages.h"
 
 #include <QString>
 #include <QtGlobal>

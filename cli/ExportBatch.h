@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/StreamedCells.h"
-#include "app/WholePicture.h"
+#include "cli/CommandLine.h"
+#include "cli/StreamedCells.h"
+#include "cli/WholePicture.h"
 #include "engine/SizeLimit.h"
 
 struct TPageJob {

@@ -16,8 +16,7 @@
 struct TExportSettings : TPageSettings {
     QStringList pictures;  // as given, in order
     QString output;        // -o: the page, or the pages' folder; empty: beside each picture
-    int32_t perCell = PageLimits::MinPixelsPerCell;  // picture pixels per cell side
-    bool whole = false;                              // the frame covers the largest centred square
+    bool whole = false;    // the frame covers the largest centred square
     bool strict = false;   // a frame outside the picture fails it instead of a warning
     int jobs = 1;          // pictures converted at once
     bool quiet = false;    // no progress display
@@ -25,8 +24,6 @@ struct TExportSettings : TPageSettings {
     // --max-pixels: the largest picture taken, 0 for no limit; unset, the
     // limit of KORINA_MAX_PIXELS or the default.
     std::optional<uint64_t> maxPixels;
-    bool animate = false;  // an animated GIF or WebP gives one page that plays its frames
-    int32_t frame = 0;     // --frame: the page of this frame (1 is the first); 0: not asked
 };
 
 struct TCommandLine {

@@ -1,4 +1,4 @@
-#include "app/ExportBatch.h"
+#include "cli/ExportBatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,11 +22,12 @@
 #include "engine/AnimatedPicture.h"
 #include "engine/JpegNames.h"
 #include "engine/MemoryGuard.h"
-#include "app/LibraryMessages.h"
-#include "app/PictureKind.h"
-#include "app/WholePicture.h"
-#include "app/StreamedCells.h"
+#include "cli/LibraryMessages.h"
+#include "cli/PictureKind.h"
+#include "cli/WholePicture.h"
+#include "cli/StreamedCells.h"
 #include "engine/CellAverage.h"
+#include "engine/PagePipeline.h"
 #include "export/HtmlExport.h"
 #include "export/PageText.h"
 #include "engine/TextArtPage.h"
@@ -221,13 +222,14 @@ TPageSettings FramePageSettings(const TExportSettings& settings, const TCellFram
     page.x0 = frame.X0;
     page.y0 = frame.Y0;
     page.n = frame.N;
+    page.k = frame.K;
     return page;
 }
 
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height)
 {
     return settings.whole ? WholePictureFrame(width, height, settings.n, PageLimits::MaxPixelsPerCell)
-                          : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
+                          : FrameOfSettings(settings);
 }
 
 std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t width, int32_t height)

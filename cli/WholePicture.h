@@ -2,8 +2,8 @@
 // window loads it (every kind, and a JPEG the streaming way refuses). It
 // needs Qt's image and widget libraries, so the export batch (korina_cli,
 // Qt's core library only) leaves its definition to the final link, which
-// holds exactly one: WholePicture.cpp where the GUI libraries are linked
-// (the window library, the tests), WindowLoader.cpp in the korina
+// holds exactly one: app/WholePicture.cpp where the GUI libraries are linked
+// (the window library, the tests), app/WindowLoader.cpp in the korina
 // executable, which takes it from the window library, loaded the first time
 // a picture needs it, and gives the library's absence as the picture's
 // failure.

@@ -1,4 +1,4 @@
-#include "app/StreamedCells.h"
+#include "cli/StreamedCells.h"
 
 #include <QPoint>
 #include <QSize>

@@ -8,7 +8,7 @@
 #include <QImage>
 #endif
 
-#include "app/ExportBatch.h"
+#include "cli/ExportBatch.h"
 
 int CoreOnlyProbe()
 {
