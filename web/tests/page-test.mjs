@@ -239,6 +239,14 @@ function makeFixtures() {
       pngChunk("IEND", Buffer.alloc(0)),
     ])
   );
+  // The same declared in a JPEG's frame header: its height and width, after
+  // the marker (FF C0), its length and its precision.
+  const hugeJpeg = Buffer.from(good);
+  let frame = 2;
+  while (hugeJpeg[frame + 1] !== 0xc0) frame += 2 + hugeJpeg.readUInt16BE(frame + 2);
+  hugeJpeg.writeUInt16BE(60000, frame + 5);
+  hugeJpeg.writeUInt16BE(60000, frame + 7);
+  fs.writeFileSync(f("huge.jpg"), hugeJpeg);
   // A grey PNG of 36 megapixels, 144 MB in the engine, in a few kilobytes.
   const bigHeader = Buffer.alloc(13);
   bigHeader.writeUInt32BE(6000, 0);
@@ -507,6 +515,7 @@ async function badInput(page, f) {
     ["photo.xyz", "拡張子 .xyz の画像形式は処理できません."],
     // The window's and korina export's message: the limit before the memory.
     ["huge.png", "画像が大きすぎます (60000 × 60000 ピクセル, 上限 134,217,728 ピクセル)."],
+    ["huge.jpg", "画像が大きすぎます (60000 × 60000 ピクセル, 上限 134,217,728 ピクセル)."],
   ]) {
     await load(page, f(file));
     const text = await page.$eval("#Message", (e) => e.textContent);
