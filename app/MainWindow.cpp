@@ -45,6 +45,7 @@
 #include "engine/PagePipeline.h"
 #include "engine/AnimatedPage.h"
 #include "engine/CellAverage.h"
+#include "engine/MemoryGuard.h"
 #include "export/PageFile.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
@@ -802,8 +803,16 @@ void TForm1::KeepAnimation(const std::string& fileName)
     try {
         std::ifstream in(fileName, std::ios::binary | std::ios::ate);
         const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
-        if (size < 12)
+        // The kind from the first bytes, before a photograph's file is read
+        // whole for nothing.
+        char head[21] = {};
+        in.seekg(0);
+        if (size < std::streamoff(sizeof head) || !in.read(head, sizeof head))
             return;
+        const auto* start = reinterpret_cast<const uint8_t*>(head);
+        if (!IsGifData(start, sizeof head) && !IsAnimatedWebpData(start, sizeof head))
+            return;
+        EnsureMemoryFor(uint64_t(size));
         std::string bytes(size_t(size), '\0');
         in.seekg(0);
         if (!in.read(bytes.data(), size))
