@@ -80,6 +80,9 @@ TEST_F(AnimateCommandTest, AnAnimationGivesThePageOfItsFramesAndAStillPictureIts
     const std::string two = Read("two.html");
     EXPECT_EQ(two.find("@keyframes"), std::string::npos);
     EXPECT_NE(two.find("#0000FF"), std::string::npos);
+    // As a picture, a page shows one moment: the frame asked for.
+    ASSERT_EQ(Korina({"--frame", "2", "--whole", "-n", "40", "-o", "two.png", "three.gif"}).status, 0);
+    EXPECT_EQ(Read("two.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
     ASSERT_EQ(Korina({"--frame", "1", "-o", "one.html", "three.gif"}).status, 0);
     ASSERT_EQ(Korina({"-o", "plain.html", "three.gif"}).status, 0);
     EXPECT_EQ(Read("one.html"), Read("plain.html"));
