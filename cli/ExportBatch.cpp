@@ -137,7 +137,7 @@ std::optional<std::string> WritePageOutput(const std::string& fileName, const TE
         writer(fileName, page, settings.scale);
         if (!settings.verbose || settings.maxBytes <= 0 || !page.Difference)
             return std::nullopt;
-        return LimitedByteCountText(page.ByteCount, *page.Difference).toStdString();
+        return LimitedByteCountText(page.ByteCount, *page.Difference);
     }
     TLimitReport limitReport;
     const TTextArtPage page = BuildExportPage(inputs, readPixel, {}, &limitReport);
@@ -211,7 +211,7 @@ std::optional<std::optional<std::string>> ConvertAnimation(const TPageJob& job,
             const TPagePreview shown = BuildAnimatedPagePreview(pageSettings, cells);
             writer(FileNameBytes(job.page), shown, settings.scale);
             if (settings.verbose && settings.maxBytes > 0 && shown.Difference)
-                messages.push_back(LimitedByteCountText(shown.ByteCount, *shown.Difference).toStdString());
+                messages.push_back(LimitedByteCountText(shown.ByteCount, *shown.Difference));
         } else {
             TLimitReport limitReport;
             const TTextArtPage page = BuildAnimatedPage(pageSettings, cells, &limitReport);
@@ -285,7 +285,7 @@ std::optional<std::string> LimitReportLine(const TExportSettings& settings, cons
 {
     if (!settings.verbose || settings.maxBytes <= 0)
         return std::nullopt;
-    return LimitedByteCountText(PageByteCount(page), report.difference).toStdString();
+    return LimitedByteCountText(PageByteCount(page), report.difference);
 }
 
 std::string JoinedMessages(const std::vector<std::string>& texts)

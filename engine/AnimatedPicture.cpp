@@ -3,19 +3,20 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/CountText.h"
 #include "engine/MemoryGuard.h"
 #include "engine/PixelLimit.h"
 
 ETooManyFrames::ETooManyFrames(int64_t frames)
-    : Exception("フレームが多すぎます (" + PixelLimit::Grouped(uint64_t(frames)) + " フレーム, 上限 " +
-                PixelLimit::Grouped(uint64_t(AnimationLimits::MaxFrames)) + " フレーム)")
+    : Exception("フレームが多すぎます (" + GroupedDigits(uint64_t(frames)) + " フレーム, 上限 " +
+                GroupedDigits(uint64_t(AnimationLimits::MaxFrames)) + " フレーム)")
 {
 }
 
 EAnimationTooLarge::EAnimationTooLarge(uint64_t width, uint64_t height, uint64_t frames, uint64_t limit)
     : Exception("画像が大きすぎます (" + std::to_string(width) + " × " + std::to_string(height) +
-                " ピクセル × " + PixelLimit::Grouped(frames) + " フレーム, 上限 " +
-                PixelLimit::Grouped(limit) + " ピクセル)")
+                " ピクセル × " + GroupedDigits(frames) + " フレーム, 上限 " + GroupedDigits(limit) +
+                " ピクセル)")
 {
 }
 

@@ -100,5 +100,6 @@ TPagePreview BuildAnimatedPagePreview(const TExportInputs& inputs, const TAnimat
 
 QString TPagePreview::ByteCountText() const
 {
-    return Difference ? LimitedByteCountText(ByteCount, *Difference) : ::ByteCountText(ByteCount);
+    return QString::fromStdString(Difference ? LimitedByteCountText(ByteCount, *Difference)
+                                             : ::ByteCountText(ByteCount));
 }
