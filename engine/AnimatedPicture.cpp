@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/ByteReader.h"
 #include "engine/CountText.h"
 #include "engine/MemoryGuard.h"
 #include "engine/PixelLimit.h"
@@ -27,44 +28,12 @@ namespace {
     throw EInvalidGraphic::InvalidBitmap();
 }
 
-// The bytes of the file, every read checked against their end.
-class TBytes {
-public:
-    TBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-    bool AtEnd() const { return at_ >= size_; }
-    size_t Position() const { return at_; }
-    uint8_t Byte()
-    {
-        if (at_ >= size_)
-            Damaged();
-        return data_[at_++];
-    }
-    uint16_t Word()
-    {
-        const uint16_t low = Byte();
-        return uint16_t(low | Byte() << 8);
-    }
-    const uint8_t* Take(size_t n)
-    {
-        if (n > size_ - at_)
-            Damaged();
-        const uint8_t* p = data_ + at_;
-        at_ += n;
-        return p;
-    }
-    // Skips a chain of sub-blocks up to its empty one.
-    void SkipSubBlocks()
-    {
-        for (uint8_t n = Byte(); n != 0; n = Byte())
-            Take(n);
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+// Skips a chain of sub-blocks up to its empty one.
+void SkipSubBlocks(TByteReader& in)
+{
+    for (uint8_t n = in.Byte(); n != 0; n = in.Byte())
+        in.Skip(n);
+}
 
 struct TGifFrame {
     int32_t left = 0, top = 0, width = 0, height = 0;
@@ -78,19 +47,21 @@ struct TGifFrame {
 };
 
 // The GIF's structure: the screen, the loop count and each frame's
-// description, its pixels not decoded. Calls onFrame for each frame.
+// description, its pixels not decoded. Calls onFrame for each frame. The
+// reader is over the bytes in memory, so the palettes it hands out stay
+// where they are.
 template <typename TOnFrame>
 TAnimationInfo WalkGif(const uint8_t* data, size_t size, TOnFrame&& onFrame)
 {
     if (!IsGifData(data, size))
         Damaged();
-    TBytes in(data, size);
-    in.Take(6);
+    TByteReader in(data, size, Damaged);
+    in.Skip(6);
     TAnimationInfo info;
-    info.width = in.Word();
-    info.height = in.Word();
+    info.width = in.Le16();
+    info.height = in.Le16();
     const uint8_t flags = in.Byte();
-    in.Take(2);  // the background's index (browsers leave it out) and the aspect
+    in.Skip(2);  // the background's index (browsers leave it out) and the aspect
     const uint8_t* globalPalette = nullptr;
     int32_t globalSize = 0;
     if (flags & 0x80) {
@@ -104,7 +75,7 @@ TAnimationInfo WalkGif(const uint8_t* data, size_t size, TOnFrame&& onFrame)
     for (;;) {
         // Data that ends between blocks has lost only its trailer, which
         // browsers forgive.
-        if (in.AtEnd())
+        if (in.Left() == 0)
             break;
         const uint8_t block = in.Byte();
         if (block == 0x3B)
@@ -119,7 +90,7 @@ TAnimationInfo WalkGif(const uint8_t* data, size_t size, TOnFrame&& onFrame)
                     next.transparent = (body[0] & 1) ? body[3] : -1;
                     next.delayMs = PlayedDelayMs(int64_t(body[1] | body[2] << 8) * 10);
                 }
-                in.SkipSubBlocks();
+                SkipSubBlocks(in);
             } else if (label == 0xFF) {
                 const uint8_t n = in.Byte();
                 const uint8_t* name = in.Take(n);
@@ -133,7 +104,7 @@ TAnimationInfo WalkGif(const uint8_t* data, size_t size, TOnFrame&& onFrame)
                     }
                 }
             } else {
-                in.SkipSubBlocks();
+                SkipSubBlocks(in);
             }
             continue;
         }
@@ -143,10 +114,10 @@ TAnimationInfo WalkGif(const uint8_t* data, size_t size, TOnFrame&& onFrame)
         if (frame.delayMs == 0)
             frame.delayMs = AnimationLimits::ShortDelayMs;
         next = {};
-        frame.left = in.Word();
-        frame.top = in.Word();
-        frame.width = in.Word();
-        frame.height = in.Word();
+        frame.left = in.Le16();
+        frame.top = in.Le16();
+        frame.width = in.Le16();
+        frame.height = in.Le16();
         const uint8_t frameFlags = in.Byte();
         frame.interlaced = frameFlags & 0x40;
         frame.palette = globalPalette;
@@ -155,9 +126,9 @@ TAnimationInfo WalkGif(const uint8_t* data, size_t size, TOnFrame&& onFrame)
             frame.paletteSize = 2 << (frameFlags & 7);
             frame.palette = in.Take(size_t(frame.paletteSize) * 3);
         }
-        frame.data = in.Position();
+        frame.data = size_t(in.Pos());
         in.Byte();  // the LZW minimum code size
-        in.SkipSubBlocks();
+        SkipSubBlocks(in);
         right = std::max(right, frame.left + frame.width);
         bottom = std::max(bottom, frame.top + frame.height);
         ++info.frames;
@@ -181,7 +152,7 @@ TAnimationInfo WalkGif(const uint8_t* data, size_t size, TOnFrame&& onFrame)
 // code the table cannot have yet is damage. Fewer indexes than pixels leave
 // the rest as they were, as browsers do.
 template <typename TPut>
-void DecodeLzw(TBytes& in, int64_t pixels, TPut&& put)
+void DecodeLzw(TByteReader& in, int64_t pixels, TPut&& put)
 {
     const int32_t minSize = in.Byte();
     if (minSize < 2 || minSize > 8)
@@ -320,13 +291,12 @@ TAnimationInfo ComposeGifFrames(const uint8_t* data, size_t size, const TFrameDo
     const size_t h = size_t(info.height);
     std::vector<uint8_t> canvas(w * h * 4, 0);  // transparent, as browsers start
     std::vector<uint8_t> before;
-    TBytes in(data, size);
+    TByteReader in(data, size, Damaged);
     for (size_t f = 0; f < frames.size(); ++f) {
         const TGifFrame& frame = frames[f];
         if (frame.disposal == 3)
             before = canvas;
-        in = TBytes(data, size);
-        in.Take(frame.data);
+        in.Seek(frame.data);
         if (!frame.palette)
             Damaged();
         const int64_t pixels = int64_t(frame.width) * frame.height;
