@@ -128,6 +128,13 @@ TTextArtPage StripPage(const TPageSettings& settings, const TCellCharacters& cha
 
     const size_t frames = delays.size();
     page.Lines.resize(frames * size_t(n) + 1);
+    // What a front end shows without reading the text: the first frame's
+    // cells, every run's digits (counted from the first line, as the still
+    // page counts them), the characters.
+    page.Cells.assign(cells.begin(), cells.begin() + ptrdiff_t(side));
+    for (size_t k = 0; k < characters.Count(); ++k)
+        page.Characters.push_back(characters[k]);
+    size_t linesBefore = 0;
     TColor run = TColor::Invalid();
     for (size_t f = 0; f < frames; ++f) {
         for (int32_t i = 0; i < n; ++i) {
@@ -136,12 +143,15 @@ TTextArtPage StripPage(const TPageSettings& settings, const TCellCharacters& cha
                 const TColor c = cells[f * side + size_t(i) * size_t(n) + size_t(j)];
                 if (c != run) {
                     line += (run == TColor::Invalid() ? "" : "</font>");
-                    line += "<font color=\"#" + ColorText(c) + "\">";
+                    line += "<font color=\"#";
+                    page.RunDigits.push_back(uint32_t(linesBefore + line.size()));
+                    line += ColorText(c) + "\">";
                     run = c;
                 }
                 line += characters.Cell(i, j, n);
             }
             line += "<BR>\r\n";
+            linesBefore += line.size();
         }
     }
     page.Lines.back() = "</font>";

@@ -128,6 +128,12 @@ TEST(AnimatedPage, HoldsEveryFramesCellsAndPlaysThemAtTheirTimes)
             return green;
         return red;
     };
+    // Every run's digits where the page says, and the first frame's cells.
+    const std::string lines = text.substr(page.Header.size());
+    ASSERT_FALSE(page.RunDigits.empty());
+    for (const uint32_t at : page.RunDigits)
+        EXPECT_EQ(lines.compare(at - 14, 14, "<font color=\"#"), 0) << at;
+    EXPECT_EQ(page.Cells, std::vector<TColor>(cells.cells.begin(), cells.cells.begin() + 25));
     const auto rows = StripRows(page);
     ASSERT_EQ(rows.size(), 15u);
     for (int f = 0; f < 3; ++f)
