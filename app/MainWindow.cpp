@@ -48,6 +48,7 @@
 #include "engine/CellAverage.h"
 #include "engine/MemoryGuard.h"
 #include "export/PageFile.h"
+#include "engine/GlyphShapes.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
 #include "export/PageText.h"
@@ -205,6 +206,8 @@ void ReadSettingControl(const TPageOption& option, QWidget& control, TPageSettin
         settings.*option.flag = box->isChecked();
     } else if (auto* glyphBox = dynamic_cast<TComboBox*>(&control)) {
         settings.*option.text = ToCp932(glyphBox->Text());
+    } else if (auto* setBox = dynamic_cast<QComboBox*>(&control)) {
+        settings.*option.text = setBox->currentText().toStdString();  // 字形を選ぶ as typed
     } else if (auto* field = dynamic_cast<QLineEdit*>(&control)) {
         settings.*option.text =
             option.form == TOptionForm::Phrase ? field->text().toStdString() : ToCp932(field->text());
@@ -369,11 +372,30 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
                        "ページをコピーしたときのクリップボードの内容は UTF-8 "
                        "のため、大きさがファイルと異なることがあります。"));
     MaxBytesLabel = MakeLabel(this, Caption("maxBytes"), 512, 372);
+    // The glyphs chosen by shape and the cells' own backgrounds, in a row
+    // of their own under the page's options.
+    GlyphSetLabel = MakeLabel(this, Caption("glyphSet"), 16, 398);
+    GlyphSetBox = new QComboBox(this);
+    GlyphSetBox->setEditable(true);
+    GlyphSetBox->setInsertPolicy(QComboBox::NoInsert);
+    GlyphSetBox->setGeometry(96, 394, 153, 22);
+    for (const TGlyphPreset& preset : GlyphPresets())
+        GlyphSetBox->addItem(QString::fromUtf8(preset.name.data(), qsizetype(preset.name.size())));
+    GlyphSetBox->setCurrentIndex(-1);
+    GlyphSetBox->setEditText(QString());
+    GlyphSetBox->setToolTip(
+        QStringLiteral("マスごとに、絵の形にいちばん近い字形をこの中から選びます。\n"
+                       "図形・罫線・濃淡のどれか、または文字を並べて入力します。空なら使いません。\n"
+                       "文字列があるときは使えません。"));
+    SettingControl("glyphSet", GlyphSetBox);
+    CellBackgroundBox = MakeCheckBox(this, Caption("cellBackground"), 264, 396);
+    CellBackgroundBox->setToolTip(QStringLiteral("マスごとに字形の色と背景の色の二色を付けます。"));
+    SettingControl("cellBackground", CellBackgroundBox);
     // The status line, in the room left under the last row, shown while it
     // has something to say.
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    StatusLine->setGeometry(16, 389, 536, 14);
+    StatusLine->setGeometry(16, 419, 536, 14);
     StatusLine->hide();
     // アニメーション: right of the title, in the room above the page's
     // buttons; off at start.
@@ -475,6 +497,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
         {SavePictureButton, TAnchor::Right, Tab},
         {PictureScaleEdit, TAnchor::Right, Tab},
         {PictureScaleLabel, TAnchor::Right, NoTab},
+        {GlyphSetLabel, TAnchor::Bottom, NoTab},
+        {GlyphSetBox, TAnchor::Bottom, Tab},
+        {CellBackgroundBox, TAnchor::Bottom, Tab},
         {AnimateBox, TAnchor::Bottom, Tab},
     };
     QWidget* previous = nullptr;
@@ -489,7 +514,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Button1->setFocus();
 
     // Also the least size the window takes.
-    SetOuterBounds(126, 72, 570, 430);
+    SetOuterBounds(126, 72, 570, 460);
 }
 
 void TForm1::Anchor(QWidget* control, TAnchor anchor)
@@ -865,7 +890,8 @@ TTextArtPage TForm1::PageOfInputs(const TExportInputs& inputs)
     if (AnimatedPage(inputs))
         return BuildAnimatedPage(inputs, AnimationCellsOf(*Animation, inputs, PageFrame(inputs)));
     TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
-    return BuildExportPage(inputs, cells.ReadPixel());
+    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    return BuildExportPage(inputs, cells.ReadPixel(), {}, nullptr, blocks);
 }
 
 void TForm1::Button2Click(QObject*)
@@ -883,7 +909,9 @@ void TForm1::Button2Click(QObject*)
         }
     } else {
         TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
-        saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
+        const TReadBlock blocks =
+            ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+        saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog, blocks);
     }
     if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
         OpenSavedPage(saveDialog.FileName());
@@ -898,7 +926,9 @@ void TForm1::SavePictureButtonClick(QObject*)
         SavePictureDialog->InitialDir =
             SaveDialog1->FileName.empty() ? SaveDialog1->InitialDir : FolderOfPath(SaveDialog1->FileName);
     TFileDialogPort saveDialog(*SavePictureDialog);
-    ExportPagePicture(inputs, cells.ReadPixel(), PictureScaleEdit->Value(), *ProgressBar1, saveDialog);
+    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    ExportPagePicture(inputs, cells.ReadPixel(), PictureScaleEdit->Value(), *ProgressBar1, saveDialog,
+                      blocks);
 }
 
 void TForm1::CopyPageButtonClick(QObject*)
@@ -1127,7 +1157,9 @@ void TForm1::RefreshPreview()
             throw EInvalidGraphicOperation::NoBitmap();
         const TBitmapRows rows(*bitmap);
         TFrameCells cells(rows.Rows(), PageFrame(inputs), inputs.background);
-        Preview->ShowPage(BuildPagePreview(inputs, cells.ReadPixel()));
+        const TReadBlock blocks =
+            ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+        Preview->ShowPage(BuildPagePreview(inputs, cells.ReadPixel(), {}, blocks));
     } catch (const std::exception& error) {
         // A count being typed, a picture that is not a bitmap: the save
         // would report it; the preview says it and waits for the next change.

@@ -163,6 +163,11 @@ TTextArtPage StripPage(const TPageSettings& settings, const TCellCharacters& cha
 TTextArtPage BuildAnimatedPage(const TPageSettings& settings, const TAnimationCells& cells,
                                TLimitReport* limitReport)
 {
+    // The frames' strip holds one ink a cell in the glyph's or the phrase's
+    // characters; chosen glyphs and cell backgrounds are not in it yet, and
+    // a page that left them out would not be the one asked for.
+    if (!settings.glyphSet.empty() || settings.cellBackground)
+        throw Exception("アニメーションのページは字形を選ぶ・マスの背景色と一緒には作れません");
     TPageSettings page = settings;
     page.x0 = cells.frame.X0;
     page.y0 = cells.frame.Y0;

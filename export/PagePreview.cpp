@@ -1,6 +1,9 @@
 #include "export/PagePreview.h"
 
 #include "engine/AnimatedPage.h"
+
+#include <map>
+
 #include "export/PageText.h"
 #include "export/Phrase.h"
 #include "platform/Cp932.h"
@@ -27,24 +30,49 @@ QString ShownGlyph(const std::string& glyph)
     return FromCp932(glyph);
 }
 
-// What the preview shows of the page besides its cells.
-void DescribePage(TPagePreview& preview, const TExportInputs& inputs, const TTextArtPage& page)
+// The preview of a page of chosen glyphs or cell backgrounds: the cells as
+// the page holds them, each character once.
+TPagePreview ShapePreview(const TExportInputs& inputs, const TReadPixel& readPixel, const TRowDone& onRowDone,
+                          const TReadBlock& readBlock)
 {
-    preview.Glyph = ShownGlyph(inputs.glyph);
-    // The page has refused a phrase beyond its limit before this.
-    if (!inputs.phrase.empty())
-        preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));
+    TPagePreview preview;
+    const TShapeCells cells = ShapeCells(inputs, readPixel, readBlock, onRowDone);
+    TLimitReport limited;
+    const TTextArtPage page = BuildPageOfShapeCells(inputs, cells, &limited);
+    preview.N = inputs.n;
+    if (inputs.maxBytes > 0) {
+        preview.Cells = std::move(limited.cells);
+        preview.Difference = limited.difference;
+        if (inputs.cellBackground)
+            preview.Backgrounds = std::move(limited.backgrounds);
+    } else {
+        preview.Cells = cells.inks;
+        if (inputs.cellBackground)
+            preview.Backgrounds = cells.backgrounds;
+    }
+    std::map<std::string, uint16_t> index;
+    preview.CharacterOfCell.reserve(cells.characters.size());
+    for (const std::string& character : cells.characters) {
+        const auto [at, added] = index.try_emplace(character, uint16_t(index.size()));
+        if (added)
+            preview.Characters.push_back(FromCp932(character));
+        preview.CharacterOfCell.push_back(at->second);
+    }
+    preview.Glyph = FromCp932(inputs.glyph);
     preview.Title = FromCp932(inputs.title);
     preview.Background = ResolveColor(inputs.background);
     preview.SquareCells = inputs.square;
     preview.ByteCount = PageByteCount(page);
+    return preview;
 }
 
 }  // namespace
 
 TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel,
-                              const TRowDone& onRowDone)
+                              const TRowDone& onRowDone, const TReadBlock& readBlock)
 {
+    if (ChoosesShapes(inputs))
+        return ShapePreview(inputs, readPixel, onRowDone, readBlock);
     TPagePreview preview;
     // A count the builder refuses gets no store (it raises before reading).
     const size_t side = inputs.n >= 1 && inputs.n < TTextArtPage::MaxPageLines ? size_t(inputs.n) : 0;
@@ -70,7 +98,14 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
     } else {
         preview.Cells = std::move(cells);
     }
-    DescribePage(preview, inputs, page);
+    preview.Glyph = ShownGlyph(inputs.glyph);
+    // The page has refused a phrase beyond its limit before this.
+    if (!inputs.phrase.empty())
+        preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));
+    preview.Title = FromCp932(inputs.title);
+    preview.Background = ResolveColor(inputs.background);
+    preview.SquareCells = inputs.square;
+    preview.ByteCount = PageByteCount(page);
     return preview;
 }
 
@@ -94,7 +129,13 @@ TPagePreview BuildAnimatedPagePreview(const TExportInputs& inputs, const TAnimat
     preview.Cells = preview.FrameCells.empty() ? std::vector<TColor>() : preview.FrameCells[0];
     if (cells.Frames() <= 1)
         preview.FrameCells.clear();
-    DescribePage(preview, inputs, page);
+    preview.Glyph = ShownGlyph(inputs.glyph);
+    if (!inputs.phrase.empty())
+        preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));
+    preview.Title = FromCp932(inputs.title);
+    preview.Background = ResolveColor(inputs.background);
+    preview.SquareCells = inputs.square;
+    preview.ByteCount = PageByteCount(page);
     return preview;
 }
 

@@ -198,6 +198,14 @@ TEST(AnimatedPage, TheSizeLimitHoldsForAllFramesTogether)
     EXPECT_EQ(StripRows(limited).size(), 4u * 32u);
     settings.maxBytes = 1000;
     EXPECT_THROW(BuildAnimatedPage(settings, cells), Exception);
+    // Chosen glyphs and cell backgrounds are not in an animated page: it is
+    // refused rather than made without them.
+    settings.maxBytes = 0;
+    settings.cellBackground = true;
+    EXPECT_THROW(BuildAnimatedPage(settings, cells), Exception);
+    settings.cellBackground = false;
+    settings.glyphSet = "罫線";
+    EXPECT_THROW(BuildAnimatedPage(settings, cells), Exception);
 }
 
 TEST(AnimatedPage, ThePhraseAndTheLookAlikeColoursActOnEveryFrame)

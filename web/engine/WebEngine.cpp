@@ -153,6 +153,8 @@ TWebPage TWebEngine::BuildPage(const TPageSettings& s, bool clipboard) const
     // The desktop's pipeline: the phrase (whose limit is checked before any
     // pixel is read), look-alike colours (each character's coverage, one
     // without an ink raising, also before any pixel), the size limit.
+    // 字形を選ぶ and マスの背景色 read the cells' blocks, summed with them.
+    const TReadBlock blocks = ChoosesShapes(s) ? cells.ReadBlock(PageBlockGrid(s)) : TReadBlock();
     TLimitReport report;
     const TCellFrame frame = FrameOfSettings(s);
     const TTextArtPage built =
@@ -162,7 +164,7 @@ TWebPage TWebEngine::BuildPage(const TPageSettings& s, bool clipboard) const
                   ComposeAnimationCells(reinterpret_cast<const uint8_t*>(animation_->data()),
                                         animation_->size(), s, [frame](int32_t, int32_t) { return frame; }),
                   &report)
-            : BuildExportPage(s, cells.ReadPixel(), {}, &report);
+            : BuildExportPage(s, cells.ReadPixel(), {}, &report, blocks);
 
     TWebPage page;
     page.n = s.n;
