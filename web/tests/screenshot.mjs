@@ -1,20 +1,30 @@
-// The README's picture of the web page: a photograph at 全体 with 56 cells
-// and its preview, in headless Chromium at 1280 x 800.
+// The docs' pictures of the web page: a photograph at 全体 with 56 cells
+// and its preview, as a person sees it in one browser at one size.
 //   node screenshot.mjs --page build-web/web --picture sunset.jpg --out docs/web-page.png
+//     [--browser chrome|firefox] [--width 1280] [--height 800] [--full]
+//     [--dark] [--scroll-bars]
+// --full takes the whole page (a phone's long column), --dark the
+// browser's dark mode, --scroll-bars ordinary scroll bars that take room.
 import path from "node:path";
 import url from "node:url";
 import fs from "node:fs";
 
 import { launch, option } from "./browsers.mjs";
 
+const args = process.argv.slice(2);
 const pageDir = path.resolve(option("--page", "build-web/web"));
 const picture = path.resolve(option("--picture"));
 const out = path.resolve(option("--out", "docs/web-page.png"));
+const kind = option("--browser", "chrome");
+const width = Number(option("--width", "1280"));
+const height = Number(option("--height", "800"));
+const dark = args.includes("--dark");
 
-const { browser, profile } = await launch("chrome");
+const { browser, profile } = await launch(kind, [], { scrollBars: args.includes("--scroll-bars") });
 try {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 800 });
+  await page.setViewport({ width, height });
+  if (dark) await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
   await page.goto(url.pathToFileURL(path.join(pageDir, "index.html")).href);
   await page.waitForFunction(() => document.getElementById("ByteCount").textContent.length > 0);
   await (await page.$("#OpenDialog1")).uploadFile(picture);
@@ -27,7 +37,9 @@ try {
   // The page built and the preview drawn.
   await page.waitForFunction(() => !building && !frameRequested && !rebuild);
   await new Promise((r) => setTimeout(r, 1500));
-  await page.screenshot({ path: out });
+  // Nothing focused: no focus ring in the picture.
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());
+  await page.screenshot({ path: out, fullPage: args.includes("--full") });
   console.log(out + " written");
 } finally {
   await browser.close();
