@@ -184,10 +184,12 @@ CONF
 
   read -r x y w h < <(outer_bounds "$win")
   echo "window: ${w}x${h}+${x}+${y}"
-  if [ -n "$wm" ] && [ "$scale" = 1 ] && [ "${w}x${h}+${x}+${y}" != "570x430+126+72" ]; then
-    echo "unexpected outer bounds" >&2
+  # Wholly on the screen, whatever controls the window has grown.
+  if [ -n "$wm" ] && { [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 1920 ] || [ $((y + h)) -gt 1080 ]; }; then
+    echo "the window is not wholly on the screen" >&2
     exit 1
   fi
+  scene_width=$(client_width "$win")
   read -r px py pw ph < <(outer_bounds "$preview")
   echo "preview: ${pw}x${ph}+${px}+${py}"
   # Both windows, with what lies between them.
@@ -215,7 +217,7 @@ window_scene docs/screenshot-scale2.png 2 light
 # The light run at scale 1 last: its settings and page serve what follows.
 window_scene docs/screenshot.png 1 light
 XDG_CONFIG_HOME="$work/config-screenshot"
-start_width=568
+start_width=$scene_width
 
 # The same scene as a 24-megapixel photograph, and a window that the last
 # run left maximised.
@@ -226,7 +228,7 @@ grep -q '^maximized=false$' "$settings" || { echo "the window's settings were no
 sed -i 's/^maximized=false$/maximized=true/' "$settings"
 "$exe" "$big" &
 korina=$!
-win=$(timeout 20 xdotool search --sync --name '^ＫＯＲＩＮＡ$' | head -n 1)
+win=$(timeout 20 xdotool search --sync --pid "$korina" --name '^ＫＯＲＩＮＡ$' | head -n 1)
 sleep 10
 read -r x y w h < <(outer_bounds "$win")
 echo "maximised window: ${w}x${h}+${x}+${y}"
