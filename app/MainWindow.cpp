@@ -40,6 +40,8 @@
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
 #include "app/PreviewWindow.h"
+#include "engine/PageOptions.h"
+#include "engine/PagePipeline.h"
 #include "engine/CellAverage.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
@@ -163,6 +165,48 @@ public:
     }
 };
 
+// A setting's control caption, from its description.
+QString Caption(const char* key)
+{
+    return QString::fromUtf8(PageOption(key).caption);
+}
+
+// A spinner's range, start value and length in digits from its setting's
+// description, in the unit the spinner shows.
+void DescribeSpinner(TSpinEdit& spinner, const char* key)
+{
+    const TPageOption& option = PageOption(key);
+    const int32_t most = int32_t(option.most / option.unit);
+    spinner.SetMinValue(int32_t(option.least / option.unit));
+    spinner.SetMaxValue(most);
+    spinner.SetValue(int32_t(PageOptionNumber(option, TPageSettings{}) / option.unit));
+    spinner.setMaxLength(int(std::to_string(most).size()));
+}
+
+// A page setting's value as its control holds it now, into its member: a
+// spinner's value in the table's unit (a value being typed outside the
+// range as it is, but below 0 no limit for a size), a box's tick, a glyph
+// box's or a field's text (code page 932, or a phrase as typed), a
+// swatch's colour.
+void ReadSettingControl(const TPageOption& option, QWidget& control, TPageSettings& settings)
+{
+    if (auto* spinner = dynamic_cast<TSpinEdit*>(&control)) {
+        if (option.form == TOptionForm::Bytes)
+            settings.*option.bytes = int64_t(std::max(spinner->Value(), int32_t(0))) * option.unit;
+        else
+            settings.*option.whole = spinner->Value();
+    } else if (auto* box = dynamic_cast<QCheckBox*>(&control)) {
+        settings.*option.flag = box->isChecked();
+    } else if (auto* glyphBox = dynamic_cast<TComboBox*>(&control)) {
+        settings.*option.text = ToCp932(glyphBox->Text());
+    } else if (auto* field = dynamic_cast<QLineEdit*>(&control)) {
+        settings.*option.text =
+            option.form == TOptionForm::Phrase ? field->text().toStdString() : ToCp932(field->text());
+    } else if (auto* swatch = dynamic_cast<TShape*>(&control)) {
+        settings.*option.colour = swatch->BrushColor();
+    }
+}
+
 // Where Ctrl+C copies the field's own text instead of the page.
 bool IsTextField(const QWidget* widget)
 {
@@ -204,9 +248,11 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Image1->SetAutoSize(true);
 
     Shape1 = ScrollBox1->Frame();
-    ScrollBox1->SetFrameCells(PageLimits::MinCells, PageLimits::MinPixelsPerCell);
-    ScrollBox1->SetFrameX(PageLimits::StartX0);
-    ScrollBox1->SetFrameY(PageLimits::StartY0);
+    // The frame at the settings' start values.
+    const TPageSettings start;
+    ScrollBox1->SetFrameCells(start.n, start.k);
+    ScrollBox1->SetFrameX(start.x0);
+    ScrollBox1->SetFrameY(start.y0);
 
     Button1 = MakeButton(this, QStringLiteral("画像読み込み"), 360, 16);
 
@@ -234,24 +280,24 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     SpinEdit1 = new TSpinEdit(this);
     SpinEdit1->setGeometry(360, 200, 89, 21);
-    SpinEdit1->SetMinValue(PageLimits::MinCells);
-    SpinEdit1->SetMaxValue(PageLimits::MaxCells);
-    SpinEdit1->SetValue(PageLimits::MinCells);
-    SpinEdit1->setMaxLength(2);
+    DescribeSpinner(*SpinEdit1, "n");
+    SettingControl("n", SpinEdit1);
 
-    Label1 = MakeLabel(this, QStringLiteral("マスの数"), 360, 232);
-    Label2 = MakeLabel(this, QStringLiteral("文字(全角1文字)"), 360, 176);
+    Label1 = MakeLabel(this, Caption("n"), 360, 232);
+    Label2 = MakeLabel(this, Caption("glyph"), 360, 176);
 
     // The swatch keeps the default pen (black, 1 pixel) and brush (white).
     Shape2 = new TShape(this);
     Shape2->setGeometry(384, 264, 25, 25);
+    SettingControl("background", Shape2);
 
     Edit2 = new QLineEdit(this);
     Edit2->setGeometry(80, 312, 169, 20);
     Edit2->setMaxLength(std::numeric_limits<int>::max());
+    SettingControl("title", Edit2);
 
-    Label3 = MakeLabel(this, QStringLiteral("タイトル"), 32, 320);
-    Label4 = MakeLabel(this, QStringLiteral("バックカラー"), 368, 304);
+    Label3 = MakeLabel(this, Caption("title"), 32, 320);
+    Label4 = MakeLabel(this, Caption("background"), 368, 304);
 
     ColorDialog1 = new TColorDialog(this);
 
@@ -262,17 +308,16 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     edit1->setGeometry(360, 144, 49, 20);
     edit1->addItems({QStringLiteral("●"), QStringLiteral("■"), QStringLiteral("★"), QStringLiteral("▲"),
                      QStringLiteral("▼"), QStringLiteral("◆")});
-    edit1->SetText(QStringLiteral("●"));
-    edit1->SetMaxLength(2);
+    edit1->SetText(QString::fromStdString(PageOptionValue(PageOption("glyph"), TPageSettings{})));
+    edit1->SetMaxLength(int(PageOption("glyph").most));
+    SettingControl("glyph", edit1);
 
     // Cells of several pixels, in a column of their own to the right.
     PixelsPerCellEdit = new TSpinEdit(this);
     PixelsPerCellEdit->setGeometry(464, 200, 89, 21);
-    PixelsPerCellEdit->SetMinValue(PageLimits::MinPixelsPerCell);
-    PixelsPerCellEdit->SetMaxValue(PageLimits::MaxPixelsPerCell);
-    PixelsPerCellEdit->SetValue(PageLimits::MinPixelsPerCell);
-    PixelsPerCellEdit->setMaxLength(4);
-    PixelsPerCellLabel = MakeLabel(this, QStringLiteral("ピクセル/マス"), 464, 232);
+    DescribeSpinner(*PixelsPerCellEdit, "k");
+    SettingControl("k", PixelsPerCellEdit);
+    PixelsPerCellLabel = MakeLabel(this, Caption("k"), 464, 232);
     WholePictureButton = MakeButton(this, QStringLiteral("全体"), 464, 256);
 
     // The view's zoom, above them in the same column: fit first, then the
@@ -288,7 +333,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
     // The page's options and what to do with it, in a row of their own
     // below the first layout.
-    SquareCellsBox = MakeCheckBox(this, QStringLiteral("正方形のマス"), 16, 344);
+    SquareCellsBox = MakeCheckBox(this, Caption("square"), 16, 344);
+    SettingControl("square", SquareCellsBox);
     OpenAfterSaveBox = MakeCheckBox(this, QStringLiteral("保存後にブラウザで開く"), 16, 368);
     CopyPageButton = MakeButton(this, QStringLiteral("ページをコピー"), 256, 344);
     CopyPageButton->resize(97, 33);
@@ -296,27 +342,27 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Preview = new TPreviewWindow(this);
 
     // The phrase, in the column of the cells' controls, under 全体.
-    PhraseLabel = MakeLabel(this, QStringLiteral("文字列"), 464, 296);
+    PhraseLabel = MakeLabel(this, Caption("phrase"), 464, 296);
     PhraseEdit = new QLineEdit(this);
     PhraseEdit->setGeometry(464, 312, 89, 20);
     PhraseEdit->setValidator(new TPhraseLengthValidator(PhraseEdit));
+    SettingControl("phrase", PhraseEdit);
 
     // Look-alike colours, under the size limit's column.
-    LookAlikeBox = MakeCheckBox(this, QStringLiteral("見た目の色"), 452, 344);
+    LookAlikeBox = MakeCheckBox(this, Caption("lookAlike"), 452, 344);
+    SettingControl("lookAlike", LookAlikeBox);
 
     // The size limit, in the right-hand column below the page's options.
     MaxBytesEdit = new TSpinEdit(this);
     MaxBytesEdit->setGeometry(452, 368, 57, 21);
-    MaxBytesEdit->SetMinValue(0);
-    MaxBytesEdit->SetMaxValue(PageLimits::MaxLimitKB);
-    MaxBytesEdit->SetValue(0);
-    MaxBytesEdit->setMaxLength(4);
+    DescribeSpinner(*MaxBytesEdit, "maxBytes");
+    SettingControl("maxBytes", MaxBytesEdit);
     MaxBytesEdit->setToolTip(
         QStringLiteral("保存するファイルの大きさの上限 (1 KB = 1024 バイト)。0 は上限なし。\n"
                        "上限を超えるときは近い色のマスを同じ色にまとめて収めます。\n"
                        "ページをコピーしたときのクリップボードの内容は UTF-8 "
                        "のため、大きさがファイルと異なることがあります。"));
-    MaxBytesLabel = MakeLabel(this, QStringLiteral("上限 KB"), 512, 372);
+    MaxBytesLabel = MakeLabel(this, Caption("maxBytes"), 512, 372);
     // The status line, in the room left under the last row, shown while it
     // has something to say.
     StatusLine = new QLabel(this);
@@ -346,26 +392,6 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
     };
 
-    // Tab visits the buttons, the spinner, the title and the glyph, then the
-    // later controls; the scroll box and the progress bar take no focus.
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, SpinEdit1);
-    setTabOrder(SpinEdit1, Edit2);
-    setTabOrder(Edit2, edit1);
-    setTabOrder(edit1, PixelsPerCellEdit);
-    setTabOrder(PixelsPerCellEdit, WholePictureButton);
-    setTabOrder(WholePictureButton, ZoomBox);
-    setTabOrder(ZoomBox, SquareCellsBox);
-    setTabOrder(SquareCellsBox, OpenAfterSaveBox);
-    setTabOrder(OpenAfterSaveBox, CopyPageButton);
-    setTabOrder(CopyPageButton, PreviewButton);
-    setTabOrder(PreviewButton, PhraseEdit);
-    setTabOrder(PhraseEdit, LookAlikeBox);
-    setTabOrder(LookAlikeBox, MaxBytesEdit);
-    setTabOrder(MaxBytesEdit, AboutButton);
-    Button1->setFocus();
-
     loadCommand_ = std::make_unique<TLoadCommand>(Image1->Picture(), *IJGJpeg1, LoadPorts());
 
     setAcceptDrops(true);
@@ -375,20 +401,57 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     CreateCommands();
     BindHandlers();
 
-    // The places above are those at the start size; a larger window moves
-    // the groups from there.
-    Anchor(ScrollBox1, TAnchor::Grows);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             Button1, Button2, Button3, edit1, Label2, SpinEdit1, Label1, Shape2, Label4, ZoomBox, ZoomLabel,
-             PixelsPerCellEdit, PixelsPerCellLabel, WholePictureButton, PhraseLabel, PhraseEdit, AboutButton})
-        Anchor(control, TAnchor::Right);
-    Anchor(progressView, TAnchor::BottomWide);
-    Anchor(StatusLine, TAnchor::BottomWide);
-    for (QWidget* control : std::initializer_list<QWidget*>{Label3, Edit2, SquareCellsBox, OpenAfterSaveBox,
-                                                            CopyPageButton, PreviewButton})
-        Anchor(control, TAnchor::Bottom);
-    for (QWidget* control : std::initializer_list<QWidget*>{LookAlikeBox, MaxBytesEdit, MaxBytesLabel})
-        Anchor(control, TAnchor::BottomRight);
+    // Every control once, in the tab order: how a larger window moves it
+    // from its place above (the start size's), and whether Tab visits it.
+    // Tab visits the buttons, the spinner, the title and the glyph, then the
+    // later controls; the view, the captions, the swatch, the progress bar
+    // and the status line take no Tab. A new control is one more row.
+    enum TTab : bool { NoTab = false, Tab = true };
+    const struct {
+        QWidget* control;
+        TAnchor anchor;
+        TTab tab;
+    } controls[] = {
+        {ScrollBox1, TAnchor::Grows, NoTab},
+        {progressView, TAnchor::BottomWide, NoTab},
+        {StatusLine, TAnchor::BottomWide, NoTab},
+        {Button1, TAnchor::Right, Tab},
+        {Button2, TAnchor::Right, Tab},
+        {Button3, TAnchor::Right, Tab},
+        {SpinEdit1, TAnchor::Right, Tab},
+        {Label1, TAnchor::Right, NoTab},
+        {Label3, TAnchor::Bottom, NoTab},
+        {Edit2, TAnchor::Bottom, Tab},
+        {Label2, TAnchor::Right, NoTab},
+        {edit1, TAnchor::Right, Tab},
+        {Shape2, TAnchor::Right, NoTab},
+        {Label4, TAnchor::Right, NoTab},
+        {PixelsPerCellLabel, TAnchor::Right, NoTab},
+        {PixelsPerCellEdit, TAnchor::Right, Tab},
+        {WholePictureButton, TAnchor::Right, Tab},
+        {ZoomLabel, TAnchor::Right, NoTab},
+        {ZoomBox, TAnchor::Right, Tab},
+        {SquareCellsBox, TAnchor::Bottom, Tab},
+        {OpenAfterSaveBox, TAnchor::Bottom, Tab},
+        {CopyPageButton, TAnchor::Bottom, Tab},
+        {PreviewButton, TAnchor::Bottom, Tab},
+        {PhraseLabel, TAnchor::Right, NoTab},
+        {PhraseEdit, TAnchor::Right, Tab},
+        {LookAlikeBox, TAnchor::BottomRight, Tab},
+        {MaxBytesLabel, TAnchor::BottomRight, NoTab},
+        {MaxBytesEdit, TAnchor::BottomRight, Tab},
+        {AboutButton, TAnchor::Right, Tab},
+    };
+    QWidget* previous = nullptr;
+    for (const auto& entry : controls) {
+        Anchor(entry.control, entry.anchor);
+        if (entry.tab == NoTab)
+            continue;
+        if (previous)
+            setTabOrder(previous, entry.control);
+        previous = entry.control;
+    }
+    Button1->setFocus();
 
     // Also the least size the window takes.
     SetOuterBounds(126, 72, 570, 430);
@@ -397,6 +460,13 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 void TForm1::Anchor(QWidget* control, TAnchor anchor)
 {
     anchored_.push_back({control, control->geometry(), anchor});
+}
+
+void TForm1::SettingControl(const char* key, QWidget* control)
+{
+    const TPageOption& option = PageOption(key);
+    control->setObjectName(QString::fromUtf8(option.control));
+    settingControls_.emplace_back(&option, control);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -476,14 +546,14 @@ void TForm1::BindHandlers()
         ShowFrameWarning();
         PreviewChanged();
     };
-    connect(edit1, &QComboBox::editTextChanged, this, [this] { PreviewChanged(); });
-    connect(Edit2, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
-    connect(SpinEdit1, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
-    connect(PixelsPerCellEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
-    connect(SquareCellsBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
-    connect(PhraseEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
-    connect(LookAlikeBox, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
-    connect(MaxBytesEdit, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
+    for (const auto& [option, control] : settingControls_) {
+        if (auto* box = qobject_cast<QCheckBox*>(control))
+            connect(box, &QCheckBox::toggled, this, [this] { PreviewChanged(); });
+        else if (auto* glyphBox = qobject_cast<QComboBox*>(control))
+            connect(glyphBox, &QComboBox::editTextChanged, this, [this] { PreviewChanged(); });
+        else if (auto* field = qobject_cast<QLineEdit*>(control))
+            connect(field, &QLineEdit::textChanged, this, [this] { PreviewChanged(); });
+    }
     TPicture& picture = Image1->Picture();
     picture.OnChange = [this, shown = std::move(picture.OnChange)] {
         if (shown)
@@ -690,21 +760,14 @@ TExportInputs TForm1::PageInputs()
     TExportInputs inputs;
     inputs.x0 = FrameOriginX();
     inputs.y0 = FrameOriginY();
-    inputs.n = SpinEdit1->Value();
-    inputs.glyph = ToCp932(edit1->Text());
-    inputs.title = ToCp932(Edit2->text());
-    inputs.background = Shape2->BrushColor();
-    inputs.square = SquareCellsBox->isChecked();
-    inputs.phrase = PhraseEdit->text().toStdString();
-    inputs.lookAlike = LookAlikeBox->isChecked();
-    // A value being typed outside the range: below 0 is no limit.
-    inputs.maxBytes = int64_t(std::max(MaxBytesEdit->Value(), int32_t(0))) * PageLimits::BytesPerKB;
+    for (const auto& [option, control] : settingControls_)
+        ReadSettingControl(*option, *control, inputs);
     return inputs;
 }
 
 TCellFrame TForm1::PageFrame(const TExportInputs& inputs)
 {
-    return {inputs.x0, inputs.y0, inputs.n, PixelsPerCellEdit->Value()};
+    return FrameOfSettings(inputs);
 }
 
 void TForm1::Button2Click(QObject*)
@@ -883,7 +946,7 @@ QString TForm1::FrameWarning()
     const TPicture& picture = Image1->Picture();
     const int32_t width = picture.Graphic() ? picture.Width() : Image1->UnscaledSize().width();
     const int32_t height = picture.Graphic() ? picture.Height() : Image1->UnscaledSize().height();
-    const TCellFrame frame{FrameOriginX(), FrameOriginY(), SpinEdit1->Value(), PixelsPerCellEdit->Value()};
+    const TCellFrame frame = PageFrame(PageInputs());
     if (!FrameOutsideWarning(frame, width, height))
         return {};
     const QString cell =

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QRect>
+#include <utility>
 #include <vector>
 
 #include "app/PictureView.h"
@@ -183,6 +184,10 @@ public:
     // first, and a drop's source is not kept waiting for the decode.
     void OpenPicture(const std::string& fileName);
 
+    // The page's inputs as the controls hold them now: what a save, a copy
+    // and the preview build the page of.
+    TExportInputs PageInputs();
+
 protected:
     // A drop of local files loads the first of them.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -202,8 +207,6 @@ private:
     // that lies wholly outside the picture reads no pixel of it.
     QString FrameWarning();
     void ShowFrameWarning();
-    // The page's inputs as the controls hold them now.
-    TExportInputs PageInputs();
     // The frame of those inputs, with the pixels per cell.
     TCellFrame PageFrame(const TExportInputs& inputs);
     // What the load command reaches of the window.
@@ -224,6 +227,12 @@ private:
     // BottomRight moves right and down with the window's growth.
     enum class TAnchor { Grows, Right, Bottom, BottomWide, BottomRight };
     void Anchor(QWidget* control, TAnchor anchor);
+
+    // The control of a page setting (its key in PageOptionTable), named by
+    // the table: PageInputs reads it as its setting's form says, and a
+    // change of it refreshes the preview (BindHandlers).
+    void SettingControl(const char* key, QWidget* control);
+    std::vector<std::pair<const TPageOption*, QWidget*>> settingControls_;
 
     // Run by Button1Click and the decoder's three handlers.
     std::unique_ptr<TLoadCommand> loadCommand_;

@@ -14,6 +14,7 @@
 #include "export/Phrase.h"
 #include "engine/GlyphCoverage.h"
 #include "platform/Cp932.h"
+#include "engine/PageOptions.h"
 #include "engine/PixelLimit.h"
 
 const char* const UsageHint = "Try 'korina export --help' for more information.";
@@ -22,13 +23,6 @@ namespace {
 
 const char* const Version = "korina " KORINA_VERSION;
 
-// The limits of the window's controls: the spinners, the glyph box.
-constexpr int32_t MinCells = PageLimits::MinCells;
-constexpr int32_t MaxCells = PageLimits::MaxCells;
-constexpr int32_t MinPerCell = PageLimits::MinPixelsPerCell;
-constexpr int32_t MaxPerCell = PageLimits::MaxPixelsPerCell;
-constexpr int GlyphBytesAtMost = 2;
-constexpr int64_t MaxBytes = int64_t(PageLimits::MaxLimitKB) * PageLimits::BytesPerKB;
 // More jobs than this only add threads that wait for the two or few cores.
 constexpr int32_t MaxJobs = 256;
 
@@ -54,15 +48,6 @@ std::optional<int32_t> WholeNumber(const QString& text, int32_t min, int32_t max
     return int32_t(value);
 }
 
-std::optional<TColor> ColourValue(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-    if (!form.match(text).hasMatch())
-        return std::nullopt;
-    const uint32_t rgb = text.mid(1).toUInt(nullptr, 16);
-    return TColor::FromRgb(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
-}
-
 std::string Quoted(const QString& text)
 {
     return "'" + text.toStdString() + "'";
@@ -76,6 +61,8 @@ TCommandLine UsageError(const std::string& message)
     return result;
 }
 
+// The run's own options; the page's come from its settings' description
+// (PageOptionTable), between the output and these.
 struct TOptions {
     QCommandLineOption output{
         {QStringLiteral("o"), QStringLiteral("output")},
@@ -83,49 +70,9 @@ struct TOptions {
                        "(each named after its picture, .html). Default: beside each picture, "
                        "photo.jpg -> photo.html."),
         QStringLiteral("PATH")};
-    QCommandLineOption cells{
-        {QStringLiteral("n"), QStringLiteral("cells")},
-        QStringLiteral("Cells per side, %1 to %2. Default: %1.").arg(MinCells).arg(MaxCells),
-        QStringLiteral("N")};
-    QCommandLineOption at{QStringLiteral("at"),
-                          QStringLiteral("The frame's top-left corner in picture pixels; negative values are "
-                                         "allowed. Default: %1,%2.")
-                              .arg(PageLimits::StartX0)
-                              .arg(PageLimits::StartY0),
-                          QStringLiteral("X,Y")};
-    QCommandLineOption perCell{
-        {QStringLiteral("k"), QStringLiteral("per-cell")},
-        QStringLiteral("Picture pixels per cell side, %1 to %2 as in the window: each cell is the average of "
-                       "its K x K block, in linear light. Default: %1.")
-            .arg(MinPerCell)
-            .arg(MaxPerCell),
-        QStringLiteral("K")};
     QCommandLineOption whole{QStringLiteral("whole"),
                              QStringLiteral("The frame covers the largest centred square of each picture "
                                             "(overrides --at and --per-cell).")};
-    QCommandLineOption glyph{
-        QStringLiteral("glyph"),
-        QStringLiteral("The glyph of every cell, one full-width character. Default: \u25CF."),
-        QStringLiteral("G")};
-    QCommandLineOption phrase{
-        QStringLiteral("phrase"),
-        QStringLiteral("Text whose characters take the glyph's place, one per cell, row by row, repeated "
-                       "to the last cell. Half-width characters become full-width; line breaks and control "
-                       "characters are dropped. At most %1 characters as typed, the dropped ones not "
-                       "counted. Default: none (the glyph).")
-            .arg(PageLimits::MaxPhraseCharacters),
-        QStringLiteral("TEXT")};
-    QCommandLineOption title{QStringLiteral("title"), QStringLiteral("The page title. Default: none."),
-                             QStringLiteral("T")};
-    QCommandLineOption background{QStringLiteral("background"),
-                                  QStringLiteral("The page's background colour. Default: #FFFFFF."),
-                                  QStringLiteral("#RRGGBB")};
-    QCommandLineOption square{QStringLiteral("square"),
-                              QStringLiteral("A style in the page that makes its cells square in browsers.")};
-    QCommandLineOption lookAlike{
-        QStringLiteral("look-alike"),
-        QStringLiteral("Cell colours chosen so that each glyph, mixed with the background around it, looks "
-                       "like the picture (the window's 見た目の色).")};
     QCommandLineOption jobs{
         {QStringLiteral("j"), QStringLiteral("jobs")},
         QStringLiteral("Pictures converted at once, 1 to %1. Default: the number of cores.").arg(MaxJobs),
@@ -147,15 +94,18 @@ struct TOptions {
                        "KORINA_MAX_PIXELS, else %1.")
             .arg(QString::fromStdString(PixelLimit::Grouped(PixelLimit::kDefault))),
         QStringLiteral("N")};
-    QCommandLineOption maxBytes{
-        QStringLiteral("max-bytes"),
-        QStringLiteral("The page file's size limit in bytes, 0 to %1 (the window's %2 KB); 0 for no limit. "
-                       "Neighbouring cells of close colours then share a colour run, as few as the limit "
-                       "needs; a picture whose page cannot fit fails. Default: 0.")
-            .arg(MaxBytes)
-            .arg(PageLimits::MaxLimitKB),
-        QStringLiteral("N")};
 };
+
+// The command line's option of a page setting, made from its description.
+QCommandLineOption PageCommandLineOption(const TPageOption& option)
+{
+    QStringList names;
+    if (option.shortName)
+        names << QString(QLatin1Char(option.shortName));
+    names << QString::fromUtf8(option.longName);
+    return QCommandLineOption(names, QString::fromStdString(PageOptionHelp(option)),
+                              QString::fromUtf8(option.valueName));
+}
 
 std::string NotAPixelCount(const std::string& what, const std::string& text)
 {
@@ -211,8 +161,13 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         "Writes an HTML page of coloured characters for each picture (JPEG, PNG, GIF, WebP, TIFF or "
         "BMP), as the window's save button does, without opening the window."));
     const TOptions o;
-    parser.addOptions({o.output, o.cells, o.at, o.perCell, o.whole, o.glyph, o.phrase, o.title, o.background,
-                       o.square, o.lookAlike, o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels, o.maxBytes});
+    std::vector<QCommandLineOption> pageOptions;
+    for (const TPageOption& option : PageOptions())
+        pageOptions.push_back(PageCommandLineOption(option));
+    parser.addOption(o.output);
+    for (const QCommandLineOption& option : pageOptions)
+        parser.addOption(option);
+    parser.addOptions({o.whole, o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels});
     // Qt's own help option would add --help-all, for options the export
     // does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -253,60 +208,17 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         if (s.output.isEmpty())
             return UsageError("--output: an empty path.");
     }
-    if (parser.isSet(o.cells)) {
-        const auto n = WholeNumber(parser.value(o.cells), MinCells, MaxCells);
-        if (!n)
-            return UsageError("--cells: not a whole number from " + std::to_string(MinCells) + " to " +
-                              std::to_string(MaxCells) + ": " + Quoted(parser.value(o.cells)));
-        s.n = *n;
-    }
-    if (parser.isSet(o.at)) {
-        const QString text = parser.value(o.at);
-        const QStringList parts = text.split(QLatin1Char(','));
-        const int32_t min = std::numeric_limits<int32_t>::min();
-        const int32_t max = std::numeric_limits<int32_t>::max();
-        const auto x = parts.size() == 2 ? WholeNumber(parts[0], min, max) : std::nullopt;
-        const auto y = parts.size() == 2 ? WholeNumber(parts[1], min, max) : std::nullopt;
-        if (!x || !y)
-            return UsageError("--at: not two whole numbers X,Y: " + Quoted(text));
-        s.x0 = *x;
-        s.y0 = *y;
-    }
-    if (parser.isSet(o.perCell)) {
-        const auto k = WholeNumber(parser.value(o.perCell), MinPerCell, MaxPerCell);
-        if (!k)
-            return UsageError("--per-cell: not a whole number from " + std::to_string(MinPerCell) + " to " +
-                              std::to_string(MaxPerCell) + ": " + Quoted(parser.value(o.perCell)));
-        s.perCell = *k;
+    // The page's settings, each read as its description says.
+    for (size_t i = 0; i < pageOptions.size(); ++i) {
+        const TPageOption& option = PageOptions()[i];
+        if (!parser.isSet(pageOptions[i]))
+            continue;
+        const std::string value =
+            option.form == TOptionForm::Flag ? "1" : parser.value(pageOptions[i]).toStdString();
+        if (const auto error = ReadPageOption(option, value, s))
+            return UsageError("--" + std::string(option.longName) + ": " + *error);
     }
     s.whole = parser.isSet(o.whole);
-    if (parser.isSet(o.glyph)) {
-        // The window's glyph box takes at most two bytes of code page 932.
-        const QString glyph = parser.value(o.glyph);
-        if (Cp932Length(glyph) > GlyphBytesAtMost)
-            return UsageError("--glyph: more than one full-width character (two bytes in code page 932): " +
-                              Quoted(glyph));
-        s.glyph = ToCp932(glyph);
-    }
-    if (parser.isSet(o.phrase)) {
-        // As the window's field holds it; the page counts its characters.
-        const QString phrase = parser.value(o.phrase);
-        const int length = PhraseLength(phrase);
-        if (length > PageLimits::MaxPhraseCharacters)
-            return UsageError("--phrase: more than " + std::to_string(PageLimits::MaxPhraseCharacters) +
-                              " characters (" + std::to_string(length) + ")");
-        s.phrase = phrase.toStdString();
-    }
-    if (parser.isSet(o.title))
-        s.title = ToCp932(parser.value(o.title));
-    if (parser.isSet(o.background)) {
-        const auto colour = ColourValue(parser.value(o.background));
-        if (!colour)
-            return UsageError("--background: not a colour #RRGGBB: " + Quoted(parser.value(o.background)));
-        s.background = *colour;
-    }
-    s.square = parser.isSet(o.square);
-    s.lookAlike = parser.isSet(o.lookAlike);
     if (parser.isSet(o.jobs)) {
         const auto jobs = WholeNumber(parser.value(o.jobs), 1, MaxJobs);
         if (!jobs)
@@ -322,29 +234,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
             return UsageError(NotAPixelCount("--max-pixels", parser.value(o.maxPixels).toStdString()));
     }
 
-    if (parser.isSet(o.maxBytes)) {
-        // Digits only: a limit has no sign.
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
-        const QString text = parser.value(o.maxBytes);
-        const qlonglong bytes = digits.match(text).hasMatch() ? text.toLongLong() : -1;
-        if (bytes < 0 || bytes > MaxBytes)
-            return UsageError("--max-bytes: not a whole number of bytes from 0 (no limit) to " +
-                              std::to_string(MaxBytes) + ": " + Quoted(text));
-        s.maxBytes = bytes;
-    }
-
     // The frame's far edges are picture coordinates too: a frame that would
     // reach past them fails every picture, so it is refused here. --whole
     // places the frame itself.
-    if (!s.whole) {
-        const int64_t side = int64_t(s.n) * s.perCell;
-        const int64_t far = std::max(int64_t(s.x0), int64_t(s.y0)) + side;
-        if (far > std::numeric_limits<int32_t>::max())
-            return UsageError("--at: the frame's far edge " + std::to_string(far) +
-                              " (X or Y + cells × pixels per cell) is past the largest coordinate " +
-                              std::to_string(std::numeric_limits<int32_t>::max()) + ": '" +
-                              std::to_string(s.x0) + "," + std::to_string(s.y0) + "'");
-    }
+    if (!s.whole)
+        if (const auto error = FrameReachError(s))
+            return UsageError("--at: " + *error);
 
     result.action = TCommandLine::TAction::Export;
     return result;

@@ -16,8 +16,7 @@
 struct TExportSettings : TPageSettings {
     QStringList pictures;  // as given, in order
     QString output;        // -o: the page, or the pages' folder; empty: beside each picture
-    int32_t perCell = PageLimits::MinPixelsPerCell;  // picture pixels per cell side
-    bool whole = false;                              // the frame covers the largest centred square
+    bool whole = false;    // the frame covers the largest centred square
     bool strict = false;   // a frame outside the picture fails it instead of a warning
     int jobs = 1;          // pictures converted at once
     bool quiet = false;    // no progress display

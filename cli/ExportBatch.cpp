@@ -21,6 +21,7 @@
 #include "cli/WholePicture.h"
 #include "cli/StreamedCells.h"
 #include "engine/CellAverage.h"
+#include "engine/PagePipeline.h"
 #include "export/HtmlExport.h"
 #include "export/PageText.h"
 #include "engine/TextArtPage.h"
@@ -126,13 +127,14 @@ TPageSettings FramePageSettings(const TExportSettings& settings, const TCellFram
     page.x0 = frame.X0;
     page.y0 = frame.Y0;
     page.n = frame.N;
+    page.k = frame.K;
     return page;
 }
 
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height)
 {
     return settings.whole ? WholePictureFrame(width, height, settings.n, PageLimits::MaxPixelsPerCell)
-                          : TCellFrame{settings.x0, settings.y0, settings.n, settings.perCell};
+                          : FrameOfSettings(settings);
 }
 
 std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t width, int32_t height)

@@ -7,9 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/CellAverage.h"
 #include "engine/PageSettings.h"
 #include "engine/SizeLimit.h"
 #include "engine/TextArtPage.h"
+
+// The frame of the settings: its corner, N and K.
+inline TCellFrame FrameOfSettings(const TPageSettings& settings)
+{
+    return {settings.x0, settings.y0, settings.n, settings.k};
+}
 
 // The cells' colours as the page holds them, read through readPixel (as
 // the page builder asks, (x0 + column, y0 + row)): the picture's, or with

@@ -15,6 +15,7 @@ set(KORINA_ENGINE_SOURCES
   ${dir}/Composite.cpp
   ${dir}/PageUtf8.cpp
   ${dir}/PagePipeline.cpp
+  ${dir}/PageOptions.cpp
   ${dir}/PhraseText.cpp
   ${dir}/ColourScience.cpp
   ${dir}/GlyphCoverage.cpp

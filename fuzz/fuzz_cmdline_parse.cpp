@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(commandLine);
     const TExportSettings& s = command.settings;
     Check(s.n >= 32 && s.n <= 99);
-    Check(s.perCell >= 1 && s.perCell <= 2046);
+    Check(s.k >= 1 && s.k <= 2046);
     Check(s.jobs >= 1 && s.jobs <= 256);
     Check(!s.pictures.isEmpty());
     Check(s.background.Value() <= 0xFFFFFF);

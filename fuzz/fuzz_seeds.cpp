@@ -3,7 +3,7 @@
 // every orientation, and small PNG, GIF, WebP and TIFF files.
 //
 //   fuzz_seeds <folder>   writes <folder>/jpeg/*, <folder>/bmp/*, <folder>/exif/*, <folder>/cmdline/*,
-//                         <folder>/picture/*, <folder>/settings/*, <folder>/png/*
+//                         <folder>/picture/*, <folder>/settings/*, <folder>/pagetext/*, <folder>/png/*
 //                         and <folder>/webp/*
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -154,6 +154,27 @@ void WriteCommandLines(const fs::path& folder)
     }
 }
 
+// The web page's settings text: every setting, the start values, and bad
+// values and names.
+void WritePageTexts(const fs::path& folder)
+{
+    const char* const texts[] = {
+        "",
+        "at=48%2C24\nn=32\nk=1\nglyph=%E2%97%8F\ntitle=\nbackground=%23FFFFFF\nsquare=0\nphrase=\n"
+        "lookAlike=0\nmaxBytes=0\n",
+        "at=-10%2C7\nn=99\nk=2046\nglyph=%E2%98%85\ntitle=%E5%86%99\nbackground=%231a2B3c\nsquare=1\n"
+        "phrase=%EF%BD%B6%EF%BE%9E%20%0A\nlookAlike=1\nmaxBytes=40960",
+        "at=2147483615%2C0\nn=32",
+        "n=31\nbogus=1\nat=1\nglyph=%E2%97%8FA\nmaxBytes=%2B5\nbackground=%23FFF%",
+    };
+    int i = 0;
+    for (const char* text : texts) {
+        const std::string bytes = text;
+        JpegFixtures::WriteFile((folder / ("text" + std::to_string(i++) + ".txt")).string(),
+                                JpegFixtures::TBytes(bytes.begin(), bytes.end()));
+    }
+}
+
 // The kinds that Qt's readers read: opaque and with transparency, a palette
 // PNG, GIFs of one and two frames, lossless and lossy WebP.
 void WritePictures(const fs::path& folder)
@@ -288,6 +309,7 @@ int main(int argc, char** argv)
     fs::create_directories(root / "cmdline");
     fs::create_directories(root / "picture");
     fs::create_directories(root / "settings");
+    fs::create_directories(root / "pagetext");
     fs::create_directories(root / "png");
     fs::create_directories(root / "webp");
     WriteJpegs(root / "jpeg");
@@ -296,6 +318,7 @@ int main(int argc, char** argv)
     WriteCommandLines(root / "cmdline");
     WritePictures(root / "picture");
     WriteSettings(root / "settings");
+    WritePageTexts(root / "pagetext");
     WritePngs(root / "png");
     WriteWebps(root / "webp");
     return 0;

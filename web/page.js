@@ -4,7 +4,10 @@
 "use strict";
 
 const $ = (id) => document.getElementById(id);
-const Limits = { minCells: 32, maxCells: 99, minK: 1, maxK: 2046, startX0: 48, startY0: 24, bytesPerKB: 1024 };
+// The page's settings as the engine describes them (engine/PageSettings.h),
+// by key: each one's control, range, unit and start value. They reach the
+// controls at start (applyOptions), before anything else runs.
+const Options = {};
 const ZoomLevels = [1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8];
 
 // --- the worker -----------------------------------------------------------
@@ -66,8 +69,8 @@ function ask(request, transfer = []) {
 // --- state: what the window's controls and view hold ----------------------
 
 const state = {
-  x0: Limits.startX0,
-  y0: Limits.startY0,
+  x0: 0, // the frame's corner: the engine's start value (applyOptions)
+  y0: 0,
   width: 0, // the picture's; 0: none loaded (the view's white 256 x 256 area)
   height: 0,
   name: "", // the picture's file name
@@ -93,15 +96,42 @@ function clampSpin(input) {
   if (String(v) !== input.value) input.value = String(v);
   return v;
 }
+// A spinner's value within its range (上限 as the window reads it too: a
+// value being typed below 0 is no limit).
+function spinInRange(input) {
+  return Math.min(Math.max(spinValue(input), Number(input.min)), Number(input.max));
+}
 function cells() {
-  return Math.min(Math.max(spinValue($("SpinEdit1")), Limits.minCells), Limits.maxCells);
+  return spinInRange($("SpinEdit1"));
 }
 function pixelsPerCell() {
-  return Math.min(Math.max(spinValue($("PixelsPerCellEdit")), Limits.minK), Limits.maxK);
+  return spinInRange($("PixelsPerCellEdit"));
 }
-// 上限 as the window reads it: a value being typed below 0 is no limit.
-function maxBytes() {
-  return Math.min(Math.max(spinValue($("MaxBytesEdit")), 0), 9999) * Limits.bytesPerKB;
+// The engine's description of the settings onto their controls: a
+// spinner's range and length in its unit, and every control's start value
+// (which 設定を初期値に戻す puts back).
+function applyOptions(list) {
+  for (const o of list) {
+    Options[o.key] = o;
+    const e = o.control ? $(o.control) : null;
+    if (!e) continue;
+    SettingsFields.push(o.control);
+    if (o.form === "whole" || o.form === "bytes") {
+      const most = Math.floor(o.most / o.unit);
+      e.min = String(Math.ceil(o.least / o.unit));
+      e.max = String(most);
+      e.maxLength = String(most).length;
+      e.defaultValue = String(Math.floor(Number(o.start) / o.unit));
+    } else if (o.form === "flag") {
+      e.defaultChecked = o.start === "1";
+      e.checked = e.defaultChecked;
+    } else {
+      if (o.form === "text" && o.most > 0) e.maxLength = o.most;
+      e.defaultValue = o.form === "colour" ? o.start.toLowerCase() : o.start;
+      e.value = e.defaultValue;
+    }
+  }
+  [state.x0, state.y0] = Options.at.start.split(",").map(Number);
 }
 // Halves of surrogate pairs standing alone, which the phrase drops and a
 // URI component cannot hold.
@@ -109,23 +139,23 @@ function wellFormed(text) {
   return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "");
 }
 
-// The page's settings, one object as the engine's TPageSettings: a new
-// option of the page is one more entry here (and its name in the engine's
-// web/engine/PageSettingsText.cpp).
+// The page's settings, one object as the engine's TPageSettings: each
+// setting of the engine's table read from its control (the element whose id
+// the table names) as its form says, the frame's corner from the view. A
+// new setting needs only its control in index.html.
 function pageSettings() {
-  return {
-    x0: state.x0,
-    y0: state.y0,
-    n: cells(),
-    k: pixelsPerCell(),
-    glyph: $("edit1").value,
-    title: $("Edit2").value,
-    background: $("Shape2").value.toUpperCase(),
-    square: $("SquareCellsBox").checked ? 1 : 0,
-    phrase: wellFormed($("PhraseEdit").value),
-    lookAlike: $("LookAlikeBox").checked ? 1 : 0,
-    maxBytes: maxBytes(),
-  };
+  const settings = {};
+  for (const o of Object.values(Options)) {
+    const e = o.control ? $(o.control) : null;
+    if (o.form === "point") settings[o.key] = `${state.x0},${state.y0}`;
+    else if (!e) continue;
+    else if (o.form === "whole" || o.form === "bytes") settings[o.key] = spinInRange(e) * o.unit;
+    else if (o.form === "flag") settings[o.key] = e.checked ? 1 : 0;
+    else if (o.form === "colour") settings[o.key] = e.value.toUpperCase();
+    else if (o.form === "phrase") settings[o.key] = wellFormed(e.value);
+    else settings[o.key] = e.value;
+  }
+  return settings;
 }
 
 // --- messages and progress ------------------------------------------------
@@ -920,31 +950,38 @@ document.addEventListener("drop", async (event) => {
 
 // --- the other controls -----------------------------------------------------
 
-for (const id of ["SpinEdit1", "PixelsPerCellEdit", "MaxBytesEdit"]) {
-  const input = $(id);
-  input.addEventListener("input", () => {
-    placeFrame();
-    pageChanged();
-  });
-  // The spinner's arrows: a step up or down, the value kept in range.
-  input.addEventListener("keydown", (event) => {
-    const step = { ArrowUp: 1, ArrowDown: -1, PageUp: 10, PageDown: -10 }[event.key];
-    if (!step) return;
-    input.value = String(spinValue(input) + step);
-    clampSpin(input);
-    placeFrame();
-    pageChanged();
-    event.preventDefault();
-  });
-  input.addEventListener("blur", () => {
-    clampSpin(input);
-    placeFrame();
-    pageChanged();
-  });
-}
-for (const id of ["edit1", "Edit2", "Shape2", "SquareCellsBox", "PhraseEdit", "LookAlikeBox"]) {
-  $(id).addEventListener("input", pageChanged);
-  $(id).addEventListener("change", pageChanged);
+// The settings' controls, as the engine's table names them: a spinner
+// (a number) keeps its range, any other control builds the page anew as it
+// changes. Bound once the table is there.
+function bindSettingControls() {
+  for (const o of Object.values(Options)) {
+    const input = o.control ? $(o.control) : null;
+    if (!input) continue;
+    if (o.form !== "whole" && o.form !== "bytes") {
+      input.addEventListener("input", pageChanged);
+      input.addEventListener("change", pageChanged);
+      continue;
+    }
+    input.addEventListener("input", () => {
+      placeFrame();
+      pageChanged();
+    });
+    // The spinner's arrows: a step up or down, the value kept in range.
+    input.addEventListener("keydown", (event) => {
+      const step = { ArrowUp: 1, ArrowDown: -1, PageUp: 10, PageDown: -10 }[event.key];
+      if (!step) return;
+      input.value = String(spinValue(input) + step);
+      clampSpin(input);
+      placeFrame();
+      pageChanged();
+      event.preventDefault();
+    });
+    input.addEventListener("blur", () => {
+      clampSpin(input);
+      placeFrame();
+      pageChanged();
+    });
+  }
 }
 
 // 全体: the frame over the largest centred square, K to match, and the
@@ -970,7 +1007,7 @@ async function wholePicture() {
 }
 $("WholePictureButton").addEventListener("click", wholePicture);
 function wholeOfArea(w, h, n) {
-  const k = Math.min(Math.max(1, Math.floor(Math.min(w, h) / n)), Limits.maxK);
+  const k = Math.min(Math.max(1, Math.floor(Math.min(w, h) / n)), Options.k.most);
   return { ok: true, k, x0: Math.floor((w - n * k) / 2), y0: Math.floor((h - n * k) / 2) };
 }
 
@@ -980,8 +1017,8 @@ function wholeOfArea(w, h, n) {
 // the browser's storage. A page from file:// may have no storage, or one
 // that refuses: the page then works as before, remembering nothing.
 const SettingsKey = "korina.settings";
-const SettingsFields = ["SpinEdit1", "PixelsPerCellEdit", "edit1", "Edit2", "Shape2", "SquareCellsBox",
-  "PhraseEdit", "LookAlikeBox", "MaxBytesEdit", "ZoomBox"];
+// The settings' controls (applyOptions adds them) and the zoom.
+const SettingsFields = ["ZoomBox"];
 function storage() {
   try {
     return window.localStorage || null;
@@ -1024,7 +1061,7 @@ function restoreSettings() {
       } else if (e.type === "color") {
         if (/^#[0-9a-f]{6}$/i.test(v)) e.value = v;
       } else if (e.getAttribute("inputmode") === "numeric") {
-        if (/^\d{1,4}$/.test(v)) {
+        if (/^\d+$/.test(v) && v.length <= e.maxLength) {
           e.value = v;
           clampSpin(e);
         }
@@ -1119,7 +1156,13 @@ window.korinaBenchWholePage = async (file, n) => {
   return performance.now() - t0;
 };
 
-restoreSettings();
-layout();
-draw();
-pageChanged();
+// The controls take the engine's description first, then what was kept.
+ask({ type: "options" }).then((answer) => {
+  if (!answer.ok) return showMessages(answer.messages);
+  applyOptions(answer.options);
+  bindSettingControls();
+  restoreSettings();
+  layout();
+  draw();
+  pageChanged();
+});

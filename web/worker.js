@@ -170,6 +170,7 @@ self.onmessage = async (event) => {
     else if (request.type === "page") answer = page(engine, request);
     else if (request.type === "whole") answer = wholeFrame(engine, request);
     else if (request.type === "full") answer = await fullPicture(engine);
+    else if (request.type === "options") answer = { ok: true, options: JSON.parse(engine.UTF8ToString(engine._KorinaPageOptions())) };
     else if (request.type === "pace") {
       pace = Math.min(Math.max(Number(request.ms) || 0, 0), 100);
       answer = { ok: true };

@@ -22,6 +22,7 @@
 #include "WindowFixture.h"
 #include "WindowTest.h"
 #include "app/MainWindow.h"
+#include "engine/PageOptions.h"
 #include "engine/TextArtPage.h"
 #include "platform/ColorDialog.h"
 #include "platform/ComboBox.h"
@@ -427,6 +428,41 @@ TEST_F(MainWindowTest, ColourDialogOpensBlackAndOnlyAConfirmationSetsTheSwatch)
     EXPECT_EQ(form.Shape2->grab().toImage().pixelColor(12, 12), QColor(0x11, 0x22, 0x33));
     const std::vector<QColor> expected{Qt::black, Qt::black, Qt::black};
     EXPECT_EQ(opened, expected);
+}
+
+// Each page setting with a control in its description has that control in
+// the window, named as the description names it (the web page's element
+// too), with the spinner's range in the description's unit; and the page's
+// inputs read every one of them: a value set in each control reaches them.
+TEST_F(MainWindowTest, EveryPageSettingHasItsControlAsItsDescriptionSays)
+{
+    for (const TPageOption& option : PageOptions()) {
+        if (*option.control == '\0')
+            continue;
+        QWidget* control = form.findChild<QWidget*>(QString::fromUtf8(option.control));
+        ASSERT_NE(control, nullptr) << option.key << ": no control " << option.control;
+        if (auto* spinner = dynamic_cast<TSpinEdit*>(control)) {
+            EXPECT_EQ(spinner->MinValue(), option.least / option.unit) << option.key;
+            EXPECT_EQ(spinner->MaxValue(), option.most / option.unit) << option.key;
+            spinner->SetValue(int32_t(option.least / option.unit + 1));
+        } else if (auto* box = dynamic_cast<QCheckBox*>(control)) {
+            EXPECT_EQ(box->text().toStdString(), option.caption) << option.key;
+            box->setChecked(!box->isChecked());
+        } else if (auto* glyphBox = dynamic_cast<TComboBox*>(control)) {
+            glyphBox->SetText(QStringLiteral("■"));
+        } else if (auto* field = dynamic_cast<QLineEdit*>(control)) {
+            field->setText(QStringLiteral("雨"));
+        } else if (auto* swatch = dynamic_cast<TShape*>(control)) {
+            swatch->SetBrushColor(clRed);
+        } else {
+            ADD_FAILURE() << option.key << ": a control the window does not read";
+        }
+    }
+    const TExportInputs inputs = form.PageInputs();
+    const TPageSettings start;
+    for (const TPageOption& option : PageOptions())
+        if (*option.control != '\0')
+            EXPECT_NE(PageOptionValue(option, inputs), PageOptionValue(option, start)) << option.key;
 }
 
 TEST_F(MainWindowTest, SavedFileOfTheStartValuesIsExact)

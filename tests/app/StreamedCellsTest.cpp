@@ -63,7 +63,7 @@ TExportSettings Settings(int32_t n, int32_t x0, int32_t y0, int32_t k, bool whol
     s.n = n;
     s.x0 = x0;
     s.y0 = y0;
-    s.perCell = k;
+    s.k = k;
     s.whole = whole;
     return s;
 }
@@ -127,7 +127,7 @@ TEST_F(StreamedCellsTest, PagesAreThoseOfTheWholePictureForEveryOrientationAndFr
                 path, TJpegOutputSettings{.dither = dithNone},
                 [&](int32_t, int32_t) {
                     return TCellFrame{frame.settings.x0, frame.settings.y0, frame.settings.n,
-                                      frame.settings.perCell};
+                                      frame.settings.k};
                 },
                 TRowSplit::Always);
             if (!frame.settings.whole &&

@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <limits>
+#include <map>
 #include <variant>
 
 #include "cli/CommandLine.h"
 #include "cli/ExportBatch.h"
 #include "cli/PictureKind.h"
+#include "engine/PageOptions.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartValues)
     EXPECT_EQ(s.n, 32);
     EXPECT_EQ(s.x0, 48);
     EXPECT_EQ(s.y0, 24);
-    EXPECT_EQ(s.perCell, 1);
+    EXPECT_EQ(s.k, 1);
     EXPECT_FALSE(s.whole);
     EXPECT_FALSE(s.square);
     EXPECT_FALSE(s.lookAlike);
@@ -67,9 +70,9 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
         {{"--at=2147483647,2147483647", "--whole"},
          [](auto& s) { return s.whole && s.x0 == INT32_MAX; },
          "--at past the limits with --whole, which places the frame"},
-        {{"-k", "64"}, [](auto& s) { return s.perCell == 64; }, "-k 64"},
-        {{"-k", "2046"}, [](auto& s) { return s.perCell == 2046; }, "-k the window's largest"},
-        {{"--per-cell", "1"}, [](auto& s) { return s.perCell == 1; }, "--per-cell 1"},
+        {{"-k", "64"}, [](auto& s) { return s.k == 64; }, "-k 64"},
+        {{"-k", "2046"}, [](auto& s) { return s.k == 2046; }, "-k the window's largest"},
+        {{"--per-cell", "1"}, [](auto& s) { return s.k == 1; }, "--per-cell 1"},
         {{"--whole"}, [](auto& s) { return s.whole; }, "--whole"},
         {{"--glyph", "★"}, [](auto& s) { return s.glyph == "\x81\x9A"; }, "--glyph full-width"},
         {{"--glyph", "A"}, [](auto& s) { return s.glyph == "A"; }, "--glyph one byte, as the window takes"},
@@ -101,6 +104,44 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
         ASSERT_EQ(parsed.action, TAction::Export) << c.what << ": " << parsed.text;
         EXPECT_TRUE(c.holds(parsed.settings)) << c.what;
         EXPECT_EQ(parsed.settings.pictures, QStringList{"a.jpg"}) << c.what;
+    }
+}
+
+// The command line and the web page's settings read a page setting through
+// one description: the same typed value gives the same settings, for every
+// setting of the table.
+TEST(CommandLineTest, EveryPageSettingReadsAsTheWebPageReadsIt)
+{
+    const auto encoded = [](const std::string& text) {
+        std::string out;
+        for (const unsigned char c : text) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+        return out;
+    };
+    const std::map<std::string, std::vector<std::string>> typed = {
+        {"n", {"40", "+99"}},        {"at", {"-10,7", "2147483615,-2147483648"}},
+        {"k", {"3", "2046"}},        {"glyph", {"★", "A", "", "€"}},
+        {"phrase", {"ｶﾞ 雨\n", ""}}, {"title", {"写真 <1>", "😀"}},
+        {"background", {"#1a2B3c"}}, {"square", {"1"}},
+        {"lookAlike", {"1"}},        {"maxBytes", {"40960", "0"}},
+    };
+    for (const TPageOption& option : PageOptions()) {
+        const auto values = typed.find(option.key);
+        ASSERT_NE(values, typed.end()) << option.key << ": a new setting wants its values here";
+        for (const std::string& value : values->second) {
+            QStringList arguments{"export", QStringLiteral("--") + option.longName};
+            if (option.form != TOptionForm::Flag)
+                arguments << QString::fromStdString(value);
+            const TCommandLine parsed = Parse(arguments + QStringList{"a.jpg"});
+            ASSERT_EQ(parsed.action, TAction::Export) << option.key << " " << value << ": " << parsed.text;
+            const TPageSettings web = ParsePageSettingsText(std::string(option.key) + "=" + encoded(value));
+            for (const TPageOption& each : PageOptions())
+                EXPECT_EQ(PageOptionValue(each, parsed.settings), PageOptionValue(each, web))
+                    << option.key << " " << value << ": " << each.key;
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the bash completion as bash does at a Tab (COMP_WORDS, COMP_CWORD),
 # without installing it: the options of `korina export -` are exactly those
-# of `korina --help`, a picture position offers the pictures (any case of
+# of `korina --help` (each taking a value there takes one here), a picture position offers the pictures (any case of
 # their extensions) and folders but no other files, and the fixed value
 # sets are offered.
 #   CompletionTest.sh COMPLETION_FILE KORINA_EXECUTABLE
@@ -63,6 +63,21 @@ expect "after -- the export takes pictures, not options" "-odd.jpg" "$(offers ko
 expect "after -- the window takes a picture, not options" "-odd.jpg" "$(offers korina -- -)"
 expect "after -- an option's name is a picture" "$(printf '%s\n' -odd.jpg $pictures | sort)" \
   "$(offers korina export -- a.jpg '')"
+
+# An option that takes a value in --help takes one in the completion (so its
+# value is not offered options), a switch takes none.
+while read -r names value; do
+  long=${names##* }
+  kind=$(_korina_value_kind "$long") || { echo "FAIL: $long is no option of the completion"; failures=$((failures + 1)); continue; }
+  if [ -n "$value" ] && [ -z "$kind" ]; then
+    echo "FAIL: $long takes a value ($value) but the completion has it as a switch"
+    failures=$((failures + 1))
+  elif [ -z "$value" ] && [ -n "$kind" ]; then
+    echo "FAIL: $long is a switch but the completion has it take a value ($kind)"
+    failures=$((failures + 1))
+  fi
+done < <("$korina" --help | grep -E '^  (-[a-zA-Z], )?--[a-z]' |
+  sed -E 's/^  (-[a-zA-Z], )?(--[a-z][a-z-]*)( <([^>]*)>)?.*/\2 \4/')
 
 if [ "$failures" -ne 0 ]; then
   exit 1

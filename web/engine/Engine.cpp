@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/PageOptions.h"
 #include "engine/JpegNames.h"
 #include "engine/CellAverage.h"
 #include "engine/PagePipeline.h"
@@ -32,7 +33,6 @@
 #include "engine/MemoryGuard.h"
 #include "engine/Streams.h"
 #include "web/engine/GlyphInkTable.h"
-#include "web/engine/PageSettingsText.h"
 #include "web/engine/PngPixels.h"
 #include "web/engine/WebpPixels.h"
 
@@ -522,14 +522,14 @@ EMSCRIPTEN_KEEPALIVE int KorinaWholeFrame(int32_t n, int32_t* out)
     }
 }
 
-// Builds the page of the settings (web/engine/PageSettingsText.h) over the
+// Builds the page of the settings (ParsePageSettingsText: engine/PageOptions.h) over the
 // picture; its bytes in KorinaPageBytes/KorinaPageSize. Without a picture
 // the cells are those of the window's empty view, a white 256 x 256 area.
 EMSCRIPTEN_KEEPALIVE int KorinaBuildPage(const char* settingsText)
 {
     messages.clear();
     try {
-        const TWebPageSettings s = ParsePageSettings(settingsText);
+        const TPageSettings s = ParsePageSettingsText(settingsText);
         static TWebPicture white;
         const TWebPicture* p = &picture;
         if (picture.pixels.empty()) {
@@ -542,14 +542,14 @@ EMSCRIPTEN_KEEPALIVE int KorinaBuildPage(const char* settingsText)
         TStridedRows strided{p->pixels.data(), ptrdiff_t(p->width) * p->bytesPerPixel};
         TPixelRows rows = strided.Rows(p->width, p->height, p->bytesPerPixel);
         rows.Alpha = p->alpha && p->bytesPerPixel == 4;
-        rows.Background = s.page.background;
-        TCellGrid grid(rows, TCellFrame{s.page.x0, s.page.y0, s.page.n, s.k});
+        rows.Background = s.background;
+        TCellGrid grid(rows, FrameOfSettings(s));
         // The desktop's pipeline: the phrase (whose limit is checked before
         // any pixel is read), look-alike colours (each character's coverage,
         // one without an ink raising, also before any pixel), the size limit.
         TLimitReport report;
-        const TTextArtPage built = BuildExportPage(s.page, grid.ReadPixel(), {}, &report);
-        limited = s.page.maxBytes > 0;
+        const TTextArtPage built = BuildExportPage(s, grid.ReadPixel(), {}, &report);
+        limited = s.maxBytes > 0;
         difference = report.difference;
         std::string bytes = built.Header;
         for (const std::string& line : built.Lines)
@@ -596,6 +596,14 @@ EMSCRIPTEN_KEEPALIVE const char* KorinaPageUtf8()
     static std::string text;
     text = PageClipboardUtf8(pageBuilt);
     return text.c_str();
+}
+
+// Every page setting's description for the page's controls: their ranges,
+// units and start values (PageOptionsJson: engine/PageOptions.h).
+EMSCRIPTEN_KEEPALIVE const char* KorinaPageOptions()
+{
+    static const std::string json = PageOptionsJson();
+    return json.c_str();
 }
 
 }  // extern "C"

@@ -602,6 +602,11 @@ async function badOptions(page, f) {
     check(after.bytes.equals(before.bytes), `${what}: the page shown before stays`);
   };
   await refused("PhraseEdit", "あ".repeat(257), "文字列は 256 文字までです (257 文字)", "257 characters");
+  // A glyph of more than two bytes of code page 932, which the window's box
+  // and korina export refuse too.
+  await refused("edit1", "●A", "設定「文字(全角1文字)」の値「●A」は正しくありません", "the glyph ●A");
+  await setValue(page, "edit1", "●");
+  await settle(page);
   await setValue(page, "PhraseEdit", "あ".repeat(256));
   await settle(page);
   check((await page.$eval("#Message", (e) => e.textContent)) === "", "256 characters: taken, the message gone");
@@ -918,6 +923,14 @@ async function settingsKept(page) {
     });
   await page.click("#ResetSettingsButton");
   const start = await read();
+  // The start values and the spinners' ranges are the engine's (its table of
+  // the settings), as the window and korina export have them.
+  const ranges = await page.evaluate(() =>
+    ["SpinEdit1", "PixelsPerCellEdit", "MaxBytesEdit"].map((id) => `${$(id).min}-${$(id).max}`).join(" "));
+  check(ranges === "32-99 1-2046 0-9999", `the spinners' ranges are the engine's (${ranges})`);
+  const starts = [start.SpinEdit1, start.PixelsPerCellEdit, start.edit1, start.Edit2, start.Shape2,
+    start.SquareCellsBox, start.PhraseEdit, start.LookAlikeBox, start.MaxBytesEdit].join(" ");
+  check(starts === "32 1 ●  #ffffff false  false 0", `the start values are the engine's (${starts})`);
   for (const [id, value] of Object.entries(set)) await typeInto(page, id, value);
   await setValue(page, "Shape2", "#336699");
   await setValue(page, "SquareCellsBox", true);
