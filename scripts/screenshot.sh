@@ -222,7 +222,7 @@ start_width=$scene_width
 # The same scene as a 24-megapixel photograph, and a window that the last
 # run left maximised.
 big="$work/sunset-24mp.jpg"
-djpeg "$photo" | convert - -resize 5664x4248 -attenuate 0.3 +noise Gaussian ppm:- | cjpeg -quality 90 -outfile "$big"
+djpeg "$photo" | convert - -seed 6 -resize 5664x4248 -attenuate 0.3 +noise Gaussian ppm:- | cjpeg -quality 90 -outfile "$big"
 settings="$XDG_CONFIG_HOME/korina/korina.conf"
 grep -q '^maximized=false$' "$settings" || { echo "the window's settings were not written" >&2; exit 1; }
 sed -i 's/^maximized=false$/maximized=true/' "$settings"
