@@ -140,6 +140,9 @@ void TLoadCommand::Finish()
     // A photograph was turned during the decode; any other turn takes as
     // long again as the read and runs there as well.
     QImage turned = upright_ ? upright_->Take() : QImage();
+    // Rows decoded into the turn's own bands are nowhere else.
+    if (turned.isNull() && upright_ && upright_->RowsKeptApart())
+        throw Exception("向きを直す画像の形式が合いません");
     ports_.ProcessMessagesWhile([&] {
         if (memory)
             decoded.LoadFromMemoryStream(*memory);

@@ -39,6 +39,7 @@
 #include "app/GlyphInk.h"
 #include "app/LoadCommand.h"
 #include "app/OpenRequests.h"
+#include "app/PagePicture.h"
 #include "app/PreviewWindow.h"
 #include "engine/PageOptions.h"
 #include "engine/PagePipeline.h"
@@ -55,6 +56,7 @@
 #include "platform/Dialog.h"
 #include "engine/Exceptions.h"
 #include "platform/FileDialog.h"
+#include "platform/FileNames.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
 #include "platform/ProgressView.h"
@@ -375,6 +377,24 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     AboutButton->setGeometry(528, 16, 25, 25);
     AboutButton->setFocusPolicy(Qt::StrongFocus);
     AboutButton->setToolTip(QStringLiteral("ＫＯＲＩＮＡ について (F1)"));
+    // The page as a picture, beside HTMLで保存 in the room under ?, with
+    // its scale under it.
+    SavePictureButton = MakeButton(this, QStringLiteral("画像で保存"), 464, 56);
+    SavePictureButton->setObjectName(QStringLiteral("SavePictureButton"));
+    SavePictureButton->setToolTip(
+        QStringLiteral("ページをブラウザでの見え方のまま PNG 画像で保存します (タイトルは入りません)"));
+    PictureScaleEdit = new TSpinEdit(this);
+    PictureScaleEdit->setObjectName(QStringLiteral("PictureScaleEdit"));
+    PictureScaleEdit->setGeometry(464, 100, 41, 21);
+    PictureScaleEdit->SetMinValue(kMinPictureScale);
+    PictureScaleEdit->SetMaxValue(kMaxPictureScale);
+    PictureScaleEdit->SetValue(kMinPictureScale);
+    PictureScaleEdit->setMaxLength(1);
+    PictureScaleEdit->setToolTip(
+        QStringLiteral("保存する画像の倍率 (1 から 8)。1 倍で正方形のマスが 10 × 10 ピクセルです。"));
+    PictureScaleLabel = MakeLabel(this, QStringLiteral("倍"), 508, 104);
+    SavePictureDialog = new TSaveDialog(this);
+    SavePictureDialog->Filter = "PNG|*.png";
 
     // The keys, where people look for them: on what they act on.
     ScrollBox1->setToolTip(
@@ -441,6 +461,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
         {MaxBytesLabel, TAnchor::BottomRight, NoTab},
         {MaxBytesEdit, TAnchor::BottomRight, Tab},
         {AboutButton, TAnchor::Right, Tab},
+        {SavePictureButton, TAnchor::Right, Tab},
+        {PictureScaleEdit, TAnchor::Right, Tab},
+        {PictureScaleLabel, TAnchor::Right, NoTab},
     };
     QWidget* previous = nullptr;
     for (const auto& entry : controls) {
@@ -532,6 +555,7 @@ void TForm1::BindHandlers()
     };
     bindClick(Button1, LoadCommand);
     bindClick(Button2, SaveCommand);
+    bindClick(SavePictureButton, SavePictureCommand);
     connect(Button3, &QPushButton::clicked, this, [this] { Dispatch([this] { Button3Click(Button3); }); });
     bindClick(WholePictureButton, WholePictureCommand);
     bindClick(CopyPageButton, CopyPageCommand);
@@ -583,6 +607,8 @@ void TForm1::CreateCommands()
     };
     LoadCommand = command(Button1->text(), {}, [this] { Button1Click(Button1); });
     SaveCommand = command(Button2->text(), {}, [this] { Button2Click(Button2); });
+    SavePictureCommand =
+        command(SavePictureButton->text(), {}, [this] { SavePictureButtonClick(SavePictureButton); });
     CopyPageCommand = command(CopyPageButton->text(), {}, [this] { CopyPageButtonClick(CopyPageButton); });
     PreviewCommand = command(PreviewButton->text(), {QKeySequence(Qt::CTRL | Qt::Key_P)},
                              [this] { PreviewButtonClick(PreviewButton); });
@@ -778,6 +804,18 @@ void TForm1::Button2Click(QObject*)
     const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
     if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
         OpenSavedPage(saveDialog.FileName());
+}
+
+void TForm1::SavePictureButtonClick(QObject*)
+{
+    const TExportInputs inputs = PageInputs();
+    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
+    // The pictures go to the pages' folder until one has been saved.
+    if (SavePictureDialog->FileName.empty())
+        SavePictureDialog->InitialDir =
+            SaveDialog1->FileName.empty() ? SaveDialog1->InitialDir : FolderOfPath(SaveDialog1->FileName);
+    TFileDialogPort saveDialog(*SavePictureDialog);
+    ExportPagePicture(inputs, cells.ReadPixel(), PictureScaleEdit->Value(), *ProgressBar1, saveDialog);
 }
 
 void TForm1::CopyPageButtonClick(QObject*)

@@ -94,6 +94,10 @@ public:
     QLineEdit* PhraseEdit;        // the phrase, whose characters take the glyph's place; empty at start
     QLabel* StatusLine;           // across the window's foot: a word about the frame, empty at start
     QPushButton* AboutButton;     // ?: the about box, last in the tab order
+    QPushButton* SavePictureButton;  // 画像で保存: the page as a PNG picture, as browsers draw it
+    TSpinEdit* PictureScaleEdit;     // the picture's scale, 1..8: a square cell 10 x 10 pixels at 1
+    QLabel* PictureScaleLabel;       // its caption
+    TSaveDialog* SavePictureDialog;  // asks for the picture's file name
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.
@@ -107,6 +111,8 @@ public:
     void Button1Click(QObject* Sender);
     // Save as HTML: runs the export command.
     void Button2Click(QObject* Sender);
+    // 画像で保存: the page as a picture, through the same steps as the save.
+    void SavePictureButtonClick(QObject* Sender);
     // The decoder's progress report: the window's events run here.
     void IJGJpeg1Callback(TComponent* Sender, int32_t param1, int32_t param2);
     // The decoder has finished: the picture takes the decoded image.
@@ -144,6 +150,7 @@ public:
     // keys; the buttons run them, and UpdateCommands says which can run now.
     QAction* LoadCommand;          // 画像読み込み
     QAction* SaveCommand;          // HTMLで保存
+    QAction* SavePictureCommand;   // 画像で保存
     QAction* CopyPageCommand;      // ページをコピー, Ctrl+C outside text fields
     QAction* PreviewCommand;       // プレビュー, Ctrl+P
     QAction* WholePictureCommand;  // 全体

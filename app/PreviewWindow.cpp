@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "export/PageText.h"
@@ -119,6 +120,10 @@ void PaintPagePreview(QImage& image, const TPagePreview& preview)
     // FONT SIZE="1" is 10 pixels on a line of 11; square cells are one em.
     const double fontPixels = preview.SquareCells ? cellHeight : cellHeight * 10 / kPlainCellHeight;
 
+    // The masks are shared by every paint: the preview's, and the pictures
+    // a command line's batch paints on its threads.
+    static std::mutex masksInUse;
+    const std::lock_guard lock(masksInUse);
     static TGlyphMasks masks;
     // Each character of the page once, however often its cells show it.
     const qsizetype count = preview.Characters.isEmpty() ? 1 : preview.Characters.size();

@@ -13,7 +13,8 @@ class QLabel;
 
 // Paints the page into the whole image: the background everywhere, the
 // cells at their shape, as large as fits, centred, each cell's glyph in its
-// colour. The image is 32-bit RGB.
+// colour. The image is 32-bit RGB. Safe on any thread of a GUI
+// application: 画像で保存 paints the page's picture with it too.
 void PaintPagePreview(QImage& image, const TPagePreview& preview);
 
 class TPreviewWindow : public QWidget {

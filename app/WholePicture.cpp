@@ -30,21 +30,19 @@ const TBitmap& BitmapOf(const TPicture& picture)
 
 // The page of one picture, read as the window's export reads the view: at
 // one pixel a cell the bitmap's own pixels, at K pixels a cell side the
-// averages of the K x K blocks.
-TTextArtPage BuildPage(const TBitmap& bitmap, const TExportSettings& settings, TLimitReport* limitReport)
+// averages of the K x K blocks; written as the settings ask.
+std::optional<std::string> WritePage(const std::string& fileName, const TBitmap& bitmap,
+                                     const TExportSettings& settings)
 {
     const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
     const TExportInputs inputs = FramePageSettings(settings, frame);
     if (frame.K == 1)
-        return BuildExportPage(
-            inputs,
-            [&bitmap, &settings](int32_t x, int32_t y) {
-                return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
-            },
-            {}, limitReport);
+        return WritePageOutput(fileName, settings, inputs, [&bitmap, &settings](int32_t x, int32_t y) {
+            return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
+        });
     const TBitmapRows rows(bitmap);
     TCellGrid grid(rows.Rows(settings.background), frame);
-    return BuildExportPage(inputs, grid.ReadPixel(), {}, limitReport);
+    return WritePageOutput(fileName, settings, inputs, grid.ReadPixel());
 }
 
 }  // namespace
@@ -76,10 +74,7 @@ std::optional<std::string> ConvertWholePicture(const TPageJob& job, const TExpor
             if (settings.strict)
                 return JoinedMessages(messages);
         }
-        TLimitReport limitReport;
-        const TTextArtPage page = BuildPage(bitmap, settings, &limitReport);
-        WritePageFile(FileNameBytes(job.page), page);
-        if (const auto report = LimitReportLine(settings, page, limitReport))
+        if (const auto report = WritePage(FileNameBytes(job.page), bitmap, settings))
             messages.push_back(*report);
     } catch (...) {
         return TApplication::ReportText(TApplication::MessageOf(std::current_exception()));

@@ -8,6 +8,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExportBatch.h"
 #include "app/GlyphInk.h"
+#include "app/PagePicture.h"
 #include "app/Program.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
@@ -33,13 +34,32 @@ extern "C" int KorinaRunWindow(int argc, char** argv)
     }
 }
 
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// Qt's offscreen platform asks for the session's runtime folder, which a
+// server's or a cron job's environment often lacks, and Qt says so on
+// standard error at every run; nothing of the command line uses it.
+void WithoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    if (qtHandler)
+        qtHandler(type, context, message);
+}
+
+}  // namespace
+
 extern "C" int KorinaRunCommandLine(int argc, char** argv)
 {
     try {
         // The command line needs no display, whatever the environment says.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qtHandler = qInstallMessageHandler(WithoutRuntimeFolderWarning);
         QGuiApplication app(argc, argv);
         UseOutlineCoverage();
+        UsePagePictures();
         return RunCommandLine(ArgumentsText(argc, argv));
     } catch (...) {
         const std::string text = TApplication::ReportText(TApplication::MessageOf(std::current_exception()));

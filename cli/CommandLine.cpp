@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cli/ExportBatch.h"
+#include "export/PagePreview.h"
 #include "export/Phrase.h"
 #include "engine/GlyphCoverage.h"
 #include "platform/Cp932.h"
@@ -67,9 +68,23 @@ struct TOptions {
     QCommandLineOption output{
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("The page for one picture, or the folder for the pages of several "
-                       "(each named after its picture, .html). Default: beside each picture, "
+                       "(each named after its picture, .html, or .png for pictures). A name ending in "
+                       ".png writes the page as a picture. Default: beside each picture, "
                        "photo.jpg -> photo.html."),
         QStringLiteral("PATH")};
+    QCommandLineOption format{
+        QStringLiteral("format"),
+        QStringLiteral("What each picture gives: html, its page, or png, the page as browsers draw it "
+                       "(each cell's glyph in its colour on the background, a square cell %1 x %1 "
+                       "pixels, no title). Default: html, or png for an output named *.png.")
+            .arg(kSquareCellPixels),
+        QStringLiteral("FORMAT")};
+    QCommandLineOption scale{QStringLiteral("scale"),
+                             QStringLiteral("The picture's pixels for each of the page's pixels, %1 to %2; "
+                                            "only with png. Default: %1.")
+                                 .arg(kMinPictureScale)
+                                 .arg(kMaxPictureScale),
+                             QStringLiteral("S")};
     QCommandLineOption whole{QStringLiteral("whole"),
                              QStringLiteral("The frame covers the largest centred square of each picture "
                                             "(overrides --at and --per-cell).")};
@@ -165,6 +180,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
     for (const TPageOption& option : PageOptions())
         pageOptions.push_back(PageCommandLineOption(option));
     parser.addOption(o.output);
+    parser.addOptions({o.format, o.scale});
     for (const QCommandLineOption& option : pageOptions)
         parser.addOption(option);
     parser.addOptions({o.whole, o.jobs, o.quiet, o.strict, o.verbose, o.maxPixels});
@@ -207,6 +223,25 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         s.output = parser.value(o.output);
         if (s.output.isEmpty())
             return UsageError("--output: an empty path.");
+    }
+    if (parser.isSet(o.format)) {
+        const QString format = parser.value(o.format);
+        if (format == QStringLiteral("png"))
+            s.format = TOutputFormat::Png;
+        else if (format != QStringLiteral("html"))
+            return UsageError("--format: not html or png: " + Quoted(format));
+    } else if (s.output.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        s.format = TOutputFormat::Png;
+    }
+    if (parser.isSet(o.scale)) {
+        const auto scale = WholeNumber(parser.value(o.scale), kMinPictureScale, kMaxPictureScale);
+        if (!scale)
+            return UsageError("--scale: not a whole number from " + std::to_string(kMinPictureScale) +
+                              " to " + std::to_string(kMaxPictureScale) + ": " +
+                              Quoted(parser.value(o.scale)));
+        if (s.format != TOutputFormat::Png)
+            return UsageError("--scale: only for pictures (--format png, or an output named *.png)");
+        s.scale = *scale;
     }
     // The page's settings, each read as its description says.
     for (size_t i = 0; i < pageOptions.size(); ++i) {
@@ -261,6 +296,12 @@ bool CommandLineNeedsOutlines(const QStringList& arguments)
     if (glyph.size() > 3 && glyph.starts_with("&#") && glyph.ends_with(';'))
         return false;
     return !IsMeasured(FromCp932(glyph).toStdString());
+}
+
+bool CommandLineNeedsPainting(const QStringList& arguments)
+{
+    const TCommandLine command = ParseCommandLine(arguments, 1);
+    return command.action == TCommandLine::TAction::Export && command.settings.format == TOutputFormat::Png;
 }
 
 int RunCommandLine(const QStringList& arguments)

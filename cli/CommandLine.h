@@ -13,14 +13,19 @@
 
 // What one export run is asked to do: the page's settings and the run's
 // own. The defaults are the window's start values.
+// What each picture's output is: its page, or the page as a picture.
+enum class TOutputFormat { Html, Png };
+
 struct TExportSettings : TPageSettings {
     QStringList pictures;  // as given, in order
     QString output;        // -o: the page, or the pages' folder; empty: beside each picture
-    bool whole = false;    // the frame covers the largest centred square
-    bool strict = false;   // a frame outside the picture fails it instead of a warning
-    int jobs = 1;          // pictures converted at once
-    bool quiet = false;    // no progress display
-    bool verbose = false;  // the libraries' own messages too, after each picture's line
+    TOutputFormat format = TOutputFormat::Html;  // --format, or an output named *.png
+    int scale = 1;                               // --scale: the picture's pixels per page pixel
+    bool whole = false;                          // the frame covers the largest centred square
+    bool strict = false;                         // a frame outside the picture fails it instead of a warning
+    int jobs = 1;                                // pictures converted at once
+    bool quiet = false;                          // no progress display
+    bool verbose = false;                        // the libraries' own messages too, after each picture's line
     // --max-pixels: the largest picture taken, 0 for no limit; unset, the
     // limit of KORINA_MAX_PIXELS or the default.
     std::optional<uint64_t> maxPixels;
@@ -48,6 +53,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores);
 // from the glyph's outline, which needs Qt's GUI libraries (the window
 // library). Pure, like ParseCommandLine.
 bool CommandLineNeedsOutlines(const QStringList& arguments);
+
+// True when the arguments ask for an export of pictures (PNG): painting
+// the glyphs needs Qt's GUI libraries (the window library). Pure.
+bool CommandLineNeedsPainting(const QStringList& arguments);
 
 // The hint that follows a usage error.
 extern const char* const UsageHint;

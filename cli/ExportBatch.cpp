@@ -23,7 +23,9 @@
 #include "engine/CellAverage.h"
 #include "engine/PagePipeline.h"
 #include "export/HtmlExport.h"
+#include "export/PagePreview.h"
 #include "export/PageText.h"
+#include "engine/Exceptions.h"
 #include "engine/TextArtPage.h"
 #include "engine/IJGJpeg.h"
 #include "engine/ErrorText.h"
@@ -32,25 +34,28 @@
 namespace {
 
 // The page's name for a picture: its name without the last extension, then
-// ".html".
-QString PageName(const QString& picture)
+// ".html" (".png" for a picture of the page).
+QString PageName(const QString& picture, TOutputFormat format)
 {
     const QString name = QFileInfo(picture).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return (dot > 0 ? name.left(dot) : name) + QStringLiteral(".html");
+    return (dot > 0 ? name.left(dot) : name) +
+           (format == TOutputFormat::Png ? QStringLiteral(".png") : QStringLiteral(".html"));
 }
 
-QString BesidePicture(const QString& picture)
+QString BesidePicture(const QString& picture, TOutputFormat format)
 {
     const QString name = QFileInfo(picture).fileName();
-    return picture.left(picture.size() - name.size()) + PageName(picture);
+    return picture.left(picture.size() - name.size()) + PageName(picture, format);
 }
 
-QString InFolder(const QString& folder, const QString& picture)
+QString InFolder(const QString& folder, const QString& picture, TOutputFormat format)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + PageName(picture)
-                                             : folder + QLatin1Char('/') + PageName(picture);
+    return folder.endsWith(QLatin1Char('/')) ? folder + PageName(picture, format)
+                                             : folder + QLatin1Char('/') + PageName(picture, format);
 }
+
+std::atomic<TPagePictureWriter> pagePictureWriter{nullptr};
 
 bool IsFolder(const QString& path)
 {
@@ -108,18 +113,31 @@ std::string FileKey(const QString& path)
     return "path " + CleanAbsolutePath(bytes);
 }
 
-// The page from cells that came straight from the decoder's rows.
-TTextArtPage BuildPage(const TStreamedCells& cells, const TExportSettings& settings,
-                       TLimitReport* limitReport)
+}  // namespace
+
+void SetPagePictureWriter(TPagePictureWriter writer)
 {
-    const TCellFrame& frame = cells.frame;
-    return BuildExportPage(
-        FramePageSettings(settings, frame),
-        [&cells, &frame](int32_t x, int32_t y) { return cells.Cell(x - frame.X0, y - frame.Y0); }, {},
-        limitReport);
+    pagePictureWriter = writer;
 }
 
-}  // namespace
+std::optional<std::string> WritePageOutput(const std::string& fileName, const TExportSettings& settings,
+                                           const TExportInputs& inputs, const TReadPixel& readPixel)
+{
+    if (settings.format == TOutputFormat::Png) {
+        const TPagePictureWriter writer = pagePictureWriter;
+        if (!writer)
+            throw Exception("pictures of pages need the window library, which is not loaded");
+        const TPagePreview page = BuildPagePreview(inputs, readPixel);
+        writer(fileName, page, settings.scale);
+        if (!settings.verbose || settings.maxBytes <= 0 || !page.Difference)
+            return std::nullopt;
+        return LimitedByteCountText(page.ByteCount, *page.Difference).toStdString();
+    }
+    TLimitReport limitReport;
+    const TTextArtPage page = BuildExportPage(inputs, readPixel, {}, &limitReport);
+    WritePageFile(fileName, page);
+    return LimitReportLine(settings, page, limitReport);
+}
 
 TPageSettings FramePageSettings(const TExportSettings& settings, const TCellFrame& frame)
 {
@@ -214,7 +232,8 @@ private:
 
 }  // namespace
 
-std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pictures, const QString& output)
+std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pictures, const QString& output,
+                                                           TOutputFormat format)
 {
     const bool intoFolder =
         !output.isEmpty() && (pictures.size() > 1 || output.endsWith(QLatin1Char('/')) || IsFolder(output));
@@ -224,8 +243,8 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
     std::vector<TPageJob> jobs;
     std::map<std::string, QString> pageOwners;  // the page's FileKey -> its picture
     for (const QString& picture : pictures) {
-        const QString page = output.isEmpty() ? BesidePicture(picture)
-                             : intoFolder     ? InFolder(output, picture)
+        const QString page = output.isEmpty() ? BesidePicture(picture, format)
+                             : intoFolder     ? InFolder(output, picture, format)
                                               : output;
         const std::string key = FileKey(page);
         if (const auto owner = pageOwners.find(key); owner != pageOwners.end())
@@ -260,14 +279,17 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
                 const auto outside = FrameOutsideWarning(cells->frame, width, height);
                 if (outside && settings.strict)
                     return *outside;
-                TLimitReport limitReport;
-                const TTextArtPage page = BuildPage(*cells, settings, &limitReport);
-                WritePageFile(FileNameBytes(job.page), page);
+                const TCellFrame& frame = cells->frame;
+                const auto report =
+                    WritePageOutput(FileNameBytes(job.page), settings, FramePageSettings(settings, frame),
+                                    [&cells, &frame](int32_t x, int32_t y) {
+                                        return cells->Cell(x - frame.X0, y - frame.Y0);
+                                    });
                 if (warnings) {
                     warnings->clear();
                     if (outside)
                         warnings->push_back(*outside);
-                    if (const auto report = LimitReportLine(settings, page, limitReport))
+                    if (report)
                         warnings->push_back(*report);
                 }
                 return std::nullopt;
@@ -285,7 +307,7 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
 
 int RunExportBatch(const TExportSettings& settings)
 {
-    const auto plan = PlanPages(settings.pictures, settings.output);
+    const auto plan = PlanPages(settings.pictures, settings.output, settings.format);
     if (const auto* error = std::get_if<std::string>(&plan)) {
         std::fprintf(stderr, "korina export: %s\n%s\n", error->c_str(), UsageHint);
         return 2;

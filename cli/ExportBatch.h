@@ -24,8 +24,9 @@ struct TPageJob {
 // it is an existing folder or ends in "/"; for several it is a folder.
 // Gives the usage error when the output is a file but several pictures are
 // named, or when two pictures would write one page.
-std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pictures,
-                                                           const QString& output);
+// Pictures of the page (TOutputFormat::Png) are named .png instead.
+std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pictures, const QString& output,
+                                                           TOutputFormat format = TOutputFormat::Html);
 
 // The frame of a picture of the given (upright) size under the settings.
 TCellFrame ExportFrame(const TExportSettings& settings, int32_t width, int32_t height);
@@ -43,6 +44,21 @@ std::optional<std::string> LimitReportLine(const TExportSettings& settings, cons
 // size (every cell of its page is then black), naming the frame and the
 // picture; nothing when a cell touches it.
 std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t width, int32_t height);
+
+// Writes the page of the inputs and cells into the file as the settings ask:
+// the page (WritePageFile), or with the PNG format the page as a picture,
+// through the writer SetPagePictureWriter installed. Gives the
+// LimitReportLine. Raises what the builder and the writer raise, and for a
+// picture without a writer.
+std::optional<std::string> WritePageOutput(const std::string& fileName, const TExportSettings& settings,
+                                           const TExportInputs& inputs, const TReadPixel& readPixel);
+
+// The way pictures of pages are painted and written: it needs Qt's GUI
+// libraries, which the command line's own code does not link; the window
+// library installs it (UsePagePictures, app/PagePicture.h).
+struct TPagePreview;
+using TPagePictureWriter = void (*)(const std::string& fileName, const TPagePreview& page, int scale);
+void SetPagePictureWriter(TPagePictureWriter writer);
 
 // Messages on one line, as a failure is reported.
 std::string JoinedMessages(const std::vector<std::string>& texts);

@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -23,13 +24,17 @@ using TLongJump = void (*)(TPng, int);
 TSetErrorFunction g_setErrorFunction = nullptr;
 TLongJump g_longJump = nullptr;
 
+// Only notes the name: dl_iterate_phdr holds the loader's list lock while
+// it calls here, and a dlopen here would wait for the loader's other lock,
+// which a dlopen on another thread (iconv loading its code page module)
+// holds while it waits for the list: the two threads then wait for ever.
 int FindLibpng(dl_phdr_info* info, size_t, void* found)
 {
     const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
     if (!name || std::strncmp(name + 1, "libpng", 6) != 0)
         return 0;
-    *static_cast<void**>(found) = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-    return *static_cast<void**>(found) ? 1 : 0;
+    *static_cast<std::string*>(found) = info->dlpi_name;
+    return 1;
 }
 
 // libpng's own two functions, from the libpng that is loaded (the one that
@@ -38,8 +43,9 @@ void FindLibpngFunctions()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        void* libpng = nullptr;
-        dl_iterate_phdr(FindLibpng, &libpng);
+        std::string name;
+        dl_iterate_phdr(FindLibpng, &name);
+        void* const libpng = name.empty() ? nullptr : dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
         if (!libpng)
             return;
         g_setErrorFunction = reinterpret_cast<TSetErrorFunction>(dlsym(libpng, "png_set_error_fn"));

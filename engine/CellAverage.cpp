@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/ColourScience.h"
 #include "engine/Composite.h"
 #include "engine/Checked.h"
 #include "engine/Exceptions.h"
@@ -30,10 +31,10 @@ const uint32_t* LinearTable()
     return table.data();
 }
 
+// The sRGB encoding rounded and clamped, without a power per call.
 uint8_t EncodeSrgb(double linear)
 {
-    const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-    return uint8_t(std::clamp<long>(std::lround(v * 255), 0, 255));
+    return LinearToSrgb(linear);
 }
 
 // The block's colour from its linear sums (blue, green, red) over K*K pixels.

@@ -104,6 +104,12 @@ struct TIJGJpegHooks {
         if (IRowObserver* observer = Records(Common(cinfo))->rowObserver)
             observer->RowStored(int32_t(row), data);
     }
+
+    static JSAMPLE* RowPlace(j_decompress_ptr cinfo, bmp_stream_writer*, JDIMENSION row)
+    {
+        IRowObserver* observer = Records(Common(cinfo))->rowObserver;
+        return observer ? observer->RowPlace(int32_t(row)) : nullptr;
+    }
 };
 
 TIJGJpeg::TIJGJpeg(TComponent* owner) : TComponent(owner), cinfo_(std::make_unique<jpeg_decompress_struct>())
@@ -212,28 +218,34 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
         if (progressReport_)
             records.progressHook = this;
 
+        // Sizes come from the file: a few hundred bytes can declare a
+        // picture of 65500 x 65500. The pixel limit first, which also
+        // bounds the scans (a picture's work grows with its pixels even
+        // where its memory is there): it is the same everywhere, so a
+        // picture past it gets the same message wherever it is opened,
+        // before the BMP's size or the memory (the web page has at most
+        // 4 GiB) could refuse it otherwise.
+        EnsurePixelsWithinLimit(cinfo->image_width, cinfo->image_height);
         bmp_stream_writer* writer = nullptr;
         JpegGuard(cinfo, [&] { writer = jinit_bmp_stream_writer(cinfo); });
         writer->output_stream = records.output;
 
-        // Sizes come from the file: a few hundred bytes can declare a
-        // picture of 65500 x 65500. Refused here, before the library
-        // allocates its buffers, as the platform's out-of-memory error.
+        // Then the memory, before the library allocates its buffers, as the
+        // platform's out-of-memory error.
         EnsureMemoryFor(MemoryNeeded(cinfo, *writer));
-        // Then the pixel limit, which also bounds the scans: a picture's
-        // work grows with its pixels even where its memory is there.
-        EnsurePixelsWithinLimit(cinfo->image_width, cinfo->image_height);
         records.scansAllowed =
             JpegScansAllowed(uint64_t(cinfo->image_width) * cinfo->image_height, PixelLimit::Current());
 
         JpegGuard(cinfo, [&] { jpeg_start_decompress(cinfo); });
-        JpegGuard(cinfo, [&] { writer->start_output(cinfo, writer); });
+        // The observer first: the first row's place may be its own.
         if (RowObserver) {
             RowObserver->RowsStart(int32_t(cinfo->output_width), int32_t(cinfo->output_height),
                                    8 * cinfo->output_components);
             records.rowObserver = RowObserver;
             writer->row_stored = TIJGJpegHooks::RowStored;
+            writer->row_place = TIJGJpegHooks::RowPlace;
         }
+        JpegGuard(cinfo, [&] { writer->start_output(cinfo, writer); });
         JpegGuard(cinfo, [&] {
             while (cinfo->output_scanline < cinfo->output_height && !abort_) {
                 const JDIMENSION rows =

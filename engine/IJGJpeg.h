@@ -59,8 +59,15 @@ public:
     // colour indices). What it raises ends the decode, without RowsEnd.
     virtual void RowsStart(int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
     // Row y (0 is the top row) lies decoded at `row`, where it stays
-    // unchanged until RowsEnd.
+    // unchanged until RowsEnd (or, at a place of the observer's own, until
+    // the observer moves on).
     virtual void RowStored(int32_t y, const uint8_t* row) noexcept = 0;
+    // Where row y of a 24-bit picture is to be decoded: a row of the BMP's
+    // row size in the observer's own memory, or none (the default) for the
+    // BMP's own place. A row decoded at the observer's place is not in the
+    // BMP, whose pixels for it stay as they were: the observer keeps the
+    // picture itself. Asked for each row before it is decoded.
+    virtual uint8_t* RowPlace(int32_t) noexcept { return nullptr; }
     // Before the rows are written out and freed, however the decode ends:
     // from its return on none of them may be read.
     virtual void RowsEnd() noexcept = 0;

@@ -187,6 +187,8 @@ TJpegRowReader::TJpegRowReader(std::unique_ptr<TStream> stream, const TJpegOutpu
         height_ = int32_t(cinfo->output_height);
         grey_ = cinfo->out_color_space == JCS_GRAYSCALE;
 
+        // The pixel limit first, as the decoder checks it.
+        EnsurePixelsWithinLimit(cinfo->image_width, cinfo->image_height);
         // The decoder's BMP has a 32-bit size field and refuses what does
         // not fit in it.
         if (bmp_stream_file_size(cinfo) > 0xFFFFFFFFu)
@@ -201,12 +203,6 @@ TJpegRowReader::TJpegRowReader(std::unique_ptr<TStream> stream, const TJpegOutpu
             JpegDecodeMemoryNeeded(
                 cinfo, BmpFormat::RowStride(cinfo->output_width, 8 * uint32_t(cinfo->output_components)),
                 bmp_stream_file_size(cinfo)) <= MemoryGuard::Available();
-        // The decoder checks its memory before the pixel limit: with no room
-        // for it, the limit's answer would not be the decoder's.
-        if (!r->decoderWouldDecode && PixelLimit::Current() != 0 &&
-            uint64_t(cinfo->image_width) * cinfo->image_height > PixelLimit::Current())
-            throw EJpegRowsUnavailable("the decoder would find no memory");
-        EnsurePixelsWithinLimit(cinfo->image_width, cinfo->image_height);
         r->scansAllowed =
             JpegScansAllowed(uint64_t(cinfo->image_width) * cinfo->image_height, PixelLimit::Current());
 

@@ -4,7 +4,32 @@
 #include "export/Phrase.h"
 #include "platform/Cp932.h"
 
-TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel)
+namespace {
+
+// The glyph as the browser shows it: code page 932 holds a character it
+// lacks as its character reference ("&#8364;"), which the browser shows
+// as the character.
+QString ShownGlyph(const std::string& glyph)
+{
+    if (glyph.size() > 3 && glyph.starts_with("&#") && glyph.ends_with(';')) {
+        char32_t code = 0;
+        bool digits = true;
+        for (size_t i = 2; i + 1 < glyph.size() && digits; ++i) {
+            digits = glyph[i] >= '0' && glyph[i] <= '9' && code <= 0x10FFFF;
+            code = code * 10 + char32_t(glyph[i] - '0');
+        }
+        if (digits)
+            return code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)
+                       ? QString::fromUcs4(&code, 1)
+                       : QString(QChar(0xFFFD));
+    }
+    return FromCp932(glyph);
+}
+
+}  // namespace
+
+TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel,
+                              const TRowDone& onRowDone)
 {
     TPagePreview preview;
     // A count the builder refuses gets no store (it raises before reading).
@@ -23,7 +48,7 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
             cells[size_t(i * inputs.n + j)] = ResolveColor(c);
             return c;
         },
-        {}, &limited);
+        onRowDone, &limited);
     preview.N = inputs.n;
     if (inputs.maxBytes > 0) {
         preview.Cells = std::move(limited.cells);
@@ -31,7 +56,7 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
     } else {
         preview.Cells = std::move(cells);
     }
-    preview.Glyph = FromCp932(inputs.glyph);
+    preview.Glyph = ShownGlyph(inputs.glyph);
     // The page has refused a phrase beyond its limit before this.
     if (!inputs.phrase.empty())
         preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));

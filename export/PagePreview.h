@@ -15,6 +15,11 @@
 // with square cells it is as wide as it is high.
 inline constexpr double kPlainCellWidth = 8.7;
 inline constexpr double kPlainCellHeight = 11.0;
+// The page as a picture (画像で保存): a square cell is 10 pixels a side,
+// as browsers draw it, times a whole scale from 1 to 8.
+inline constexpr int kSquareCellPixels = 10;
+inline constexpr int kMinPictureScale = 1;
+inline constexpr int kMaxPictureScale = 8;
 
 struct TPagePreview {
     int32_t N = 0;              // cells a side; 0: nothing to show
@@ -52,5 +57,7 @@ struct TPagePreview {
 
 // Builds the page of the inputs and keeps the colour of each cell as the
 // page holds it. Raises what the page builder and the pixel operation
-// raise, and a size limit that cannot be met.
-TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel);
+// raise, and a size limit that cannot be met. onRowDone follows the rows
+// as the save's progress bar does.
+TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel,
+                              const TRowDone& onRowDone = {});

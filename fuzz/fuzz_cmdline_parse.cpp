@@ -72,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& cell : cells)
         Check(IsFullWidthCell(cell));
 
-    const auto plan = PlanPages(s.pictures, s.output);
+    Check(s.scale >= 1 && s.scale <= 8);
+    Check(s.scale == 1 || s.format == TOutputFormat::Png);
+
+    const auto plan = PlanPages(s.pictures, s.output, s.format);
     if (const auto* jobs = std::get_if<std::vector<TPageJob>>(&plan))
         Check(jobs->size() == size_t(s.pictures.size()));
     return 0;

@@ -143,6 +143,9 @@ void WriteCommandLines(const fs::path& folder)
         "export\n--phrase\n\xEF\xBD\xB6\xEF\xBE\x9E "
         "a<&\xE2\x80\xA8\xF0\x9F\x98\x80\xE3\x81\x8B\xE3\x82\x99\x01\np.jpg",
         "export\n--phrase=\xEF\xBE\x9E\xEF\xBE\x9F\xC2\xA5\xE2\x80\x8B\xCC\x81\np.jpg",
+        "export\n-o\npage.png\n--scale\n3\np.jpg",
+        "export\n--format=png\n--scale=8\n-o\npages/\na.jpg\nb.png",
+        "export\n--format\nhtml\n--scale\n0\n-o\nx.PNG\np.jpg",
         "--help",
         "--version",
     };

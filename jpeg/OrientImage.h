@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -62,9 +65,13 @@ inline constexpr qint64 kTurnOnTwoThreads = 1'000'000;
 // A photograph turned upright while it is decoded: a worker thread turns
 // the rows in bands as the decoder stores them, so that the turn takes the
 // second core's time during the decode, which runs on one, instead of
-// time after it. Only for the decoder's 24-bit rows (the bitmap's pixels as
-// they are) of a picture large enough to be worth the thread; otherwise it
-// does nothing and the picture is turned after the read.
+// time after it. The decoder decodes the rows into a few bands of the
+// turn's own, used in turns, not into the BMP: the stored picture is never
+// made, which spares the first touch of as much memory again (a band not
+// yet turned when the decoder needs its place is turned by the decoding
+// thread itself). Only for the decoder's 24-bit rows (the bitmap's pixels
+// as they are) of a picture large enough to be worth the thread; otherwise
+// it does nothing and the picture is turned after the read.
 class TUprightRows final : public IRowObserver {
 public:
     explicit TUprightRows(int orientation) : orientation_(orientation) {}
@@ -91,13 +98,49 @@ public:
         ownView_ = QImage(upright_.bits(), upright_.width(), upright_.height(), upright_.bytesPerLine(),
                           upright_.format());
         rows_.assign(size_t(height), nullptr);
+        bandsDone_.assign(size_t((height + kBandRows - 1) / kBandRows), false);
+        rowBytes_ = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
+        // Without room for it, the rows go to the BMP as they would.
+        ring_.reset(new (std::nothrow) uchar[size_t(rowBytes_) * kRingRows]);
         try {
             worker_ = std::thread([this] { Work(); });
         } catch (const std::system_error&) {
             ownView_ = QImage();
             upright_ = QImage();  // no thread to be had: turned after the read
+            ring_.reset();
         }
     }
+
+    // A place in the ring, free once the rows a ring before it are turned.
+    uint8_t* RowPlace(int32_t y) noexcept override
+    {
+        if (!worker_.joinable() || !ring_)
+            return nullptr;
+        if (y >= kRingRows) {
+            // The band of the row a ring before is whole, stored: it can be
+            // taken if nobody has taken it.
+            std::unique_lock lock(mutex_);
+            while (doneThrough_ <= y - kRingRows) {
+                if (!TurnNextBand(lock, ownView_))
+                    done_.wait(lock);  // the worker is turning it
+                else if (testHooks && testHooks->decoderTurned)
+                    testHooks->decoderTurned();
+            }
+        }
+        return ring_.get() + qsizetype(y % kRingRows) * rowBytes_;
+    }
+
+    // Whether the rows went to the ring: the BMP does not hold the picture.
+    bool RowsKeptApart() const { return ring_ != nullptr; }
+
+    // For tests, which pace the two threads: called by the worker before it
+    // takes its first band, and by the decoding thread after each band it
+    // turned itself because the worker had not. Neither may raise.
+    struct TTestHooks {
+        std::function<void()> workerStarts;
+        std::function<void()> decoderTurned;
+    };
+    static inline TTestHooks* testHooks = nullptr;
 
     void RowStored(int32_t y, const uint8_t* row) noexcept override
     {
@@ -142,6 +185,7 @@ public:
 
 private:
     static constexpr int kBandRows = 64;
+    static constexpr int kRingRows = 4 * kBandRows;
 
     // Turns the next band of stored rows not yet taken, outside the lock;
     // false when there is none now.
@@ -162,11 +206,17 @@ private:
         lock.lock();
         turned_ += end - first;
         failed_ = failed_ || !turned;
+        bandsDone_[size_t(first / kBandRows)] = true;
+        while (doneThrough_ < storedSize_.height() && bandsDone_[size_t(doneThrough_ / kBandRows)])
+            doneThrough_ = std::min(storedSize_.height(), doneThrough_ + kBandRows);
+        done_.notify_all();
         return true;
     }
 
     void Work() noexcept
     {
+        if (testHooks && testHooks->workerStarts)
+            testHooks->workerStarts();
         std::unique_lock lock(mutex_);
         for (;;) {
             arrived_.wait(lock, [this] { return next_ < stored_ || ended_; });
@@ -183,10 +233,15 @@ private:
     QImage upright_;                    // the worker's view of the upright pixels
     QImage ownView_;                    // the decoding thread's
     std::vector<const uint8_t*> rows_;  // the decoder's rows; those below stored_ are read
+    std::unique_ptr<uchar[]> ring_;     // kRingRows rows where the decoder decodes, in turns
+    qsizetype rowBytes_ = 0;            // a row of the ring, as the BMP pads it
     std::thread worker_;
     // Guards what follows.
     std::mutex mutex_;
     std::condition_variable arrived_;
+    std::condition_variable done_;  // a band is turned
+    std::vector<bool> bandsDone_;
+    int doneThrough_ = 0;  // the rows above this one are all turned
     int stored_ = 0;       // rows that may be turned
     int next_ = 0;         // the first row of the next band to take
     int turned_ = 0;       // rows turned

@@ -176,13 +176,16 @@ void TiffWarning(const char*, const char* format, va_list arguments)
     TiffMessage("warning", format, arguments);
 }
 
+// Only notes the name: a dlopen while dl_iterate_phdr holds the loader's
+// list lock waits for the loader's other lock, which a dlopen on another
+// thread holds while it waits for the list (a deadlock).
 int FindLibtiff(dl_phdr_info* info, size_t, void* found)
 {
     const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
     if (!name || std::strncmp(name + 1, "libtiff.so", 10) != 0)
         return 0;
-    *static_cast<void**>(found) = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-    return *static_cast<void**>(found) ? 1 : 0;
+    *static_cast<std::string*>(found) = info->dlpi_name;
+    return 1;
 }
 
 // Once, before the first TIFF is read: loads Qt's TIFF plugin, and with it
@@ -196,8 +199,9 @@ void RouteTiffMessages()
         QBuffer nothing;
         nothing.open(QIODevice::ReadOnly);
         QImageReader(&nothing, "tiff").canRead();
-        void* libtiff = nullptr;
-        dl_iterate_phdr(FindLibtiff, &libtiff);
+        std::string name;
+        dl_iterate_phdr(FindLibtiff, &name);
+        void* const libtiff = name.empty() ? nullptr : dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
         if (!libtiff)
             return;
         using THandler = void (*)(const char*, const char*, va_list);

@@ -463,7 +463,35 @@ async function buildPage(withText = false) {
 // layout of the whole. One page at a time: a page that comes while one is
 // being shown waits, and only the latest; "shown" comes back once it has
 // been painted.
+// Draws a page's cells on the canvas as the page lays them out: each
+// cell's character (text, in reading order) in its colour (colours: RGBA,
+// four bytes a cell) on the background, in the layout's font, a cell's
+// advance and the rows' pitch apart, times the scale. Shared by the page
+// and its preview's frame, which runs it from its source.
+function drawPageCells(canvas, n, text, colours, background, layout, scale) {
+  canvas.width = Math.round(layout.advance * n * scale);
+  canvas.height = Math.round(layout.pitch * n * scale);
+  var ctx = canvas.getContext("2d");
+  ctx.scale(scale, scale);
+  ctx.fillStyle = background;
+  ctx.fillRect(0, 0, layout.advance * n, layout.pitch * n);
+  ctx.font = layout.font;
+  ctx.textBaseline = "alphabetic";
+  var m = ctx.measureText(text[0] || "");
+  var ascent = m.fontBoundingBoxAscent !== undefined ? m.fontBoundingBoxAscent : m.actualBoundingBoxAscent;
+  var descent = m.fontBoundingBoxDescent !== undefined ? m.fontBoundingBoxDescent : m.actualBoundingBoxDescent;
+  // The glyph's box in the middle of its line, as the browser sets it.
+  var baseline = (layout.pitch - (ascent + descent)) / 2 + ascent;
+  for (var r = 0; r < n; r++)
+    for (var i = 0; i < n; i++) {
+      var at = (r * n + i) * 4;
+      ctx.fillStyle = "rgb(" + colours[at] + "," + colours[at + 1] + "," + colours[at + 2] + ")";
+      ctx.fillText(text[r * n + i], i * layout.advance, r * layout.pitch + baseline);
+    }
+}
+
 const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><script>
+${drawPageCells.toString()}
 (function () {
   var decoder = new TextDecoder("shift_jis");
   var cells = null; // the shown page's cells' font elements, in its order
@@ -514,9 +542,26 @@ const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><s
   function scrolled() {
     parent.postMessage({ scroll: [scrollX, scrollY] }, "*");
   }
+  // The shown page as a picture, drawn here: a canvas in this document
+  // takes the font the page's text takes (Firefox picks a generic family's
+  // font by the document's language, which the page's code page sets).
+  function picture(m) {
+    var l = layout();
+    var n = m.n;
+    if (!l || l.rows.length !== n) return parent.postMessage({ picture: null }, "*");
+    var pitch = n > 1 ? (l.rows[n - 1] - l.rows[0]) / (n - 1) : l.height;
+    var canvas = document.createElement("canvas");
+    drawPageCells(canvas, n, m.text, m.colours, m.background, { font: l.font, advance: l.width / n, pitch: pitch },
+      m.scale);
+    canvas.toBlob(function (blob) {
+      if (!blob) return parent.postMessage({ picture: null }, "*");
+      blob.arrayBuffer().then(function (bytes) { parent.postMessage({ picture: bytes }, "*", [bytes]); });
+    }, "image/png");
+  }
   function show(event) {
     if (event.source !== parent) return;
     var m = event.data;
+    if (m.picture) return picture(m.picture);
     if (m.colours && cells && cells.length * 6 === m.colours.length) {
       var digits = decoder.decode(m.colours);
       for (var c = 0; c < cells.length; c++) {
@@ -546,7 +591,9 @@ const PreviewShell = `<!DOCTYPE html><meta charset="Shift_JIS"><title></title><s
 const preview = $("Preview");
 // sent: the bytes of the page last sent, places: where its colours' six
 // digits are.
-const previewState = { ready: false, busy: false, waiting: null, shown: 0, sent: null, places: null, latest: null };
+// picture: who waits for the picture the frame draws.
+const previewState = { ready: false, busy: false, waiting: null, shown: 0, sent: null, places: null, latest: null,
+  picture: null };
 preview.src = URL.createObjectURL(new Blob([PreviewShell], { type: "text/html; charset=Shift_JIS" }));
 window.addEventListener("message", (event) => {
   if (event.source !== preview.contentWindow) return;
@@ -557,6 +604,10 @@ window.addEventListener("message", (event) => {
     painter.layout = event.data.layout || null;
     painter.scroll = [0, 0];
     painter.stencil = null;
+    return;
+  }
+  if (event.data && typeof event.data === "object" && "picture" in event.data) {
+    if (previewState.picture) previewState.picture(event.data.picture);
     return;
   }
   if (event.data && Array.isArray(event.data.scroll)) {
@@ -741,12 +792,7 @@ function stencilFor(bytes, cellsOf, n, layout) {
   const settings = pageSettings();
   const key = JSON.stringify([n, settings.glyph, settings.phrase, settings.square, layout]);
   if (painter.stencil && painter.stencil.key === key) return painter.stencil;
-  const text = [];
-  for (let i = 0; i < cellsOf.chars.length; i += 2) {
-    const from = cellsOf.chars[i];
-    const to = cellsOf.chars[i + 1];
-    text.push(to - from === 1 && bytes[from] < 128 ? String.fromCharCode(bytes[from]) : Shift.decode(bytes.subarray(from, to)));
-  }
+  const text = cellTexts(bytes, cellsOf);
   const advance = layout.width / n;
   const width = Math.ceil(layout.x + layout.width + 16);
   const height = Math.ceil(layout.rows[n - 1] + layout.height + 16);
@@ -829,6 +875,82 @@ $("Button2").addEventListener("click", async () => {
   const a = document.createElement("a");
   a.href = URL.createObjectURL(new Blob([p.bytes], { type: "text/html" }));
   a.download = pageFileName();
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+});
+
+// --- 画像で保存: the page as a picture ----------------------------------------
+
+// The page drawn as this browser draws it, on a canvas: each cell's glyph
+// in its colour on the background, in the frame's own font and at its
+// pitch (the cells' shape as the page has them), times the scale, and
+// nothing else: no title, no margins. The cells come from the page's
+// bytes, as the painted preview's do.
+function pictureScale() {
+  return Math.min(Math.max(spinValue($("PictureScaleEdit")), 1), 8);
+}
+const SquareFont = '10px "MS Gothic","Hiragino Kaku Gothic ProN",IPAGothic,"Noto Sans CJK JP","VL Gothic",sans-serif';
+// The page's cells' characters, as the browser shows them.
+function cellTexts(bytes, cellsOf) {
+  const text = [];
+  for (let i = 0; i < cellsOf.chars.length; i += 2) {
+    const from = cellsOf.chars[i];
+    const to = cellsOf.chars[i + 1];
+    const t = to - from === 1 && bytes[from] < 128 ? String.fromCharCode(bytes[from]) : Shift.decode(bytes.subarray(from, to));
+    const entity = { "&lt;": "<", "&gt;": ">", "&amp;": "&" }[t];
+    text.push(entity || (/^&#\d+;$/.test(t) ? String.fromCodePoint(Number(t.slice(2, -1))) : t));
+  }
+  return text;
+}
+// The picture drawn by the preview's frame once it shows this page; null
+// when it does not come to show it.
+async function framePicture(bytes, request) {
+  for (let waited = 0; waited < 2000; waited += 20) {
+    if (previewState.sent === bytes && !previewState.busy && !previewState.waiting) break;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  if (previewState.sent !== bytes || previewState.busy) return null;
+  const answer = new Promise((resolve) => {
+    previewState.picture = resolve;
+    setTimeout(() => resolve(null), 5000);
+  });
+  preview.contentWindow.postMessage({ picture: request }, "*");
+  const picture = await answer;
+  previewState.picture = null;
+  return picture ? new Blob([picture], { type: "image/png" }) : null;
+}
+async function pagePicture(bytes, scale) {
+  const n = cells();
+  const cellsOf = pageCells(bytes, n);
+  if (!cellsOf) return null;
+  const text = cellTexts(bytes, cellsOf);
+  const background = $("Shape2").value;
+  const request = { n, text, colours: cellsOf.colours, background, scale };
+  const drawn = await framePicture(bytes, request);
+  if (drawn) return drawn;
+  // Without the frame: the cells' sizes the window takes, in this document.
+  const square = $("SquareCellsBox").checked;
+  const layout = { font: square ? SquareFont : "10px serif", advance: square ? 10 : 8.7, pitch: square ? 10 : 11 };
+  const canvas = document.createElement("canvas");
+  drawPageCells(canvas, n, text, cellsOf.colours, background, layout, scale);
+  return new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
+}
+
+function pictureFileName() {
+  return pageFileName().replace(/\.html$/, ".png");
+}
+
+$("SavePictureButton").addEventListener("click", async () => {
+  clampSpin($("PictureScaleEdit"));
+  const p = await currentPage();
+  if (!p) return;
+  const blob = await pagePicture(p.bytes, pictureScale());
+  if (!blob) return showMessages(["ページを画像にできません."]);
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(blob);
+  a.download = pictureFileName();
   document.body.append(a);
   a.click();
   a.remove();
@@ -984,6 +1106,20 @@ function bindSettingControls() {
   }
 }
 
+// The picture's scale: a spinner outside the page's settings, read when
+// 画像で保存 is pressed.
+{
+  const input = $("PictureScaleEdit");
+  input.addEventListener("keydown", (event) => {
+    const step = { ArrowUp: 1, ArrowDown: -1, PageUp: 10, PageDown: -10 }[event.key];
+    if (!step) return;
+    input.value = String(spinValue(input) + step);
+    clampSpin(input);
+    event.preventDefault();
+  });
+  input.addEventListener("blur", () => clampSpin(input));
+}
+
 // 全体: the frame over the largest centred square, K to match, and the
 // whole picture in sight.
 async function wholePicture() {
@@ -1018,7 +1154,7 @@ function wholeOfArea(w, h, n) {
 // that refuses: the page then works as before, remembering nothing.
 const SettingsKey = "korina.settings";
 // The settings' controls (applyOptions adds them) and the zoom.
-const SettingsFields = ["ZoomBox"];
+const SettingsFields = ["ZoomBox", "PictureScaleEdit"];
 function storage() {
   try {
     return window.localStorage || null;

@@ -150,6 +150,9 @@ void ReportFilePass(j_decompress_ptr cinfo, JDIMENSION k, JDIMENSION height)
 // file image, or the store's row.
 JSAMPROW FullColourRow(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION k)
 {
+    if (writer->row_place != nullptr)
+        if (JSAMPLE* place = (*writer->row_place)(cinfo, writer, k))
+            return place;
     if (writer->file_rows != nullptr)
         return writer->file_rows + uint64_t(cinfo->output_height - 1 - k) * writer->file_row_bytes;
     return StoreRow(cinfo, writer, k);

@@ -60,6 +60,13 @@ struct bmp_stream_writer {
     // object is destroyed. Set by the caller; must not raise.
     void (*row_stored)(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION row,
                        const JSAMPLE* data);
+
+    // Where full-colour row k (top row first) is to be decoded instead of
+    // its place in the file image: file_row_bytes of the caller's own, or
+    // none for the file's place. A row decoded there is not in the file,
+    // whose bytes for it stay as they were. None by default; set by the
+    // caller before start_output; must not raise.
+    JSAMPLE* (*row_place)(j_decompress_ptr cinfo, bmp_stream_writer* writer, JDIMENSION row);
 };
 
 // Creates the writer after jpeg_read_header and after every output parameter

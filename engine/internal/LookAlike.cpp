@@ -148,6 +148,36 @@ std::optional<TRgb> ExactInk(const TRgb& block, const TRgb& background, double c
     return ink;
 }
 
+// The ink of grid node (r, g, b) (levels of kInkGridStep sRGB steps) for
+// one background and coverage: exact where within reach, else searched.
+std::array<float, 3> NodeInk(const TRgb& background, double c, int r, int g, int b)
+{
+    const TRgb block = Linear(
+        TColor::FromRgb(uint8_t(r * kInkGridStep), uint8_t(g * kInkGridStep), uint8_t(b * kInkGridStep)));
+    TRgb ink;
+    if (const auto exact = ExactInk(block, background, c)) {
+        ink = *exact;
+    } else {
+        for (size_t k = 0; k < 3; ++k)
+            ink[k] = (block[k] - background[k] * (1 - c)) / c;
+        ink = TNearestMix(block, background, c).Search(ink);
+    }
+    return {float(ink[0]), float(ink[1]), float(ink[2])};
+}
+
+double GridCoverage(uint32_t steps)
+{
+    return steps / kCoverageSteps;
+}
+
+#ifdef KORINA_PREPARED_INK_GRIDS
+// The grids of ● (the default glyph) and ■ on white and on black, searched
+// at build time by this same code (engine/internal/InkGridsGen.cpp).
+#include "engine/internal/PreparedInkGrids.inc"
+#else
+constexpr TPreparedInkGrid kPreparedInkGrids[] = {{0xFFFFFFFF, 0, nullptr}};
+#endif
+
 // The inks of blocks out of reach for one background and coverage, from a
 // grid of blocks 17 sRGB steps apart (0, 17, ..., 255 a channel) whose inks
 // are searched when first needed and then interpolated: the search takes
@@ -157,10 +187,18 @@ std::optional<TRgb> ExactInk(const TRgb& block, const TRgb& background, double c
 // glyph): each node is searched once, by the first thread that needs it.
 class TInkGrid {
 public:
-    static constexpr int kStep = 17;
-    static constexpr int kLevels = 255 / kStep + 1;
+    static constexpr int kStep = kInkGridStep;
+    static constexpr int kLevels = kInkGridLevels;
 
-    TInkGrid(const TRgb& background, double c) : background_(background), c_(c) {}
+    TInkGrid(const TRgb& background, double c, const float* prepared) : background_(background), c_(c)
+    {
+        if (prepared) {
+            for (size_t i = 0; i < kNodes; ++i) {
+                nodes_[i] = {prepared[3 * i], prepared[3 * i + 1], prepared[3 * i + 2]};
+                state_[i].store(kKnown, std::memory_order_relaxed);
+            }
+        }
+    }
 
     TRgb Ink(TColor block)
     {
@@ -200,12 +238,7 @@ private:
             // for that search instead of repeating it.
             if (now == kUnknown &&
                 state.compare_exchange_strong(now, kSearching, std::memory_order_acquire)) {
-                const TRgb block =
-                    Linear(TColor::FromRgb(uint8_t(r * kStep), uint8_t(g * kStep), uint8_t(b * kStep)));
-                const auto exact = ExactInk(block, background_, c_);
-                const TRgb ink =
-                    exact ? *exact : TNearestMix(block, background_, c_).Search(InkFormula(block));
-                nodes_[i] = {float(ink[0]), float(ink[1]), float(ink[2])};
+                nodes_[i] = NodeInk(background_, c_, r, g, b);
                 {
                     const std::lock_guard hold(searched_);
                     state.store(kKnown, std::memory_order_release);
@@ -219,14 +252,6 @@ private:
             }
         }
         return nodes_[i];
-    }
-
-    TRgb InkFormula(const TRgb& block) const
-    {
-        TRgb ink;
-        for (size_t k = 0; k < 3; ++k)
-            ink[k] = (block[k] - background_[k] * (1 - c_)) / c_;
-        return ink;
     }
 
     static constexpr size_t kNodes = size_t(kLevels) * kLevels * kLevels;
@@ -243,8 +268,9 @@ private:
 // The grid of a background and coverage, made once for the process. A few
 // grids are kept: a page has one background and, per character, one
 // coverage. Each thread keeps the grids it used, so that a cell takes no lock.
-TInkGrid& GridFor(uint64_t gridKey, const TRgb& background, double c)
+TInkGrid& GridFor(TColor background, uint32_t steps)
 {
+    const uint64_t gridKey = uint64_t(background.Value()) | uint64_t(steps) << 24;
     constexpr size_t kKept = 16;
     thread_local std::unordered_map<uint64_t, std::shared_ptr<TInkGrid>> used;
     if (const auto at = used.find(gridKey); at != used.end())
@@ -258,7 +284,10 @@ TInkGrid& GridFor(uint64_t gridKey, const TRgb& background, double c)
         if (at == grids.end()) {
             if (grids.size() >= kKept)
                 grids.clear();
-            at = grids.emplace(gridKey, std::make_shared<TInkGrid>(background, c)).first;
+            at = grids
+                     .emplace(gridKey, std::make_shared<TInkGrid>(Linear(background), GridCoverage(steps),
+                                                                  PreparedInkNodes(background, steps)))
+                     .first;
         }
         grid = at->second;
     }
@@ -268,27 +297,52 @@ TInkGrid& GridFor(uint64_t gridKey, const TRgb& background, double c)
     return *grid;
 }
 
-TColor Solve(TColor block, TColor background, double c, uint64_t gridKey)
+TColor Solve(TColor block, TColor background, uint32_t steps)
 {
     const TRgb b = Linear(block);
     const TRgb g = Linear(background);
-    if (const auto exact = ExactInk(b, g, c))
+    if (const auto exact = ExactInk(b, g, GridCoverage(steps)))
         return Encode(*exact);
-    return Encode(GridFor(gridKey, g, c).Ink(block));
+    return Encode(GridFor(background, steps).Ink(block));
 }
 
 }  // namespace
+
+const float* PreparedInkNodes(TColor background, uint32_t steps)
+{
+    for (const TPreparedInkGrid& grid : kPreparedInkGrids)
+        if (grid.nodes && grid.background == background.Value() && grid.steps == steps)
+            return grid.nodes;
+    return nullptr;
+}
+
+std::vector<float> SearchedInkNodes(TColor background, uint32_t steps)
+{
+    const TRgb g = Linear(ResolveColor(background));
+    const double c = GridCoverage(steps);
+    std::vector<float> nodes;
+    nodes.reserve(size_t(kInkGridLevels) * kInkGridLevels * kInkGridLevels * 3);
+    for (int r = 0; r < kInkGridLevels; ++r)
+        for (int gr = 0; gr < kInkGridLevels; ++gr)
+            for (int b = 0; b < kInkGridLevels; ++b)
+                for (const float v : NodeInk(g, c, r, gr, b))
+                    nodes.push_back(v);
+    return nodes;
+}
+
+uint32_t CoverageSteps(double coverage)
+{
+    return uint32_t(std::round(std::clamp(coverage, 0.0, 1.0) * kCoverageSteps));
+}
 
 TColor LookAlikeColour(TColor block, TColor background, double coverage)
 {
     const TColor b = ResolveColor(block);
     const TColor g = ResolveColor(background);
-    const double steps = std::round(std::clamp(coverage, 0.0, 1.0) * kCoverageSteps);
-    const double c = steps / kCoverageSteps;
-    if (c < kNoInk)
+    const uint32_t steps = CoverageSteps(coverage);
+    if (GridCoverage(steps) < kNoInk)
         return b;
-    const uint64_t gridKey = uint64_t(g.Value()) | uint64_t(steps) << 24;
-    return Solve(b, g, c, gridKey);
+    return Solve(b, g, steps);
 }
 
 TColor SearchedLookAlikeColour(TColor block, TColor background, double coverage)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/TextArtPage.h"
 #include "engine/Color.h"
@@ -35,3 +36,27 @@ using TCellCoverage = std::function<double(int32_t column, int32_t row)>;
 // their look-alike colours on the background.
 TReadPixel LookAlikeCells(TReadPixel cells, int32_t x0, int32_t y0, TColor background,
                           TCellCoverage coverage);
+
+// The grid of inks behind LookAlikeColour: blocks kInkGridStep sRGB steps
+// apart, kInkGridLevels a channel, red slowest; each node three floats, the
+// ink in linear light.
+inline constexpr int kInkGridStep = 17;
+inline constexpr int kInkGridLevels = 255 / kInkGridStep + 1;
+
+// The coverage as LookAlikeColour takes it: in steps of 1/65535.
+uint32_t CoverageSteps(double coverage);
+
+// Every node of the grid of a background and coverage (in steps), searched
+// now: slow (tens of milliseconds), what the grid holds once whole.
+std::vector<float> SearchedInkNodes(TColor background, uint32_t steps);
+
+// A grid searched when the program was built: the common cases cost a page
+// nothing. Nodes as SearchedInkNodes gives them.
+struct TPreparedInkGrid {
+    uint32_t background;  // TColor::Value(), resolved
+    uint32_t steps;
+    const float* nodes;
+};
+
+// The prepared grid of a resolved background and coverage, or nothing.
+const float* PreparedInkNodes(TColor background, uint32_t steps);

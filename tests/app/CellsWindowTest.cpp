@@ -145,7 +145,9 @@ TEST_F(CellsWindowTest, NewControlsStartInTheirColumnAndOverlapNothing)
     for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->isVisible())
             controls.push_back(child);
-    ASSERT_EQ(controls.size(), 28u);  // 文字列, 見た目の色, 上限 KB, two captions and ?
+    // 文字列, 見た目の色, 上限 KB, two captions, ?, and 画像で保存 with its
+    // scale and caption.
+    ASSERT_EQ(controls.size(), 31u);
     for (size_t i = 0; i < controls.size(); ++i) {
         const QRect bounds = controls[i]->geometry();
         EXPECT_TRUE(form.rect().adjusted(8, 8, -8, -8).contains(bounds))

@@ -532,8 +532,8 @@ protected:
     }
 
     // Loads through the window's start-up path, presses 全体 when asked, and
-    // saves through its save button; the page's bytes.
-    std::string SaveThroughWindow(const char* picture, bool whole)
+    // saves through its save button (or another); the file's bytes.
+    std::string SaveThroughWindow(const char* picture, bool whole, QPushButton* save = nullptr)
     {
         form.Image1->Picture().SetGraphic(nullptr);
         form.OpenPicture(dir.filePath(QString::fromUtf8(picture)).toStdString());
@@ -548,7 +548,7 @@ protected:
             static_cast<QDialog&>(files).accept();
             return files.result();
         });
-        window_test::Click(form.Button2, {40, 16});
+        window_test::Click(save ? save : form.Button2, {40, 16});
         return ReadWhole(path);
     }
 
@@ -672,6 +672,63 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
             EXPECT_TRUE(ReadWhole(dir.filePath(page)) == window) << command << ": " << picture;
         }
     }
+}
+
+// 画像で保存 and `--format png` give the same picture: both ways to the
+// cells (a JPEG's rows, a whole picture), every scale and cell shape.
+TEST_F(ExportLikeTheWindowTest, PicturesAreByteForByteThoseTheWindowSaves)
+{
+    const struct {
+        QStringList options;
+        int scale;
+        bool square;
+        QString phrase;
+        bool whole;
+    } cases[] = {
+        {{"--format", "png"}, 1, false, {}, false},
+        {{"--format", "png", "--scale", "3", "--square", "--phrase", "夕焼け"}, 3, true, "夕焼け", false},
+        {{"--format", "png", "--scale", "2", "--whole", "-n", "40"}, 2, false, {}, true},
+    };
+    for (const auto& c : cases) {
+        const std::string command = c.options.join(' ').toStdString();
+        form.SpinEdit1->SetValue(c.whole ? 40 : 32);
+        form.Shape1->SetLeft(48);
+        form.Shape1->SetTop(24);
+        form.PictureScaleEdit->SetValue(c.scale);
+        form.SquareCellsBox->setChecked(c.square);
+        form.PhraseEdit->setText(c.phrase);
+        const TRun run = RunKorina(
+            QStringList{"export", "-j", "2", "-o", "cli"} + c.options + QStringList{"photo.jpg", "clear.png"},
+            dir.path());
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
+        for (const char* picture : {"photo.jpg", "clear.png"}) {
+            const std::string window = SaveThroughWindow(picture, c.whole, form.SavePictureButton);
+            ASSERT_FALSE(window.empty()) << picture;
+            const QString page =
+                QStringLiteral("cli/") + QFileInfo(QString::fromUtf8(picture)).baseName() + ".png";
+            EXPECT_TRUE(ReadWhole(dir.filePath(page)) == window) << command << ": " << picture;
+        }
+    }
+    // One page named *.png, from the core executable's own start, as a
+    // cron job starts it: without a session's runtime folder, and nothing
+    // said about it.
+    QProcessEnvironment environment = WithoutDisplay();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const TRun one = RunProgram(QStringLiteral(KORINA_EXECUTABLE), {"export", "-o", "one.png", "photo.jpg"},
+                                dir.path(), environment);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, "");
+    EXPECT_TRUE(ReadWhole(dir.filePath(QStringLiteral("one.png"))).starts_with("\x89PNG\r\n\x1A\n"));
+
+    // Pictures that cannot be written, a file standing where their folder
+    // would be: each one's message naming it, status 1, the file untouched.
+    Write("in-the-way", TBytes{'k', 'e', 'p', 't'});
+    const TRun refused =
+        RunKorina({"export", "--format", "png", "-o", "in-the-way/", "photo.jpg", "clear.png"}, dir.path());
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    for (const char* name : {"in-the-way/photo.png", "in-the-way/clear.png"})
+        EXPECT_NE(refused.err.find(name), std::string::npos) << refused.err;
+    EXPECT_TRUE(ReadWhole(dir.filePath(QStringLiteral("in-the-way"))) == "kept");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The load command without a window, as a command line would run it: the
 // name test, the two branches with their outcomes, and a load asked for
 // while a decode runs.
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,6 +21,7 @@
 #include "platform/Graphics.h"
 #include "engine/MemoryGuard.h"
 #include "engine/Streams.h"
+#include "jpeg/OrientImage.h"
 
 namespace {
 
@@ -486,10 +491,13 @@ protected:
     TBytes bmp;
 };
 
-// The turn of a photograph is made while it is decoded: once the decode is
-// done, the read asks for no memory beyond the decoder's BMP, which it
-// would for a turn after the read. The decoder's BMP stays the file's
-// picture as stored, byte for byte.
+// The turn of a photograph is made while it is decoded, from the decoder's
+// rows decoded into bands of the turn's own: once the decode is done, the
+// read asks for no memory beyond the decoder's BMP, which it would for a
+// turn after the read, and the stored picture is never made. The decoder's
+// BMP keeps the file's headers as stored; where nothing moves (no turn, or
+// the mirror top-down, the BMP's rows as they lie) it is the file's picture
+// as stored, byte for byte.
 TEST_F(LoadWhileDecodingTest, APhotographIsTurnedDuringItsDecodeAndTheDecodersBmpStaysAsStored)
 {
     ASSERT_TRUE(command.Load(Write("stored.jpg", LargePhoto(1))));
@@ -506,13 +514,43 @@ TEST_F(LoadWhileDecodingTest, APhotographIsTurnedDuringItsDecodeAndTheDecodersBm
         beforeRead = [] { MemoryGuard::SetAvailableOverride(16); };
         ASSERT_TRUE(command.Load(path));
         MemoryGuard::SetAvailableOverride(std::nullopt);
-        EXPECT_TRUE(bmp == storedBmp);
+        ASSERT_EQ(bmp.size(), storedBmp.size());
+        if (orientation == 1 || orientation == 4)
+            EXPECT_TRUE(bmp == storedBmp);
+        else
+            EXPECT_TRUE(std::equal(bmp.begin(), bmp.begin() + 54, storedBmp.begin()));
         EXPECT_TRUE(Shows(picture, Upright(stored, orientation)));
         // Only where pixels move: the mirror top-down is the BMP's rows as they lie.
         EXPECT_EQ(observed, orientation != 1 && orientation != 4);
         EXPECT_EQ(decoder.RowObserver, nullptr);
         EXPECT_TRUE(messages.empty());
     }
+}
+
+// A worker that the system keeps waiting does not keep the decode waiting:
+// when the decoder needs a band's place again, its own thread turns the
+// band, and the picture is the same.
+TEST_F(LoadWhileDecodingTest, AWorkerKeptWaitingLeavesTheTurnToTheDecodingThread)
+{
+    const TBytes photo = LargePhoto(6);
+    std::promise<void> turnedByDecoder;
+    std::once_flag once;
+    std::atomic<int> bandsByDecoder = 0;
+    TUprightRows::TTestHooks hooks{
+        [&] { turnedByDecoder.get_future().wait(); },
+        [&] {
+            ++bandsByDecoder;
+            std::call_once(once, [&] { turnedByDecoder.set_value(); });
+        },
+    };
+    TUprightRows::testHooks = &hooks;
+    ShowOldPicture();
+    const bool loaded = command.Load(Write("turned.jpg", photo));
+    TUprightRows::testHooks = nullptr;
+    ASSERT_TRUE(loaded);
+    EXPECT_GT(bandsByDecoder.load(), 0);
+    EXPECT_TRUE(Shows(picture, Upright(DjpegPixels(photo), 6)));
+    EXPECT_TRUE(messages.empty());
 }
 
 // However a turned photograph's decode ends, its worker is done and the
@@ -532,14 +570,18 @@ TEST_F(LoadWhileDecodingTest, EveryEndOfATurnedDecodeKeepsOrReplacesThePictureWh
     }
     {
         SCOPED_TRACE("cut off, the decode going on past the messages");
-        messages.clear();
         decoder.SetErrorStop(false);
+        // The decoder's own rows, the grey ones after the cut too: those of
+        // the same file without the turn (the tag's value has the same size).
+        const TBytes plain = LargePhoto(1);
+        ASSERT_TRUE(command.Load(Write("cut1.jpg", JpegFixtures::CutOff(plain, plain.size() / 2))));
+        const TPixels stored = BmpPixels(bmp);
+        messages.clear();
         ShowOldPicture();
         EXPECT_TRUE(command.Load(Write("cut.jpg", JpegFixtures::CutOff(photo, photo.size() / 2))));
         decoder.SetErrorStop(true);
         EXPECT_FALSE(messages.empty());
-        // The turn of the decoder's own rows, the grey ones after the cut too.
-        EXPECT_TRUE(Shows(picture, Upright(BmpPixels(bmp), 6)));
+        EXPECT_TRUE(Shows(picture, Upright(stored, 6)));
     }
     {
         SCOPED_TRACE("no memory for the upright picture");

@@ -87,6 +87,8 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.PhraseEdit, {464, 312, 89, 20}},
         {form.MaxBytesEdit, {452, 368, 57, 21}},
         {form.AboutButton, {528, 16, 25, 25}},
+        {form.SavePictureButton, {464, 56, 81, 33}},
+        {form.PictureScaleEdit, {464, 100, 41, 21}},
     };
     for (const auto& place : places)
         EXPECT_EQ(place.control->geometry(), place.bounds) << place.control->metaObject()->className();
@@ -94,6 +96,11 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.Button1->text(), QStringLiteral("画像読み込み"));
     EXPECT_EQ(form.Button2->text(), QStringLiteral("HTMLで保存"));
     EXPECT_EQ(form.Button3->text(), QStringLiteral("終了"));
+    EXPECT_EQ(form.SavePictureButton->text(), QStringLiteral("画像で保存"));
+    EXPECT_EQ(form.PictureScaleEdit->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.PictureScaleEdit->MinValue(), 1);
+    EXPECT_EQ(form.PictureScaleEdit->MaxValue(), 8);
+    EXPECT_EQ(form.SavePictureDialog->Filter, "PNG|*.png");
     const struct {
         QLabel* label;
         const char* caption;
@@ -106,6 +113,7 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.PixelsPerCellLabel, "ピクセル/マス", {464, 232}},
         {form.PhraseLabel, "文字列", {464, 296}},
         {form.MaxBytesLabel, "上限 KB", {512, 372}},
+        {form.PictureScaleLabel, "倍", {508, 104}},
     };
     for (const auto& entry : labels) {
         EXPECT_EQ(entry.label->text(), QString::fromUtf8(entry.caption));
@@ -186,12 +194,25 @@ TEST(WindowThemeTest, TheYellowLabelsReadUnderADarkTheme)
 TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
 {
     EXPECT_EQ(QApplication::focusWidget(), form.Button1);
-    const QWidget* expected[] = {
-        form.Button2,        form.Button3,           form.SpinEdit1,          form.Edit2,
-        form.edit1,          form.PixelsPerCellEdit, form.WholePictureButton, form.ZoomBox,
-        form.SquareCellsBox, form.OpenAfterSaveBox,  form.CopyPageButton,     form.PreviewButton,
-        form.PhraseEdit,     form.LookAlikeBox,      form.MaxBytesEdit,       form.AboutButton,
-        form.Button1};
+    const QWidget* expected[] = {form.Button2,
+                                 form.Button3,
+                                 form.SpinEdit1,
+                                 form.Edit2,
+                                 form.edit1,
+                                 form.PixelsPerCellEdit,
+                                 form.WholePictureButton,
+                                 form.ZoomBox,
+                                 form.SquareCellsBox,
+                                 form.OpenAfterSaveBox,
+                                 form.CopyPageButton,
+                                 form.PreviewButton,
+                                 form.PhraseEdit,
+                                 form.LookAlikeBox,
+                                 form.MaxBytesEdit,
+                                 form.AboutButton,
+                                 form.SavePictureButton,
+                                 form.PictureScaleEdit,
+                                 form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << QApplication::focusWidget()->metaObject()->className()

@@ -105,6 +105,8 @@ TEST_F(WindowGrowsTest, TheViewTakesTheRoomAndTheGroupsKeepTheirDistances)
         EXPECT_EQ(form.PhraseEdit->geometry(), QRect(464, 312, 89, 20).translated(right)) << row;
         EXPECT_EQ(form.PhraseLabel->pos(), QPoint(464, 296) + right) << row;
         EXPECT_EQ(form.AboutButton->geometry(), QRect(528, 16, 25, 25).translated(right)) << row;
+        EXPECT_EQ(form.SavePictureButton->geometry(), QRect(464, 56, 81, 33).translated(right)) << row;
+        EXPECT_EQ(form.PictureScaleEdit->geometry(), QRect(464, 100, 41, 21).translated(right)) << row;
         // 見た目の色 and 上限 KB keep their corner: right and down with the
         // growth.
         const QPoint corner(c.grown.width(), c.grown.height());

@@ -98,6 +98,19 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
         {{"--max-bytes=0"}, [](auto& s) { return s.maxBytes == 0; }, "--max-bytes 0, no limit"},
         {{"--max-bytes", "10238976"}, [](auto& s) { return s.maxBytes == 10238976; }, "--max-bytes 9999 KB"},
         {{"-n", "50", "-n", "60"}, [](auto& s) { return s.n == 60; }, "the last of a repeated option"},
+        // The page as a picture: by the output's name or by --format, which wins.
+        {{}, [](auto& s) { return s.format == TOutputFormat::Html && s.scale == 1; }, "html by default"},
+        {{"-o", "page.png"}, [](auto& s) { return s.format == TOutputFormat::Png; }, "-o *.png"},
+        {{"-o", "Page.PNG"}, [](auto& s) { return s.format == TOutputFormat::Png; }, "-o *.PNG"},
+        {{"-o", "pages/"}, [](auto& s) { return s.format == TOutputFormat::Html; }, "-o a folder"},
+        {{"--format", "png", "-o", "pages/"},
+         [](auto& s) { return s.format == TOutputFormat::Png; },
+         "--format png into a folder"},
+        {{"--format", "html", "-o", "page.png"},
+         [](auto& s) { return s.format == TOutputFormat::Html; },
+         "--format html wins over the name"},
+        {{"--scale", "8", "-o", "a.png"}, [](auto& s) { return s.scale == 8; }, "--scale 8"},
+        {{"--format=png", "--scale=1"}, [](auto& s) { return s.scale == 1; }, "--scale 1"},
     };
     for (const auto& c : cases) {
         const TCommandLine parsed = Parse(QStringList{"export"} + c.arguments + QStringList{"a.jpg"});
@@ -217,6 +230,13 @@ TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
         {{"-q"}, "No picture given"},
         {{"-o", "", "a.jpg"}, "--output: an empty path"},
         {{""}, "An empty picture name"},
+        {{"--scale", "0", "-o", "a.png", "a.jpg"}, "--scale: not a whole number from 1 to 8: '0'"},
+        {{"--scale", "9", "-o", "a.png", "a.jpg"}, "--scale: not a whole number from 1 to 8: '9'"},
+        {{"--scale", "2x", "--format", "png", "a.jpg"}, "'2x'"},
+        {{"--scale", "2", "a.jpg"}, "--scale: only for pictures (--format png, or an output named *.png)"},
+        {{"--scale", "2", "-o", "a.html", "a.jpg"}, "--scale: only for pictures"},
+        {{"--format", "gif", "a.jpg"}, "--format: not html or png: 'gif'"},
+        {{"--format", "PNG", "a.jpg"}, "'PNG'"},
     };
     for (const auto& c : cases) {
         const TCommandLine parsed = Parse(QStringList{"export"} + c.arguments);
@@ -314,6 +334,7 @@ TEST(PlanPagesTest, EachPageGoesWhereTheOutputSays)
         QStringList pictures;
         QString output;
         QStringList pages;
+        TOutputFormat format = TOutputFormat::Html;
     } cases[] = {
         {{"photo.jpg"}, "", {"photo.html"}},
         {{"a/b/photo.JPG"}, "", {"a/b/photo.html"}},
@@ -327,9 +348,13 @@ TEST(PlanPagesTest, EachPageGoesWhereTheOutputSays)
         {{"a.jpg"}, folder, {folder + "/a.html"}},
         {{"x/a.jpg", "b.bmp"}, folder, {folder + "/a.html", folder + "/b.html"}},
         {{"x/a.jpg", "b.bmp"}, "made", {"made/a.html", "made/b.html"}},
+        // Pictures of the pages.
+        {{"photo.jpg"}, "", {"photo.png"}, TOutputFormat::Png},
+        {{"x/a.jpg", "b.bmp"}, folder, {folder + "/a.png", folder + "/b.png"}, TOutputFormat::Png},
+        {{"a.jpg"}, "shot.png", {"shot.png"}, TOutputFormat::Png},
     };
     for (const auto& c : cases) {
-        const auto plan = PlanPages(c.pictures, c.output);
+        const auto plan = PlanPages(c.pictures, c.output, c.format);
         const auto* jobs = std::get_if<std::vector<TPageJob>>(&plan);
         ASSERT_NE(jobs, nullptr) << c.pictures.join(' ').toStdString() << ": " << std::get<std::string>(plan);
         QStringList pages;
@@ -350,8 +375,12 @@ TEST(PlanPagesTest, TwoPicturesForOnePageOrAFileForSeveralAreUsageErrors)
         QStringList pictures;
         QString output;
         const char* message;
+        TOutputFormat format = TOutputFormat::Html;
     } cases[] = {
         {{"photo.jpg", "photo.bmp"}, "", "would both write 'photo.html'"},
+        // A PNG's picture beside it would take its name.
+        {{"logo.png"}, "", "replace its own picture: 'logo.png'", TOutputFormat::Png},
+        {{"a.jpg", "a.bmp"}, "", "would both write 'a.png'", TOutputFormat::Png},
         {{"a/x.jpg", "b/x.jpg"}, dir.path(), "would both write"},
         {{"a.jpg", "a.jpg"}, "", "would both write"},
         {{"a.jpg", "./a.jpg"}, "", "would both write"},
@@ -384,7 +413,7 @@ TEST(PlanPagesTest, TwoPicturesForOnePageOrAFileForSeveralAreUsageErrors)
         EXPECT_NE(error->find(c.message), std::string::npos) << *error;
     }
     for (const auto& c : cases) {
-        const auto plan = PlanPages(c.pictures, c.output);
+        const auto plan = PlanPages(c.pictures, c.output, c.format);
         const auto* error = std::get_if<std::string>(&plan);
         ASSERT_NE(error, nullptr) << c.pictures.join(' ').toStdString();
         EXPECT_NE(error->find(c.message), std::string::npos) << *error;

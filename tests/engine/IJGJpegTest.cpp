@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "engine/MemoryGuard.h"
+#include "engine/PixelLimit.h"
 #include "platform/ProgressBar.h"
 
 using namespace JpegFixtures;
@@ -54,6 +56,13 @@ void ExpectStreamsFreed(const TDecodeRun& run)
     EXPECT_EQ(run.jpeg.OutputStream, nullptr);
     EXPECT_FALSE(run.jpeg.Decoding());
 }
+
+// No pixel limit while alive: the bounds behind it (the BMP's size, the
+// memory) are reached only without it.
+struct TNoPixelLimit {
+    TNoPixelLimit() { PixelLimit::Set(0); }
+    ~TNoPixelLimit() { PixelLimit::Set(std::nullopt); }
+};
 
 }  // namespace
 
@@ -255,6 +264,7 @@ TEST(IJGJpeg, LibraryMessagesAndTheStopRule)
          -1},
         {"comment cut short", shortComment, true, {eof, "JPEG datastream contains no image"}, false, 0, 497},
     };
+    const TNoPixelLimit noLimit;  // the BMP's size field is past it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TReportCapture reports;
@@ -717,6 +727,8 @@ TEST(IJGJpeg, DeclaredSizesThatDoNotFitAreRefusedBeforeTheLibraryAllocates)
         {"16 MP progressive", WithDimensions(progressive, 4000, 4000), 128 * MB, true},
         {"16 MP progressive with the memory there", WithDimensions(progressive, 4000, 4000), 160 * MB, false},
     };
+    // The memory alone: the pixel limit, which answers first, is lifted.
+    auto noLimit = std::make_optional<TNoPixelLimit>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_LT(c.input.size(), 1000u);
@@ -746,8 +758,22 @@ TEST(IJGJpeg, DeclaredSizesThatDoNotFitAreRefusedBeforeTheLibraryAllocates)
         Dispatch([&] { run.Decode(WithDimensions(grey, 65500, 65500)); });
         EXPECT_EQ(reports.texts, std::vector<std::string>{Shown(Messages::OutOfMemory)});
     }
+    noLimit.reset();
     run.Decode(Baseline());
     EXPECT_EQ(run.finishes, 1);
+
+    // Past the pixel limit and the memory both, the limit is told: the
+    // same answer wherever the file is opened, whatever memory is there
+    // (the web page has at most 4 GiB).
+    for (const uint64_t available : {uint64_t(16), 16000 * MB, uint64_t(1) << 50}) {
+        SCOPED_TRACE(available);
+        TMemoryOverride memory(available);
+        TIJGJpeg fresh;
+        TDecodeRun past(fresh);
+        EXPECT_THROW(past.Decode(WithDimensions(colour, 60000, 60000)), EPictureTooLarge);
+        EXPECT_EQ(past.out->writes, 0);
+        ExpectStreamsFreed(past);
+    }
 }
 
 TEST(IJGJpeg, StopsAfter500Scans)

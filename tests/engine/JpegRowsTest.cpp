@@ -12,6 +12,7 @@
 #include "DecodeHarness.h"
 #include "JpegFixtures.h"
 #include "engine/JpegRows.h"
+#include "engine/PixelLimit.h"
 
 using namespace JpegFixtures;
 
@@ -245,6 +246,7 @@ TEST_F(JpegRowReaderTest, RefusesWhatTheDecodersBmpWouldNotHoldAsPixels)
         {"empty", TBytes{}},
         {"too many scans", WithScans(501)},
     };
+    PixelLimit::Set(0);  // the BMP's own bound, not the limit that comes first
     for (const auto& f : refused) {
         const std::string path = Write(f.bytes);
         EXPECT_THROW(
@@ -255,6 +257,7 @@ TEST_F(JpegRowReaderTest, RefusesWhatTheDecodersBmpWouldNotHoldAsPixels)
             EJpegRowsUnavailable)
             << f.name;
     }
+    PixelLimit::Set(std::nullopt);
     // Reduced colours are no 24-bit rows.
     const std::string path = Write(MakeJpeg({.width = 16, .height = 16}));
     EXPECT_THROW(TJpegRowReader(path, TJpegOutputSettings{.color256 = true}), EJpegRowsUnavailable);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -169,4 +170,23 @@ TEST(LookAlikeTest, ThreadsSharingAGridGetTheColoursOfOneThread)
         for (size_t t = 0; t < kThreads; ++t)
             ASSERT_EQ(seen[t][i], once) << "thread " << t << ", block " << std::hex << blocks[i].Value();
     }
+}
+
+// The grids of ● (the default glyph) and ■ on white and on black come with
+// the program, searched when it was built: they hold what a search gives
+// now, bit for bit, so a page is the same with them or without.
+TEST(LookAlikeTest, ThePreparedGridsAreTheSearchedOnes)
+{
+    for (const char* glyph : {"●", "■"})
+        for (const TColor background : {clWhite, clBlack})
+            for (const TCellShape shape : {TCellShape::Plain, TCellShape::Square}) {
+                const uint32_t steps = CoverageSteps(TextCoverage(glyph, shape));
+                const float* prepared = PreparedInkNodes(background, steps);
+                ASSERT_NE(prepared, nullptr) << std::hex << background.Value() << " " << std::dec << steps;
+                const std::vector<float> searched = SearchedInkNodes(background, steps);
+                ASSERT_EQ(searched.size(), size_t(kInkGridLevels) * kInkGridLevels * kInkGridLevels * 3);
+                EXPECT_EQ(std::memcmp(prepared, searched.data(), searched.size() * sizeof(float)), 0)
+                    << std::hex << background.Value() << " " << std::dec << steps;
+            }
+    EXPECT_EQ(PreparedInkNodes(kGrey, CoverageSteps(0.5)), nullptr);
 }

@@ -38,6 +38,25 @@ TEST(PagePreviewTest, KeepsEveryCellAsThePageResolvesItAndThePagesSize)
     }
 }
 
+// The glyph as the browser shows it: a character code page 932 lacks is
+// held as its character reference, which the browser shows as the
+// character; anything else is the text itself.
+TEST(PagePreviewTest, TheGlyphIsTheCharacterTheBrowserShows)
+{
+    const struct {
+        const char* glyph;  // code page 932
+        QString shown;
+    } cases[] = {
+        {"&#8364;", QStringLiteral("€")},  {"&#128512;", QStringLiteral("😀")},
+        {"\x81\x9C", QStringLiteral("●")}, {"<", QStringLiteral("<")},
+        {"&#;", QStringLiteral("&#;")},    {"&", QStringLiteral("&")},
+    };
+    for (const auto& c : cases) {
+        const TExportInputs inputs{0, 0, 32, c.glyph, "", clWhite, false};
+        EXPECT_EQ(BuildPagePreview(inputs, [](int32_t, int32_t) { return clRed; }).Glyph, c.shown) << c.glyph;
+    }
+}
+
 TEST(PagePreviewTest, ACountThePageRefusesRaisesBeforeAnyRead)
 {
     int reads = 0;

@@ -234,6 +234,14 @@ function makeFixtures() {
       pngChunk("IEND", Buffer.alloc(0)),
     ])
   );
+  // The same declared in a JPEG's frame header: its height and width, after
+  // the marker (FF C0), its length and its precision.
+  const hugeJpeg = Buffer.from(good);
+  let frame = 2;
+  while (hugeJpeg[frame + 1] !== 0xc0) frame += 2 + hugeJpeg.readUInt16BE(frame + 2);
+  hugeJpeg.writeUInt16BE(60000, frame + 5);
+  hugeJpeg.writeUInt16BE(60000, frame + 7);
+  fs.writeFileSync(f("huge.jpg"), hugeJpeg);
   // A grey PNG of 36 megapixels, 144 MB in the engine, in a few kilobytes.
   const bigHeader = Buffer.alloc(13);
   bigHeader.writeUInt32BE(6000, 0);
@@ -316,9 +324,8 @@ const phrases = [
   "\u200Bい\uFEFFe\u0301",
 ];
 
-function expectedPage(f, c, frame) {
-  const out = path.join(work, "expected.html");
-  const options = ["export", f(c.picture), "-o", out, "-q", "-n", String(c.n)];
+function expectedPage(f, c, frame, out = path.join(work, "expected.html"), more = []) {
+  const options = ["export", f(c.picture), "-o", out, "-q", "-n", String(c.n), ...more];
   if (c.whole) options.push("--whole");
   else options.push("--at", `${frame.x0},${frame.y0}`, "-k", String(c.k || 1));
   options.push("--glyph", c.glyph || "●", "--title", c.title || "");
@@ -494,6 +501,7 @@ async function badInput(page, f) {
     ["photo.xyz", "拡張子 .xyz の画像形式は処理できません."],
     // The window's and korina export's message: the limit before the memory.
     ["huge.png", "画像が大きすぎます (60000 × 60000 ピクセル, 上限 134,217,728 ピクセル)."],
+    ["huge.jpg", "画像が大きすぎます (60000 × 60000 ピクセル, 上限 134,217,728 ピクセル)."],
   ]) {
     await load(page, f(file));
     const text = await page.$eval("#Message", (e) => e.textContent);
@@ -803,6 +811,161 @@ async function dragPaintsPreview(page, f) {
   await page.evaluate(() => (korinaPreviewPainter.restMs = 150));
 }
 
+// --- the page as a picture ---------------------------------------------------
+
+// A PNG's pixels (8 bits a channel, not interlaced): width, height, the
+// channels of a pixel and the rows' bytes, unfiltered.
+function readPng(bytes) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const idat = [];
+  while (at + 8 <= bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString("latin1", at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      channels = { 0: 1, 2: 3, 4: 2, 6: 4 }[data[9]];
+      if (data[8] !== 8 || data[12] !== 0 || !channels) throw new Error("a PNG this test does not read");
+    } else if (type === "IDAT") {
+      idat.push(data);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const v = raw[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? out[y * stride + x - channels] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
+        : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      out[y * stride + x] = (v + [0, a, b, (a + b) >> 1, paeth][filter]) & 255;
+    }
+  }
+  return { width, height, channels, data: out };
+}
+
+// The mean colour of each of n x n cells, w x h pixels a cell (fractions
+// allowed) from (x0, y0), in reading order.
+function cellMeans(png, n, x0, y0, w, h) {
+  const means = [];
+  for (let i = 0; i < n; i++)
+    for (let j = 0; j < n; j++) {
+      const xa = Math.round(x0 + j * w), xb = Math.max(xa + 1, Math.round(x0 + (j + 1) * w));
+      const ya = Math.round(y0 + i * h), yb = Math.max(ya + 1, Math.round(y0 + (i + 1) * h));
+      const sum = [0, 0, 0];
+      for (let y = ya; y < yb; y++)
+        for (let x = xa; x < xb; x++)
+          for (let k = 0; k < 3; k++) sum[k] += png.data[(y * png.width + x) * png.channels + (png.channels < 3 ? 0 : k)];
+      means.push(sum.map((v) => v / ((xb - xa) * (yb - ya))));
+    }
+  return means;
+}
+
+// The mean over the cells of the difference of their mean colours, in
+// levels of 0 to 255 (the mean of the three channels' differences).
+function meanCellDifference(a, b) {
+  let total = 0;
+  for (let i = 0; i < a.length; i++) total += (Math.abs(a[i][0] - b[i][0]) + Math.abs(a[i][1] - b[i][1]) + Math.abs(a[i][2] - b[i][2])) / 3;
+  return total / a.length;
+}
+
+// The saved page as this browser draws it, in a tab of its own: a
+// screenshot and where its cells lie (the first row's left, the rows'
+// pitch, a cell's advance).
+async function pageScreenshot(browser, file, n) {
+  const tab = await browser.newPage();
+  await tab.setViewport({ width: 1200, height: 900 });
+  await tab.goto(url.pathToFileURL(file).href);
+  await tab.evaluate(() => document.fonts.ready);
+  const cells = await tab.evaluate(() => {
+    const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    const rows = [];
+    const range = document.createRange();
+    for (let t = walk.nextNode(); t; t = walk.nextNode()) {
+      if (!/\S/.test(t.data)) continue;
+      range.selectNodeContents(t);
+      for (const b of range.getClientRects()) {
+        if (b.width <= 0) continue;
+        const last = rows[rows.length - 1];
+        if (last && Math.abs(last.top - b.top) < 1) {
+          last.left = Math.min(last.left, b.left);
+          last.right = Math.max(last.right, b.right);
+        } else rows.push({ top: b.top, height: b.height, left: b.left, right: b.right });
+      }
+    }
+    return rows;
+  });
+  const shot = readPng(Buffer.from(await tab.screenshot({ type: "png" })));
+  await tab.close();
+  const first = cells[0];
+  const pitch = (cells[n - 1].top - first.top) / (n - 1);
+  const advance = (first.right - first.left) / n;
+  return { shot, rows: cells.length, x0: first.left, y0: first.top - (pitch - first.height) / 2, advance, pitch };
+}
+
+// 画像で保存: the page's picture in this browser and korina export's, each
+// against a screenshot of the saved page in this browser, as the mean
+// difference of the cells' colours. The figures are the docs'.
+// Measured on 1 January 2027: square cells 0.00 (the page's picture) and
+// 0.09 to 0.42 (korina export's) in both browsers; plain cells 0.00 and 5.3
+// (the page's in Firefox and Chromium), 12.5 and 14.0 (korina export's).
+const PictureLimits = { web: 8, korina: 16 };
+async function pagePictures(browser, page, kind, f) {
+  for (const square of [true, false]) {
+    const c = { picture: "s444.jpg", click: [15, 25], n: 40, square };
+    const saved = await runCase(page, f, c);
+    const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
+    const what = `${square ? "square" : "plain"} cells`;
+    const shots = [];
+    for (const scale of [1, 2]) {
+      await typeInto(page, "PictureScaleEdit", String(scale));
+      await page.evaluate(() => (window.savedPages = []));
+      await page.click("#SavePictureButton");
+      await page.waitForFunction(() => window.savedPages.length > 0);
+      const picture = await page.evaluate(() => window.savedPages[0]);
+      check(picture.name === "s444.png", `${what}: the picture is named ${picture.name}`);
+      shots.push(readPng(Buffer.from(picture.bytes)));
+    }
+    const [web, web2] = shots;
+    // The page's own size at each scale, rounded to whole pixels.
+    check(Math.abs(web2.width - 2 * web.width) <= 1 && Math.abs(web2.height - 2 * web.height) <= 1,
+      `${what}: at scale 2 the picture is twice the size (${web.width} x ${web.height}, ${web2.width} x ${web2.height})`);
+    const pngFile = path.join(work, "korina.png");
+    expectedPage(f, c, frame, pngFile);
+    const korinaPng = readPng(fs.readFileSync(pngFile));
+    const htmlFile = path.join(work, "shown.html");
+    fs.writeFileSync(htmlFile, saved.bytes);
+    const shown = await pageScreenshot(browser, htmlFile, c.n);
+    const reference = cellMeans(shown.shot, c.n, shown.x0, shown.y0, shown.advance, shown.pitch);
+    const of = (png) => cellMeans(png, c.n, 0, 0, png.width / c.n, png.height / c.n);
+    const webDifference = meanCellDifference(of(web), reference);
+    const korinaDifference = meanCellDifference(of(korinaPng), reference);
+    console.log(`  measured ${kind}, ${what}: cells ${shown.advance.toFixed(2)} x ${shown.pitch.toFixed(2)} px; ` +
+      `mean difference per cell against the screenshot: the page's picture ${webDifference.toFixed(2)}, ` +
+      `korina export's ${korinaDifference.toFixed(2)} (of 255)`);
+    check(shown.rows === c.n && webDifference <= PictureLimits.web,
+      `${what}: the page's picture is what ${kind} draws (mean difference per cell ${webDifference.toFixed(2)} <= ${PictureLimits.web})`);
+    check(korinaDifference <= PictureLimits.korina,
+      `${what}: korina export's picture is within ${PictureLimits.korina} of what ${kind} draws (${korinaDifference.toFixed(2)})`);
+  }
+  // The scale as the window's spinner keeps it.
+  for (const [typed, kept] of [["9", "8"], ["0", "1"]]) {
+    await typeInto(page, "PictureScaleEdit", typed);
+    check((await page.$eval("#PictureScaleEdit", (e) => e.value)) === kept, `the scale typed ${typed} becomes ${kept}`);
+  }
+  await typeInto(page, "PictureScaleEdit", "1");
+}
+
 // Tab into the preview, then a click on the picture at once: the picture
 // has the focus, and the arrow keys move the frame.
 async function clickAfterTabFocuses(page, f) {
@@ -910,12 +1073,12 @@ async function dropTwo(page, f) {
 // values, and a reload after it keeps them.
 async function settingsKept(page) {
   const set = { SpinEdit1: "40", PixelsPerCellEdit: "2", edit1: "■", Edit2: "夕焼け", PhraseEdit: "あいう",
-    MaxBytesEdit: "50" };
+    MaxBytesEdit: "50", PictureScaleEdit: "3" };
   const read = () =>
     page.evaluate(() => {
       const v = {};
       for (const id of ["SpinEdit1", "PixelsPerCellEdit", "edit1", "Edit2", "Shape2", "SquareCellsBox",
-        "PhraseEdit", "LookAlikeBox", "MaxBytesEdit", "ZoomBox"]) {
+        "PhraseEdit", "LookAlikeBox", "MaxBytesEdit", "ZoomBox", "PictureScaleEdit"]) {
         const e = document.getElementById(id);
         v[id] = e.type === "checkbox" ? e.checked : e.value;
       }
@@ -1120,6 +1283,7 @@ for (const kind of browsers) {
     await previewRowsHold(page, f);
     await clickAfterTabFocuses(page, f);
     await dragPaintsPreview(page, f);
+    await pagePictures(browser, page, kind, f);
     await phraseTable(page, f);
     await badOptions(page, f);
     await badInput(page, f);
