@@ -1,10 +1,11 @@
 // The docs' pictures of the web page: a photograph at 全体 with 56 cells
 // and its preview, as a person sees it in one browser at one size.
 //   node screenshot.mjs --page build-web/web --picture sunset.jpg --out docs/web-page.png
-//     [--browser chrome|firefox] [--width 1280] [--height 800] [--full]
-//     [--dark] [--scroll-bars]
-// --full takes the whole page (a phone's long column), --dark the
-// browser's dark mode, --scroll-bars ordinary scroll bars that take room.
+//     [--browser chrome|firefox] [--width 1280] [--height 800]
+//     [--second SCREEN2.png] [--dark] [--scroll-bars]
+// --second also takes the screen scrolled down to the preview (a phone's
+// long column), --dark the browser's dark mode, --scroll-bars ordinary
+// scroll bars that take room.
 import path from "node:path";
 import url from "node:url";
 import fs from "node:fs";
@@ -19,6 +20,7 @@ const kind = option("--browser", "chrome");
 const width = Number(option("--width", "1280"));
 const height = Number(option("--height", "800"));
 const dark = args.includes("--dark");
+const second = option("--second") && path.resolve(option("--second"));
 
 const { browser, profile } = await launch(kind, [], { scrollBars: args.includes("--scroll-bars") });
 try {
@@ -39,8 +41,19 @@ try {
   await new Promise((r) => setTimeout(r, 1500));
   // Nothing focused: no focus ring in the picture.
   await page.evaluate(() => document.activeElement && document.activeElement.blur());
-  await page.screenshot({ path: out, fullPage: args.includes("--full") });
+  await page.screenshot({ path: out });
   console.log(out + " written");
+  if (second) {
+    // Scrolled down to the preview, as a person does on a phone. Chromium
+    // draws a frame below the fold only once it comes into view (and
+    // never in a screenshot of the whole page), so the second screen is
+    // taken when the preview has shown its page there.
+    await page.$eval("#Preview", (e) => e.scrollIntoView({ block: "end" }));
+    await page.waitForFunction(() => previewState.shown > 0 && !previewState.busy, { timeout: 60000 });
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.screenshot({ path: second });
+    console.log(second + " written");
+  }
 } finally {
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });
