@@ -36,7 +36,7 @@ packages=(
   fonts-ipafont-gothic qt6-translations-l10n
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils
-  openbox xdotool imagemagick optipng pngquant
+  openbox xdotool imagemagick
   desktop-file-utils
   scdoc dpkg-dev file lintian appstream man-db bash-completion
   chromium

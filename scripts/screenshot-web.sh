@@ -12,7 +12,7 @@
 # Each is made small: a palette of its own (pngquant), then optipng.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh --browser-tests >/dev/null
+scripts/install-deps.sh --browser-tests optipng pngquant >/dev/null
 scripts/web.sh --build-only >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

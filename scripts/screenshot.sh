@@ -19,10 +19,12 @@
 # - renders the saved page with headless Chromium into docs/page.png, opened
 #   from its file as a user does (the page declares its Shift_JIS);
 # - last, scripts/screenshot-web.sh takes the web page's pictures.
-# Installs what it needs (Chromium among it) with scripts/install-deps.sh.
+# Installs what it needs (Chromium, qt6ct, pngquant and optipng among it) with
+# scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# qt6ct for the dark theme, pngquant and optipng to make the pictures small.
+scripts/install-deps.sh qt6ct optipng pngquant
 exe=build/app/korina
 [ -x "$exe" ] || scripts/build.sh release
 
