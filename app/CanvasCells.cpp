@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QtEndian>
 
-#include "engine/Composite.h"
 #include "engine/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
@@ -46,13 +45,7 @@ TReadPixel TCanvasCells::ReadPixel()
 
 TColor TCanvasCells::Cell(int32_t x, int32_t y)
 {
-    if (frame_.K == 1) {
-        const TColor colour = image_.CanvasPixel(x, y);
-        const auto* bitmap = dynamic_cast<const TBitmap*>(image_.Picture().Graphic());
-        return bitmap && bitmap->HasAlpha() ? CompositeOver(colour, bitmap->Alpha(x, y), background_)
-                                            : colour;
-    }
-    if (!grid_) {
+    if (!cells_) {
         // The first read makes the canvas what a plain read would: the view's
         // white bitmap when it had no picture, or the error of a picture that
         // is not a bitmap. Afterwards the picture is a bitmap.
@@ -61,7 +54,7 @@ TColor TCanvasCells::Cell(int32_t x, int32_t y)
         if (!bitmap)
             throw EInvalidGraphicOperation::NoBitmap();
         rows_.emplace(*bitmap);
-        grid_.emplace(rows_->Rows(background_), frame_);
+        cells_.emplace(rows_->Rows(), frame_, background_);
     }
-    return grid_->Cell(x, y);
+    return cells_->Read(x, y);
 }

@@ -1,6 +1,5 @@
-// The cells that the export reads from the image view: at one pixel a cell
-// the canvas's own pixel read, at K pixels a cell side the linear-light
-// average of each K x K block of the view's bitmap.
+// The cells that the export reads from the image view: the engine's cells
+// of the frame (engine/FrameCells.h) over the view's bitmap, read in place.
 #pragma once
 
 #include "platform/GuiOnly.h"
@@ -9,26 +8,26 @@
 #include <optional>
 
 #include "engine/CellAverage.h"
+#include "engine/FrameCells.h"
 #include "engine/TextArtPage.h"
 
 class TBitmap;
 class TImage;
 
 // The bitmap's pixel rows, top row first whether the bitmap keeps them
-// top-down or bottom-up, read in place; a picture with transparency reads
-// composited over the page's background. Must outlive the TPixelRows it
-// gives, and the bitmap must keep its pixels meanwhile.
+// top-down or bottom-up, read in place, with their opacity when the picture
+// has transparency. Must outlive the TPixelRows it gives, and the bitmap
+// must keep its pixels meanwhile.
 class TBitmapRows {
 public:
     explicit TBitmapRows(const TBitmap& bitmap);
     TBitmapRows(const TBitmapRows&) = delete;
     TBitmapRows& operator=(const TBitmapRows&) = delete;
 
-    TPixelRows Rows(TColor background) const
+    TPixelRows Rows() const
     {
         TPixelRows rows = strided_.Rows(width_, height_, bytesPerPixel_);
         rows.Alpha = alpha_;
-        rows.Background = background;
         return rows;
     }
 
@@ -43,9 +42,9 @@ private:
 // The pixel operation of one export over the frame. The canvas is first
 // touched at the first read, as a plain pixel read touches it: a view
 // without a picture then takes its white bitmap, and a picture that is not
-// a bitmap raises its error there, inside the build. Transparent pixels
-// read composited over the page's background. The view and this object
-// must outlive the operation ReadPixel() gives.
+// a bitmap raises its error there, inside the build. Then the cells are the
+// frame's over the bitmap (transparent pixels over the page's background).
+// The view and this object must outlive the operation ReadPixel() gives.
 class TCanvasCells {
 public:
     TCanvasCells(TImage& image, const TCellFrame& frame, TColor background);
@@ -61,5 +60,5 @@ private:
     TCellFrame frame_;
     TColor background_;
     std::optional<TBitmapRows> rows_;
-    std::optional<TCellGrid> grid_;
+    std::optional<TFrameCells> cells_;
 };

@@ -83,7 +83,7 @@ namespace {
 // when there is memory for it (EOutOfMemory else, the bitmap unchanged).
 void TurnUpright(TBitmap& bitmap, int orientation)
 {
-    if (orientation < 2 || orientation > 8 || bitmap.Empty())
+    if (OrientationOf(orientation) == TOrientation::Stored || bitmap.Empty())
         return;
     const QImage& stored = bitmap.Image();
     const int turn = bitmap.BottomUp() ? OrientationOfBottomUpRows(orientation) : orientation;

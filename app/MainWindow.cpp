@@ -1032,13 +1032,16 @@ void TForm1::RefreshPreview()
         TBitmap blank;
         const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);
         if (!graphic) {
-            blank.SetSize(Image1->width(), Image1->height(), clWhite);
+            // The view's own area in picture pixels, as the save's white
+            // bitmap has it, whatever the zoom shows on screen.
+            const QSize area = Image1->UnscaledSize();
+            blank.SetSize(area.width(), area.height(), clWhite);
             bitmap = &blank;
         } else if (!bitmap)
             throw EInvalidGraphicOperation::NoBitmap();
         const TBitmapRows rows(*bitmap);
-        TCellGrid grid(rows.Rows(inputs.background), PageFrame(inputs));
-        Preview->ShowPage(BuildPagePreview(inputs, grid.ReadPixel()));
+        TFrameCells cells(rows.Rows(), PageFrame(inputs), inputs.background);
+        Preview->ShowPage(BuildPagePreview(inputs, cells.ReadPixel()));
     } catch (const std::exception& error) {
         // A count being typed, a picture that is not a bitmap: the save
         // would report it; the preview says it and waits for the next change.

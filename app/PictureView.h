@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/ViewMapping.h"
+#include "engine/ViewMapping.h"
 #include "platform/ScrollBox.h"
 
 class QTimer;

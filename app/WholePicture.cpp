@@ -8,7 +8,7 @@
 #include "app/LoadCommand.h"
 #include "cli/PictureKind.h"
 #include "engine/CellAverage.h"
-#include "engine/Composite.h"
+#include "engine/FrameCells.h"
 #include "platform/FileNames.h"
 #include "export/HtmlExport.h"
 #include "engine/TextArtPage.h"
@@ -28,21 +28,15 @@ const TBitmap& BitmapOf(const TPicture& picture)
     return *bitmap;
 }
 
-// The page of one picture, read as the window's export reads the view: at
-// one pixel a cell the bitmap's own pixels, at K pixels a cell side the
-// averages of the K x K blocks; written as the settings ask.
+// The page of one picture, read as the window's export reads the view (the
+// frame's cells over the bitmap), written as the settings ask.
 std::optional<std::string> WritePage(const std::string& fileName, const TBitmap& bitmap,
                                      const TExportSettings& settings)
 {
     const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
-    const TExportInputs inputs = FramePageSettings(settings, frame);
-    if (frame.K == 1)
-        return WritePageOutput(fileName, settings, inputs, [&bitmap, &settings](int32_t x, int32_t y) {
-            return CompositeOver(bitmap.Pixel(x, y), bitmap.Alpha(x, y), settings.background);
-        });
     const TBitmapRows rows(bitmap);
-    TCellGrid grid(rows.Rows(settings.background), frame);
-    return WritePageOutput(fileName, settings, inputs, grid.ReadPixel());
+    TFrameCells cells(rows.Rows(), frame, settings.background);
+    return WritePageOutput(fileName, settings, FramePageSettings(settings, frame), cells.ReadPixel());
 }
 
 }  // namespace

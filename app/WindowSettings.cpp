@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/ViewMapping.h"
+#include "engine/ViewMapping.h"
 #include "export/PageFile.h"
 #include "platform/FileNames.h"
 

@@ -15,6 +15,7 @@
 #include "export/Phrase.h"
 #include "engine/GlyphCoverage.h"
 #include "platform/Cp932.h"
+#include "engine/CountText.h"
 #include "engine/PageOptions.h"
 #include "engine/PixelLimit.h"
 
@@ -107,7 +108,7 @@ struct TOptions {
         QStringLiteral("max-pixels"),
         QStringLiteral("The largest picture taken, in pixels; 0 for no limit but the memory. Default: "
                        "KORINA_MAX_PIXELS, else %1.")
-            .arg(QString::fromStdString(PixelLimit::Grouped(PixelLimit::kDefault))),
+            .arg(QString::fromStdString(GroupedDigits(PixelLimit::kDefault))),
         QStringLiteral("N")};
 };
 

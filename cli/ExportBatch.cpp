@@ -131,7 +131,7 @@ std::optional<std::string> WritePageOutput(const std::string& fileName, const TE
         writer(fileName, page, settings.scale);
         if (!settings.verbose || settings.maxBytes <= 0 || !page.Difference)
             return std::nullopt;
-        return LimitedByteCountText(page.ByteCount, *page.Difference).toStdString();
+        return LimitedByteCountText(page.ByteCount, *page.Difference);
     }
     TLimitReport limitReport;
     const TTextArtPage page = BuildExportPage(inputs, readPixel, {}, &limitReport);
@@ -174,7 +174,7 @@ std::optional<std::string> LimitReportLine(const TExportSettings& settings, cons
 {
     if (!settings.verbose || settings.maxBytes <= 0)
         return std::nullopt;
-    return LimitedByteCountText(PageByteCount(page), report.difference).toStdString();
+    return LimitedByteCountText(PageByteCount(page), report.difference);
 }
 
 std::string JoinedMessages(const std::vector<std::string>& texts)

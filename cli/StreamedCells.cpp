@@ -113,7 +113,7 @@ void MapToStored(const TOrientationMap& m, int64_t x, int64_t y, int64_t& sx, in
 std::optional<TCellFrame> StoredFrame(const TCellFrame& upright, int32_t storedWidth, int32_t storedHeight,
                                       int orientation)
 {
-    if (orientation < 2 || orientation > 8)
+    if (OrientationOf(orientation) == TOrientation::Stored)
         return upright;
     const TOrientationMap map = OrientedToStoredMap(QSize(storedWidth, storedHeight), orientation);
     const int64_t last = int64_t(upright.N) * upright.K - 1;

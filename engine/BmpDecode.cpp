@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/internal/BmpFormat.h"
+#include "engine/ByteReader.h"
 #include "engine/Exceptions.h"
 #include "engine/MemoryGuard.h"
 #include "engine/PixelLimit.h"
@@ -22,105 +23,6 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 {
     throw EInvalidGraphic::InvalidBitmap();
 }
-
-// The bytes from the stream's starting position to its end. A memory stream
-// is read in place; any other stream through a buffer that holds what the
-// caller takes at once (a row at most, plus read-ahead).
-class Source {
-public:
-    explicit Source(TStream& stream) : stream_(stream)
-    {
-        start_ = stream.Position();
-        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-            const int64_t size = memory->Size();
-            size_ = start_ < size ? uint64_t(size - start_) : 0;
-            memory_ = memory->Memory() + (size_ > 0 ? start_ : 0);
-        } else {
-            const int64_t size = stream.Size();
-            size_ = start_ < size ? uint64_t(size - start_) : 0;
-        }
-    }
-
-    uint64_t Size() const { return size_; }
-    uint64_t Pos() const { return pos_; }
-
-    // The next n bytes; EReadError when fewer are left.
-    const uint8_t* Take(uint64_t n)
-    {
-        if (n > size_ - pos_)
-            throw EReadError();
-        const uint8_t* p = memory_ ? memory_ + pos_ : Fill(size_t(n));
-        pos_ += n;
-        return p;
-    }
-
-    void Copy(uint8_t* out, size_t n) { std::memcpy(out, Take(n), n); }
-
-    // Moves forward to pos, which is not past the end.
-    void SkipTo(uint64_t pos)
-    {
-        if (pos > size_)
-            throw EReadError();
-        if (pos <= pos_)
-            return;
-        const uint64_t skip = pos - pos_;
-        if (!memory_) {
-            if (skip <= bufEnd_ - bufBegin_) {
-                bufBegin_ += size_t(skip);
-            } else {
-                bufBegin_ = bufEnd_ = 0;
-                stream_.Seek(start_ + int64_t(pos), TSeekOrigin::soBeginning);
-            }
-        }
-        pos_ = pos;
-    }
-
-    // Leaves the stream at its end: the whole rest counts as read.
-    void Finish() { stream_.Seek(start_ + int64_t(size_), TSeekOrigin::soBeginning); }
-
-private:
-    // Makes n bytes from pos_ on contiguous in the buffer; n is within the rest.
-    const uint8_t* Fill(size_t n)
-    {
-        size_t have = bufEnd_ - bufBegin_;
-        if (have < n) {
-            if (bufBegin_ > 0 && have > 0)
-                std::memmove(buf_.data(), buf_.data() + bufBegin_, have);
-            bufBegin_ = 0;
-            bufEnd_ = have;
-            // Read ahead a little so that small takes do not each cost a read.
-            const uint64_t left = size_ - pos_;
-            const size_t want = size_t(std::min<uint64_t>(left, std::max<size_t>(n, kReadAhead)));
-            if (buf_.size() < want)
-                buf_.resize(want);
-            while (bufEnd_ < want) {
-                const size_t chunk =
-                    std::min<size_t>(want - bufEnd_, size_t(std::numeric_limits<int32_t>::max()));
-                const int32_t got = stream_.Read(buf_.data() + bufEnd_, int32_t(chunk));
-                if (got <= 0)
-                    break;
-                bufEnd_ += size_t(got);
-            }
-            have = bufEnd_;
-            if (have < n)  // the stream is shorter than it said
-                throw EReadError();
-        }
-        const uint8_t* p = buf_.data() + bufBegin_;
-        bufBegin_ += n;
-        return p;
-    }
-
-    static constexpr size_t kReadAhead = 64 * 1024;
-
-    TStream& stream_;
-    int64_t start_ = 0;
-    uint64_t size_ = 0;
-    uint64_t pos_ = 0;
-    const uint8_t* memory_ = nullptr;
-    std::vector<uint8_t> buf_;
-    size_t bufBegin_ = 0;
-    size_t bufEnd_ = 0;
-};
 
 // One colour channel of a bit-field pixel, widened or narrowed to 8 bits.
 struct Channel {
@@ -172,18 +74,18 @@ struct Layout {
 
 // Reads and checks both headers and the bit-field masks; leaves the source
 // at the palette.
-Layout ReadHeaders(Source& src)
+Layout ReadHeaders(TByteReader& src)
 {
     // The file header: "BM", file size, two reserved words, pixel offset.
     // What is there is checked before what is missing: a short file that
     // does not start with "BM" is not a bitmap rather than cut off.
     uint8_t fh[kFileHeaderSize];
     if (src.Size() >= 2) {
-        src.Copy(fh, 2);
+        src.Read(fh, 2);
         if (fh[0] != kSignature[0] || fh[1] != kSignature[1])
             Invalid();
     }
-    src.Copy(fh + 2, kFileHeaderSize - 2);
+    src.Read(fh + 2, kFileHeaderSize - 2);
     // The file size is not used: many writers get it wrong. The headers and
     // the pixels are checked against the bytes that are there.
     Layout l;
@@ -191,7 +93,7 @@ Layout ReadHeaders(Source& src)
 
     // Zeroed, so that the fields a short OS/2 header leaves out read as zero.
     uint8_t ih[kV5HeaderSize] = {};
-    src.Copy(ih, 4);
+    src.Read(ih, 4);
     l.infoSize = Get32(ih + InfoHeader::kSize);
     const bool windows = l.infoSize == kInfoHeaderSize || l.infoSize == kV2HeaderSize ||
                          l.infoSize == kV3HeaderSize || l.infoSize == kV4HeaderSize ||
@@ -199,7 +101,7 @@ Layout ReadHeaders(Source& src)
     const bool os2 = !windows && l.infoSize >= kOs2MinHeaderSize && l.infoSize <= kOs2MaxHeaderSize;
     if (l.infoSize != kCoreHeaderSize && !windows && !os2)
         Invalid();
-    src.Copy(ih + 4, l.infoSize - 4);
+    src.Read(ih + 4, l.infoSize - 4);
 
     uint32_t planes = 0;
     uint32_t colorsUsed = 0;
@@ -261,7 +163,7 @@ Layout ReadHeaders(Source& src)
         uint8_t own[12];
         const uint8_t* m = ih + InfoHeader::kMasks;
         if (l.infoSize == kInfoHeaderSize) {
-            src.Copy(own, sizeof own);
+            src.Read(own, sizeof own);
             m = own;
         }
         for (int i = 0; i < 3; ++i)
@@ -284,7 +186,7 @@ Layout ReadHeaders(Source& src)
     return l;
 }
 
-void ReadPalette(Source& src, const Layout& l, uint32_t (&palette)[256])
+void ReadPalette(TByteReader& src, const Layout& l, uint32_t (&palette)[256])
 {
     std::fill(std::begin(palette), std::end(palette), kOpaque);  // unlisted indices are black
     if (l.colorCount == 0)
@@ -342,13 +244,13 @@ uint64_t RowBytes(const Layout& l)
 }
 
 // Uncompressed rows: every declared row must be there.
-void CheckRowsPresent(const Source& src, const Layout& l)
+void CheckRowsPresent(const TByteReader& src, const Layout& l)
 {
     if (l.height > (src.Size() - l.dataOffset) / RowBytes(l))
         throw EReadError();
 }
 
-void ReadRows(Source& src, const Layout& l, const uint32_t (&palette)[256], IBmpPixels& image)
+void ReadRows(TByteReader& src, const Layout& l, const uint32_t (&palette)[256], IBmpPixels& image)
 {
     const uint64_t rowBytes = RowBytes(l);
     CheckRowsPresent(src, l);
@@ -405,7 +307,7 @@ void ReadRows(Source& src, const Layout& l, const uint32_t (&palette)[256], IBmp
 // Decodes RLE8 or RLE4 data. Pixels that the data skips (by a jump, an early
 // end of line or an early end) keep palette entry 0; runs that go past the
 // end of a row are cut there.
-void ReadRunLength(Source& src, const Layout& l, const uint32_t (&palette)[256], IBmpPixels& image)
+void ReadRunLength(TByteReader& src, const Layout& l, const uint32_t (&palette)[256], IBmpPixels& image)
 {
     uint64_t dataEnd = src.Size();
     if (l.imageSize != 0) {
@@ -480,7 +382,7 @@ void ReadRunLength(Source& src, const Layout& l, const uint32_t (&palette)[256],
 
 bool ReadBmpPixels(TStream& stream, IBmpPixels& image)
 {
-    Source src(stream);
+    TByteReader src(stream);
     if (src.Size() == 0)
         return false;
     const Layout l = ReadHeaders(src);
@@ -497,7 +399,7 @@ bool ReadBmpPixels(TStream& stream, IBmpPixels& image)
 std::optional<TBmpRowsInPlace> FindRowsInPlace(TMemoryStream& stream)
 {
     // The memory stream is read in place: its position does not move.
-    Source src(stream);
+    TByteReader src(stream);
     if (src.Size() == 0)
         return std::nullopt;
     const Layout l = ReadHeaders(src);

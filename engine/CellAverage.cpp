@@ -9,40 +9,16 @@
 #include "engine/Composite.h"
 #include "engine/Checked.h"
 #include "engine/Exceptions.h"
+#include "engine/Srgb.h"
 
 namespace {
-
-// Linear light in fixed point: 1.0 is 2^24. Fine enough that every 8-bit
-// value decodes and encodes back to itself; a block's sum stays far inside
-// 64 bits, as it never holds more pixels than the picture has.
-constexpr double kLinearOne = double(1 << 24);
-
-const uint32_t* LinearTable()
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (int c = 0; c < 256; ++c) {
-            const double v = c / 255.0;
-            const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-            t[size_t(c)] = uint32_t(std::lround(linear * kLinearOne));
-        }
-        return t;
-    }();
-    return table.data();
-}
-
-// The sRGB encoding rounded and clamped, without a power per call.
-uint8_t EncodeSrgb(double linear)
-{
-    return LinearToSrgb(linear);
-}
 
 // The block's colour from its linear sums (blue, green, red) over K*K pixels.
 TColor FromSums(const uint64_t* sum, int32_t k)
 {
     const double whole = double(k) * double(k) * kLinearOne;
-    return TColor::FromRgb(EncodeSrgb(double(sum[2]) / whole), EncodeSrgb(double(sum[1]) / whole),
-                           EncodeSrgb(double(sum[0]) / whole));
+    return TColor::FromRgb(LinearToSrgb(double(sum[2]) / whole), LinearToSrgb(double(sum[1]) / whole),
+                           LinearToSrgb(double(sum[0]) / whole));
 }
 
 // Adds the linear values of pixels [from, to) of one row to sum (blue,
@@ -182,7 +158,7 @@ TColor AverageBlock(const TPixelRows& rows, int32_t x, int32_t y, int32_t k)
     const int64_t bottom = std::min<int64_t>(int64_t(y) + k, rows.Height);
     uint64_t sum[3] = {};
     if (left < right) {
-        const uint32_t* linear = LinearTable();
+        const uint32_t* linear = LinearTable().data();
         for (int64_t row = top; row < bottom; ++row)
             SumPixels(rows, rows.RowAt(int32_t(row)), left, right, linear, sum);
     }
@@ -237,7 +213,7 @@ void TCellGrid::AverageCellRow(int32_t i)
     const int64_t endRow = std::min<int64_t>(top + k, rows_.Height);
     // Only the cells that reach into the picture have pixels to add.
     const int64_t firstCell = std::max<int64_t>(0, -int64_t(frame_.X0) / k);
-    const uint32_t* linear = LinearTable();
+    const uint32_t* linear = LinearTable().data();
     for (int64_t y = firstRow; y < endRow; ++y) {
         const uint8_t* row = rows_.RowAt(int32_t(y));
         for (int64_t j = firstCell; j < n; ++j) {
@@ -290,7 +266,7 @@ void TCellSums::AddRow(int32_t y, const uint8_t* pixels, TLayout layout, int32_t
     const int64_t k = frame_.K;
     const int64_t i = (int64_t(y) - frame_.Y0) / k;
     uint64_t* const rowSums = &sums_[size_t(i) * size_t(frame_.N) * 3];
-    const uint32_t* linear = LinearTable();
+    const uint32_t* linear = LinearTable().data();
     for (int64_t j = firstCell_; j < endCell_; ++j) {
         const int64_t left = frame_.X0 + j * k;
         const int64_t from = std::max<int64_t>(left, 0);

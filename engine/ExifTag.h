@@ -1,11 +1,13 @@
 // The Exif orientation tag of a JPEG (0x0112, values 1 to 8), read from
 // the file's bytes or from the segments the library kept while it read the
 // header. Without Qt: the web build reads it too. Where a point lies once
-// the picture is turned is jpeg/ExifOrientation.h.
+// the picture is turned is engine/Orientation.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "engine/Orientation.h"
 
 class TStream;
 struct jpeg_decompress_struct;
@@ -33,14 +35,15 @@ int ReadExifOrientation(TStream& stream);
 void SaveExifSegments(jpeg_decompress_struct* cinfo);
 int SavedExifOrientation(const jpeg_decompress_struct* cinfo);
 
-// An orientation outside 1..8 counts as 1.
+// The tag's value as read, for code that keeps it as a number: a value
+// outside 1..8 counts as 1 (engine/Orientation.h names them).
 inline int ValidOrientation(int orientation)
 {
-    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+    return ExifValue(OrientationOf(orientation));
 }
 
 // Whether the turn swaps width and height (5 to 8).
 inline bool OrientationTransposes(int orientation)
 {
-    return orientation >= 5 && orientation <= 8;
+    return Transposes(OrientationOf(orientation));
 }

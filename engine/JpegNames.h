@@ -1,5 +1,7 @@
-// Which names the load command decodes as JPEGs: the command line asks the
-// same without the load command.
+// The rules of a picture's name, once: which names the load command decodes
+// as JPEGs (the command line asks the same without the load command), and
+// the lower-case extension by which the window and the command line choose
+// a picture's reader.
 #pragma once
 
 #include <string>

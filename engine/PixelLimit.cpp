@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "engine/CountText.h"
+
 namespace {
 
 // The limit set by Set, or kUnset for the variable's or the default.
@@ -13,7 +15,7 @@ std::atomic<uint64_t> g_set{kUnset};
 
 EPictureTooLarge::EPictureTooLarge(uint64_t width, uint64_t height, uint64_t limit)
     : Exception("画像が大きすぎます (" + std::to_string(width) + " × " + std::to_string(height) +
-                " ピクセル, 上限 " + PixelLimit::Grouped(limit) + " ピクセル)")
+                " ピクセル, 上限 " + GroupedDigits(limit) + " ピクセル)")
 {
 }
 
@@ -55,14 +57,6 @@ uint64_t Current()
 void Set(std::optional<uint64_t> pixels)
 {
     g_set.store(pixels ? *pixels : kUnset, std::memory_order_relaxed);
-}
-
-std::string Grouped(uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(size_t(i), ",");
-    return digits;
 }
 
 }  // namespace PixelLimit

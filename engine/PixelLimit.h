@@ -43,9 +43,6 @@ uint64_t Current();
 // tests); std::nullopt goes back to the variable and the default.
 void Set(std::optional<uint64_t> pixels);
 
-// The thousands-separated form of a number, as the messages show it.
-std::string Grouped(uint64_t value);
-
 }  // namespace PixelLimit
 
 // Raises EPictureTooLarge when a picture of width x height pixels is above

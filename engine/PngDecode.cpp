@@ -7,79 +7,13 @@
 
 #include <png.h>
 
+#include "engine/ByteReader.h"
 #include "engine/Exceptions.h"
 #include "engine/MemoryGuard.h"
 #include "engine/PixelLimit.h"
 #include "engine/Streams.h"
 
 namespace {
-
-// The stream from its position on, read through one buffer: a walk over
-// many small chunks costs one read of the stream for each buffer's worth,
-// not one for each field.
-class TInput {
-public:
-    explicit TInput(TStream& stream) : stream_(stream), start_(stream.Position())
-    {
-        size_ = std::max<int64_t>(stream.Size() - start_, 0);
-    }
-
-    int64_t Size() const { return size_; }
-
-    // Copies count bytes from `at` (counted from the start); false when the
-    // stream has fewer, or fails. Raises nothing: libpng calls in here.
-    bool ReadAt(int64_t at, uint8_t* out, size_t count) noexcept
-    {
-        while (count > 0) {
-            if (at >= from_ && at < from_ + int64_t(have_)) {
-                const size_t n = std::min(count, size_t(from_ + int64_t(have_) - at));
-                std::memcpy(out, buffer_.data() + (at - from_), n);
-                out += n, at += int64_t(n), count -= n;
-            } else if (count >= kBuffer) {  // a large part goes straight where it is wanted
-                const size_t got = ReadStream(at, out, count);
-                if (got < count)
-                    return false;
-                return true;
-            } else {
-                if (buffer_.empty())
-                    buffer_.resize(kBuffer);
-                from_ = at;
-                have_ = ReadStream(at, buffer_.data(), kBuffer);
-                if (have_ == 0)
-                    return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    static constexpr size_t kBuffer = 64 * 1024;
-
-    size_t ReadStream(int64_t at, uint8_t* out, size_t count) noexcept
-    {
-        try {
-            stream_.Seek(start_ + at, TSeekOrigin::soBeginning);
-            size_t done = 0;
-            while (done < count) {
-                const int32_t want = int32_t(std::min<size_t>(count - done, 0x40000000));
-                const int32_t got = stream_.Read(out + done, want);
-                if (got <= 0)
-                    break;
-                done += size_t(got);
-            }
-            return done;
-        } catch (...) {
-            return 0;
-        }
-    }
-
-    TStream& stream_;
-    int64_t start_ = 0;
-    int64_t size_ = 0;
-    std::vector<uint8_t> buffer_;
-    int64_t from_ = 0;
-    size_t have_ = 0;
-};
 
 // A part of the file, counted from its start.
 struct TSegment {
@@ -99,7 +33,7 @@ uint32_t BigEndian32(const uint8_t* b)
 // refuses) and tRNS. Image data split by other chunks is damage, as libpng
 // reads the data as one run, so that libpng never reads where the whole file
 // would not.
-std::vector<TSegment> PixelChunks(TInput& input)
+std::vector<TSegment> PixelChunks(TByteReader& input)
 {
     static const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uint8_t first[8];
@@ -144,7 +78,7 @@ std::vector<TSegment> PixelChunks(TInput& input)
 
 // What libpng reads: the kept parts one after the other.
 struct TFeed {
-    TInput* input = nullptr;
+    TByteReader* input = nullptr;
     const std::vector<TSegment>* segments = nullptr;
     size_t segment = 0;
     int64_t within = 0;
@@ -234,7 +168,7 @@ TStep ReadRows(png_structp png, png_infop info, std::vector<png_bytep>& rows)
 
 bool ReadPngPixels(TStream& stream, IPngPixels& pixels, TPngMessage message)
 {
-    TInput input(stream);
+    TByteReader input(stream);
     const std::vector<TSegment> segments = PixelChunks(input);
     TFeed feed{&input, &segments, 0, 0, message};
 

@@ -9,24 +9,9 @@
 #include "engine/PageUtf8.h"
 #include "engine/Exceptions.h"
 #include "engine/PixelLimit.h"
+#include "engine/Srgb.h"
 
 namespace {
-
-// Linear light in fixed point, 1.0 is 2^24: fine enough that a run of one
-// colour keeps it exactly.
-constexpr int kLinearBits = 24;
-constexpr double kLinearOne = double(1 << kLinearBits);
-
-const std::array<uint32_t, 256>& LinearTable()
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (int c = 0; c < 256; ++c)
-            t[size_t(c)] = uint32_t(std::lround(SrgbToLinear(uint8_t(c)) * kLinearOne));
-        return t;
-    }();
-    return table;
-}
 
 // Encodes a fixed-point linear value to the nearest 8-bit sRGB value, as
 // LinearToSrgb does, without a power per call: the linear values where the
@@ -38,9 +23,7 @@ public:
     {
         up_[0] = 0;
         for (int k = 1; k < 256; ++k) {
-            const double v = (k - 0.5) / 255;
-            const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-            up_[size_t(k)] = uint32_t(std::ceil(linear * kLinearOne));
+            up_[size_t(k)] = uint32_t(std::ceil(SrgbDecode((k - 0.5) / 255) * kLinearOne));
         }
         up_[256] = UINT32_MAX;
         int k = 0;
@@ -131,12 +114,6 @@ constexpr double kEveryCell = 512;
 // closer than that changes the page by a few runs.
 constexpr double kTolerancePrecision = 0.01;
 constexpr double kRelativePrecision = 0.02;
-
-// Digits grouped by three with commas, as the Japanese locale writes them.
-std::string Grouped(int64_t value)
-{
-    return value < 0 ? "-" + PixelLimit::Grouped(0 - uint64_t(value)) : PixelLimit::Grouped(uint64_t(value));
-}
 
 }  // namespace
 
@@ -417,9 +394,4 @@ TColourDifference ColourDifference(const std::vector<TColor>& page, const std::v
     }
     d.mean = sum / double(count);
     return d;
-}
-
-std::string SizeLimitMessage(int64_t maxBytes, int64_t smallest)
-{
-    return "上限 " + Grouped(maxBytes) + " バイトに収まりません (最小 " + Grouped(smallest) + " バイト)";
 }

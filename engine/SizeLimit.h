@@ -11,6 +11,7 @@
 
 #include "engine/TextArtPage.h"
 #include "engine/Color.h"
+#include "engine/CountText.h"  // SizeLimitMessage
 
 // The bytes a colour run's tag adds to a page: every run but the first
 // opens with one, and the first one's missing "</font>" is the closing line.
@@ -88,6 +89,3 @@ int64_t PageBytesWithoutRuns(int64_t oneCellBytes, int32_t n, size_t glyphBytes)
 // The CIEDE2000 difference of each cell of `page` from the same cell of
 // `original`: the mean and the largest.
 TColourDifference ColourDifference(const std::vector<TColor>& page, const std::vector<TColor>& original);
-
-// "上限 40,000 バイトに収まりません (最小 61,214 バイト)"
-std::string SizeLimitMessage(int64_t maxBytes, int64_t smallest);

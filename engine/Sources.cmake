@@ -12,11 +12,13 @@ set(dir ${CMAKE_CURRENT_LIST_DIR})
 set(KORINA_ENGINE_SOURCES
   ${dir}/TextArtPage.cpp
   ${dir}/CellAverage.cpp
+  ${dir}/FrameCells.cpp
   ${dir}/Composite.cpp
   ${dir}/PageUtf8.cpp
   ${dir}/PagePipeline.cpp
   ${dir}/PageOptions.cpp
   ${dir}/PhraseText.cpp
+  ${dir}/Srgb.cpp
   ${dir}/ColourScience.cpp
   ${dir}/GlyphCoverage.cpp
   ${dir}/SizeLimit.cpp
@@ -24,12 +26,15 @@ set(KORINA_ENGINE_SOURCES
   ${dir}/JpegRows.cpp
   ${dir}/OutputSettings.cpp
   ${dir}/ExifTag.cpp
+  ${dir}/Orientation.cpp
   ${dir}/JpegNames.cpp
   ${dir}/Cp932Walk.cpp
   ${dir}/Exceptions.cpp
   ${dir}/ErrorText.cpp
+  ${dir}/CountText.cpp
   ${dir}/Color.cpp
   ${dir}/Streams.cpp
+  ${dir}/ByteReader.cpp
   ${dir}/Component.cpp
   ${dir}/ProgressState.cpp
   ${dir}/LargeMemory.cpp

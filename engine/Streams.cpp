@@ -31,6 +31,28 @@ void TStream::WriteBuffer(const void* buffer, int32_t count)
         throw EWriteError();
 }
 
+// --- bytes held elsewhere ---
+
+int32_t TSpanStream::Read(void* buffer, int32_t count)
+{
+    const int64_t n = std::clamp<int64_t>(size_ - position_, 0, std::max(count, 0));
+    if (n > 0)
+        std::memcpy(buffer, data_ + position_, size_t(n));
+    position_ += n;
+    return int32_t(n);
+}
+
+int64_t TSpanStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                         : origin == TSeekOrigin::soCurrent ? position_
+                                                            : size_;
+    // Clamped before the sum can overflow.
+    position_ = offset < 0 ? std::max<int64_t>(0, base + std::max(offset, -base))
+                           : base + std::min(offset, size_ - base);
+    return position_;
+}
+
 // --- file stream ---
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName)

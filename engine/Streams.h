@@ -50,6 +50,26 @@ private:
     int fd_ = -1;
 };
 
+// Bytes held elsewhere (the web page's, a file mapped in) as a read-only
+// stream, read where they are; they must outlive it. Writes write nothing;
+// a seek outside the bytes stops at their ends.
+class TSpanStream final : public TStream {
+public:
+    TSpanStream(const uint8_t* data, size_t size) : data_(data), size_(data ? int64_t(size) : 0) {}
+
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+    const uint8_t* Bytes() const { return data_; }
+    int64_t Size() const { return size_; }
+
+private:
+    const uint8_t* data_;
+    int64_t size_;
+    int64_t position_ = 0;
+};
+
 // A memory stream's block: allocated by AllocateLarge, freed by FreeLarge.
 struct TFreeLarge {
     void operator()(uint8_t* block) const;

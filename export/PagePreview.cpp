@@ -69,5 +69,6 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
 
 QString TPagePreview::ByteCountText() const
 {
-    return Difference ? LimitedByteCountText(ByteCount, *Difference) : ::ByteCountText(ByteCount);
+    return QString::fromStdString(Difference ? LimitedByteCountText(ByteCount, *Difference)
+                                             : ::ByteCountText(ByteCount));
 }

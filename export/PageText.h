@@ -1,4 +1,5 @@
-// The page as a whole: its size as written and its text for the clipboard.
+// The page's text for the clipboard (its size as the user reads it is
+// engine/CountText.h).
 #pragma once
 
 #include <QString>
@@ -14,9 +15,3 @@
 // character-set line names UTF-8: clipboard HTML travels as UTF-8, and a
 // receiver that believes the declaration would otherwise garble it.
 QString PageClipboardText(const TTextArtPage& page);
-
-// A byte count as the user reads it: "312,455 バイト".
-QString ByteCountText(int64_t bytes);
-
-// "98,304 バイト (平均色差 1.2, 最大 4.8)"
-QString LimitedByteCountText(int64_t bytes, const TColourDifference& difference);

@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "FuzzSetup.h"
-#include "app/ViewMapping.h"
+#include "engine/ViewMapping.h"
 #include "app/WindowSettings.h"
 
 namespace {

@@ -1,5 +1,19 @@
 #include "jpeg/ExifOrientation.h"
 
+namespace {
+
+TGridSize Grid(QSize size)
+{
+    return {size.width(), size.height()};
+}
+
+QPoint Point(TGridPoint p)
+{
+    return {p.x, p.y};
+}
+
+}  // namespace
+
 QSize OrientedSize(QSize stored, int orientation)
 {
     return OrientationTransposes(orientation) ? stored.transposed() : stored;
@@ -7,54 +21,12 @@ QSize OrientedSize(QSize stored, int orientation)
 
 QPoint StoredToOriented(QPoint p, QSize stored, int orientation)
 {
-    const int w = stored.width();
-    const int h = stored.height();
-    const int x = p.x();
-    const int y = p.y();
-    switch (ValidOrientation(orientation)) {
-        case 2:
-            return {w - 1 - x, y};
-        case 3:
-            return {w - 1 - x, h - 1 - y};
-        case 4:
-            return {x, h - 1 - y};
-        case 5:
-            return {y, x};
-        case 6:
-            return {h - 1 - y, x};
-        case 7:
-            return {h - 1 - y, w - 1 - x};
-        case 8:
-            return {y, w - 1 - x};
-        default:
-            return p;
-    }
+    return Point(StoredToOriented(TGridPoint{p.x(), p.y()}, Grid(stored), OrientationOf(orientation)));
 }
 
 QPoint OrientedToStored(QPoint p, QSize stored, int orientation)
 {
-    const int w = stored.width();
-    const int h = stored.height();
-    const int u = p.x();
-    const int v = p.y();
-    switch (ValidOrientation(orientation)) {
-        case 2:
-            return {w - 1 - u, v};
-        case 3:
-            return {w - 1 - u, h - 1 - v};
-        case 4:
-            return {u, h - 1 - v};
-        case 5:
-            return {v, u};
-        case 6:
-            return {v, h - 1 - u};
-        case 7:
-            return {w - 1 - v, h - 1 - u};
-        case 8:
-            return {w - 1 - v, u};
-        default:
-            return p;
-    }
+    return Point(OrientedToStored(TGridPoint{p.x(), p.y()}, Grid(stored), OrientationOf(orientation)));
 }
 
 namespace {

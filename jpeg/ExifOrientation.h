@@ -1,13 +1,9 @@
-// Pictures upright: the orientation that a JPEG's Exif data gives its
-// picture (tag 0x0112, values 1 to 8), and where a point of the picture lies
-// once it is turned as that value says. The decoder's own output stays as
-// the file stores it; the turns of whole pictures (jpeg/OrientImage.h) come
-// after the decode or beside it.
-//
-//   1 as stored          2 mirrored left-right      3 turned half round
-//   4 mirrored top-down  5 mirrored along the main diagonal (transposed)
-//   6 turned a quarter clockwise                    7 mirrored along the other diagonal
-//   8 turned a quarter anticlockwise
+// Pictures upright in Qt's terms: where a point of the picture lies once it
+// is turned as the Exif orientation's value (1 to 8, engine/Orientation.h
+// names them) says, through the engine's one mapping. The decoder's own
+// output stays as the file stores it; the turns of whole pictures
+// (jpeg/OrientImage.h) come after the decode or beside it. A value outside
+// 1..8 is taken as 1.
 #pragma once
 
 #include <QPoint>

@@ -20,33 +20,6 @@
 
 namespace {
 
-// Copies upright rows [firstRow, endRow) from their stored places (m maps
-// upright points to stored ones), in tiles of 64 x 64 so that the stored
-// rows a quarter turn reads across stay in the cache.
-template <int Bpp>
-void Turn(const QImage& stored, QImage& upright, const TOrientationMap& m, int firstRow, int endRow)
-{
-    constexpr int kTile = 64;
-    const uchar* const base = stored.constBits();
-    const qsizetype rowBytes = stored.bytesPerLine();
-    const qsizetype stepU = qsizetype(m.alongX.x()) * Bpp + qsizetype(m.alongX.y()) * rowBytes;
-    const int width = upright.width();
-    for (int v0 = firstRow; v0 < endRow; v0 += kTile) {
-        const int v1 = std::min(endRow, v0 + kTile);
-        for (int u0 = 0; u0 < width; u0 += kTile) {
-            const int u1 = std::min(width, u0 + kTile);
-            for (int v = v0; v < v1; ++v) {
-                const qsizetype x = qsizetype(m.alongX.x()) * u0 + qsizetype(m.alongY.x()) * v + m.origin.x();
-                const qsizetype y = qsizetype(m.alongX.y()) * u0 + qsizetype(m.alongY.y()) * v + m.origin.y();
-                const uchar* from = base + y * rowBytes + x * Bpp;
-                uchar* to = upright.scanLine(v) + qsizetype(u0) * Bpp;
-                for (int u = u0; u < u1; ++u, from += stepU, to += Bpp)
-                    std::memcpy(to, from, Bpp);
-            }
-        }
-    }
-}
-
 // Copies stored rows [firstRow, endRow) to their upright places (m maps
 // stored points to upright ones), in tiles of 64 x 64 so that the upright
 // rows a quarter turn writes across stay in the cache.
@@ -111,19 +84,8 @@ void OrientRows(const QImage& stored, QImage& upright, int orientation, int firs
     endRow = std::min(endRow, upright.height());
     if (firstRow >= endRow)
         return;
-    const TOrientationMap map = OrientedToStoredMap(stored.size(), orientation);
-    switch (stored.depth()) {
-        case 8:
-            return Turn<1>(stored, upright, map, firstRow, endRow);
-        case 16:
-            return Turn<2>(stored, upright, map, firstRow, endRow);
-        case 24:
-            return Turn<3>(stored, upright, map, firstRow, endRow);
-        case 32:
-            return Turn<4>(stored, upright, map, firstRow, endRow);
-        default:
-            return Turn<8>(stored, upright, map, firstRow, endRow);
-    }
+    TurnPixels(stored.constBits(), stored.bytesPerLine(), {stored.width(), stored.height()}, upright.bits(),
+               upright.bytesPerLine(), stored.depth() / 8, OrientationOf(orientation), firstRow, endRow);
 }
 
 void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPixel, QImage& upright,
@@ -154,38 +116,40 @@ void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPi
 
 QImage OrientImage(QImage stored, int orientation)
 {
-    orientation = ValidOrientation(orientation);
-    if (orientation == 1 || stored.isNull())
+    using enum TOrientation;
+    const TOrientation turn = OrientationOf(orientation);
+    if (turn == Stored || stored.isNull())
         return stored;
+    // Left-right, top-down or both: Qt's mirror.
+    const bool mirror = turn == MirrorLeftRight || turn == HalfTurn || turn == MirrorTopDown;
+    const bool horizontal = turn != MirrorTopDown;
+    const bool vertical = turn != MirrorLeftRight;
     // A mirror of a picture that nobody else holds needs no second one.
-    if (orientation <= 4 && stored.isDetached())
-        return std::move(stored).mirrored(orientation != 4, orientation != 2);
+    if (mirror && stored.isDetached())
+        return std::move(stored).mirrored(horizontal, vertical);
     if (TurnsItself(stored)) {
         QImage upright = NewOrientedImage(stored, orientation);
         OrientRows(stored, upright, orientation, 0, upright.height());
         return upright;
     }
     // Pixels of less than a byte: Qt's own turns.
-    switch (orientation) {
-        case 2:
-        case 3:
-        case 4:
-            return stored.mirrored(orientation != 4, orientation != 2);
-        case 5:
+    switch (turn) {
+        case Transpose:
             return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
-        case 6:
+        case QuarterClockwise:
             return stored.transformed(QTransform().rotate(90));
-        case 7:
+        case Transverse:
             return stored.transformed(QTransform().rotate(90)).mirrored(false, true);
-        default:
+        case QuarterAnticlockwise:
             return stored.transformed(QTransform().rotate(270));
+        default:
+            return stored.mirrored(horizontal, vertical);
     }
 }
 
 int OrientationOfBottomUpRows(int orientation)
 {
-    static constexpr int kPartner[9] = {1, 4, 3, 2, 1, 6, 5, 8, 7};
-    return orientation >= 1 && orientation <= 8 ? kPartner[orientation] : 4;
+    return ExifValue(OrientationOfBottomUpRows(OrientationOf(orientation)));
 }
 
 void TurnRows(const QImage& stored, QImage& upright, int orientation)

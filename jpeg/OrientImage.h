@@ -47,9 +47,8 @@ void OrientRows(const QImage& stored, QImage& upright, int orientation, int firs
 void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPixel, QImage& upright,
                       int orientation, int firstRow, int endRow);
 
-// The same turn for a picture whose rows are kept bottom row first: the rows
-// as they lie are the picture mirrored top-down, which turns the mirrors and
-// the quarter turns into their partners.
+// The same turn for a picture whose rows are kept bottom row first, as the
+// tag's value (engine/Orientation.h says why).
 int OrientationOfBottomUpRows(int orientation);
 
 // Fills the upright picture (made by NewOrientedImage) from the stored one.
@@ -81,7 +80,11 @@ public:
 
     // Whether the orientation moves pixels: the mirror top-down does not,
     // the rows as the BMP keeps them (bottom row first) are upright already.
-    bool Wanted() const { return orientation_ >= 2 && orientation_ <= 8 && orientation_ != 4; }
+    bool Wanted() const
+    {
+        const TOrientation turn = OrientationOf(orientation_);
+        return turn != TOrientation::Stored && turn != TOrientation::MirrorTopDown;
+    }
 
     void RowsStart(int32_t width, int32_t height, int32_t bitsPerPixel) override
     {

@@ -1,15 +1,15 @@
 // GIF through Qt's reader, which gives the first frame; the file's blocks
 // are walked first so that a first frame cut short is refused and the size
 // checked is the whole of what Qt will allocate.
-#include <QByteArray>
-#include <QIODevice>
 #include <QImageReader>
 #include <QSize>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/ByteReader.h"
 #include "engine/Exceptions.h"
+#include "engine/Streams.h"
 #include "platform/PictureLoaders.h"
 
 namespace {
@@ -18,72 +18,44 @@ namespace {
 // a frame cut off by the end of the file as far as it goes, and sizes the
 // picture by the logical screen, which its own size does not tell: a file
 // whose first frame is not complete is refused here, and the size returned
-// covers both the screen and the frame. Leaves the device at its start.
-QSize CheckGif(QIODevice& device)
+// covers both the screen and the frame. Reads the stream from its position
+// through the engine's byte reader (one read of the stream for each
+// buffer's worth, not one for each field) and leaves it there again.
+QSize CheckGif(TStream& stream)
 {
-    // Through a buffer: a file of many small blocks costs one read of the
-    // stream for each buffer's worth, not one for each field.
-    QByteArray buffer;
-    qint64 used = 0;
-    // Copies n bytes into `out`, or passes over them when it is null.
-    auto next = [&device, &buffer, &used](qint64 n, char* out) {
-        while (n > 0) {
-            if (used == buffer.size()) {
-                buffer = device.read(64 * 1024);
-                used = 0;
-                if (buffer.isEmpty())
-                    throw EInvalidGraphic::InvalidBitmap();
-            }
-            const qint64 part = std::min<qint64>(n, buffer.size() - used);
-            if (out)
-                out = std::copy_n(buffer.constData() + used, part, out);
-            used += part;
-            n -= part;
-        }
-    };
-    auto skip = [&next](qint64 n) { next(n, nullptr); };
-    auto byte = [&next] {
-        char b;
-        next(1, &b);
-        return uint8_t(b);
-    };
-    auto word = [&next] {
-        char b[2];
-        next(2, b);
-        return int(uint8_t(b[0])) | int(uint8_t(b[1])) << 8;
-    };
-    auto skipTable = [&skip](uint8_t flags) {
+    const int64_t start = stream.Position();
+    TByteReader in(stream, [] { throw EInvalidGraphic::InvalidBitmap(); });
+    auto skipTable = [&in](uint8_t flags) {
         if (flags & 0x80)
-            skip(3 * (qint64(2) << (flags & 7)));
+            in.Skip(3 * (uint64_t(2) << (flags & 7)));
     };
-    auto skipSubBlocks = [&byte, &skip] {
-        for (uint8_t n = byte(); n != 0; n = byte())
-            skip(n);
+    auto skipSubBlocks = [&in] {
+        for (uint8_t n = in.Byte(); n != 0; n = in.Byte())
+            in.Skip(n);
     };
 
-    char signature[6];
-    next(6, signature);
+    const uint8_t* signature = in.Take(6);
     if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0)
         throw EInvalidGraphic::InvalidBitmap();
-    const int screenWidth = word();
-    const int screenHeight = word();
-    const uint8_t flags = byte();
-    skip(2);
+    const int screenWidth = in.Le16();
+    const int screenHeight = in.Le16();
+    const uint8_t flags = in.Byte();
+    in.Skip(2);
     skipTable(flags);
     for (;;) {
-        const uint8_t kind = byte();
+        const uint8_t kind = in.Byte();
         if (kind == 0x21) {  // an extension
-            byte();
+            in.Byte();
             skipSubBlocks();
         } else if (kind == 0x2C) {  // the first frame
-            const int left = word();
-            const int top = word();
-            const int width = word();
-            const int height = word();
-            skipTable(byte());
-            byte();  // the LZW code size
+            const int left = in.Le16();
+            const int top = in.Le16();
+            const int width = in.Le16();
+            const int height = in.Le16();
+            skipTable(in.Byte());
+            in.Byte();  // the LZW code size
             skipSubBlocks();
-            device.seek(0);
+            stream.SetPosition(start);
             return QSize(std::max(screenWidth, left + width), std::max(screenHeight, top + height));
         } else {  // the trailer before any frame, or no block at all
             throw EInvalidGraphic::InvalidBitmap();
@@ -95,8 +67,8 @@ QSize CheckGif(QIODevice& device)
 
 QImage ReadGifPicture(TStream& stream)
 {
+    const QSize size = CheckGif(stream);
     TStreamDevice device(stream);
-    const QSize size = CheckGif(device);
     QImageReader reader(&device, "gif");
     return InBitmapForm(ReadCheckedImage(reader, size));
 }

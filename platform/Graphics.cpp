@@ -9,6 +9,7 @@
 
 #include "platform/BmpReader.h"
 #include "engine/Exceptions.h"
+#include "engine/JpegNames.h"
 #include "platform/LargeImage.h"
 #include "engine/LargeMemory.h"
 #include "engine/MemoryGuard.h"
@@ -213,9 +214,7 @@ const char* QtPictureFormat(const std::string& ext)
 
 void TPicture::LoadFromFile(const std::string& fileName)
 {
-    const QString name = QString::fromStdString(fileName).section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    LoadFromFileAs(fileName, dot < 0 ? std::string() : name.mid(dot + 1).toLower().toStdString());
+    LoadFromFileAs(fileName, LowerExtension(fileName));
 }
 
 void TPicture::LoadFromFileAs(const std::string& fileName, const std::string& ext)

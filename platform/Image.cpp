@@ -8,14 +8,15 @@
 #include <cmath>
 
 #include "engine/Exceptions.h"
+#include "engine/ViewMapping.h"
 
 namespace {
 
-// A length of picture pixels at the zoom, rounded down, as the window's
-// mapping of the frame rounds it.
+// A length of picture pixels at the zoom, rounded as the frame's mapping
+// rounds it.
 int Scaled(int length, double zoom)
 {
-    return int(std::floor(double(length) * zoom));
+    return ScaledLength(length, zoom);
 }
 
 // Each pixel the mean of a 2 x 2 block, in the image's own format (3 or 4

@@ -263,7 +263,7 @@ TEST_F(ExportCommandTest, ASizeLimitFitsEachPageOrFailsItsPicture)
     // The page of one run: the same page with a single colour.
     const int64_t smallest = PageByteCount(
         BuildTextArtPage([](int32_t, int32_t) { return clBlack; }, 0, 0, 32, "\x81\x9C", "", clWhite));
-    const auto bytes = [](int64_t n) { return ByteCountText(n).toStdString(); };
+    const auto bytes = [](int64_t n) { return ByteCountText(n); };
 
     TRun run =
         RunKorina({"export", "-q", "--max-bytes", QString::number(exact.size()), "photo.jpg"}, dir.path());

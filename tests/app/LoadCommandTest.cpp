@@ -1,6 +1,6 @@
 // The load command without a window, as a command line would run it: the
-// name test, the two branches with their outcomes, and a load asked for
-// while a decode runs.
+// two branches with their outcomes, and a load asked for while a decode
+// runs (the name test is the engine's, tests/engine/JpegNamesTest.cpp).
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -26,40 +26,6 @@
 namespace {
 
 using JpegFixtures::TBytes;
-
-TEST(LoadCommandNameTest, JpegNamesHaveOneOfTwoSpellingsAnywhereInThePath)
-{
-    // The name test, and the extension test that sends the other spellings
-    // of a JPEG's extension to the decoder as well.
-    const struct {
-        const char* name;
-        bool jpeg;
-        bool extension;
-    } cases[] = {
-        {"/p/photo.JPG", true, true},
-        {"/p/photo.jpg", true, true},
-        {"/p/photo.Jpg", false, true},
-        {"/p/photo.jPG", false, true},
-        {"/p/photo.jpeg", false, true},
-        {"/p/photo.JPEG", false, true},
-        {"/p/photo.jpe", false, true},
-        {"/p/photo.JFIF", false, true},
-        {"/p/scans.jpg/page.bmp", true, false},  // a folder counts as well
-        {"/p/x.jpeg/page", false, false},        // but not for the extension
-        {"/p/photo.jpg.bmp", true, false},
-        {"/p/a.jpgx", true, false},
-        {"/p/jpg", false, false},
-        {"/p/photo_jpg", false, false},
-        {".jpg", true, true},
-        {"/p/写真.JPG", true, true},
-        {"/p/photo.ｊｐｇ", false, false},  // full-width letters
-        {"", false, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsJpegName(c.name), c.jpeg) << c.name;
-        EXPECT_EQ(HasJpegExtension(c.name), c.extension) << c.name;
-    }
-}
 
 // Photograph-like, with many progress reports.
 const TBytes& Photo()

@@ -2,6 +2,9 @@
 // the page, and it says the page's size as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -21,6 +24,7 @@
 #include "engine/internal/LookAlike.h"
 #include "export/PageText.h"
 #include "engine/TextArtPage.h"
+#include "engine/ViewMapping.h"
 #include "platform/Application.h"
 #include "platform/ColorDialog.h"
 #include "platform/ComboBox.h"
@@ -180,7 +184,8 @@ TEST_F(PreviewTest, ByteCountIsTheSavedFilesSize)
     const std::string file = Save();
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(Shown().ByteCount, int64_t(file.size()));
-    EXPECT_EQ(form.Preview->ByteCountLabel->text(), ByteCountText(int64_t(file.size())));
+    EXPECT_EQ(form.Preview->ByteCountLabel->text(),
+              QString::fromStdString(ByteCountText(int64_t(file.size()))));
 }
 
 TEST_F(PreviewTest, FollowsTitleGlyphColourSquareCellsDragAndPicture)
@@ -242,6 +247,19 @@ TEST_F(PreviewTest, WithoutAPictureShowsTheSavesWhitePageAndLeavesTheViewEmpty)
     Settle();
     EXPECT_EQ(Shown().Cell(15, 15), clWhite);
     EXPECT_EQ(Shown().Cell(16, 15), clBlack);
+    EXPECT_EQ(form.Image1->Picture().Graphic(), nullptr);
+    // Zoomed in, the white area is still the view's 256 x 256 picture
+    // pixels that a save reads, not the 512 x 512 the view takes on screen.
+    form.ZoomBox->setCurrentIndex(
+        int(std::find(std::begin(ZoomLevels), std::end(ZoomLevels), 2.0) - std::begin(ZoomLevels)) + 1);
+    ASSERT_EQ(form.Zoom(), 2.0);
+    ASSERT_EQ(form.Image1->width(), 512);
+    form.ScrollBox1->SetFrameX(240);
+    form.ScrollBox1->SetFrameY(240);
+    Settle();
+    EXPECT_EQ(Shown().Cell(15, 15), clWhite);
+    EXPECT_EQ(Shown().Cell(16, 15), clBlack);
+    EXPECT_EQ(Shown().Cell(15, 16), clBlack);
     EXPECT_EQ(form.Image1->Picture().Graphic(), nullptr);
 }
 

@@ -74,13 +74,15 @@ TEST_F(SizeLimitWindowTest, SaveCopyAndPreviewKeepToTheLimit)
     QCoreApplication::processEvents();
     const std::string exact = Save();
     ASSERT_FALSE(exact.empty());
-    EXPECT_EQ(form.Preview->ByteCountLabel->text(), ByteCountText(int64_t(exact.size())));
+    EXPECT_EQ(form.Preview->ByteCountLabel->text(),
+              QString::fromStdString(ByteCountText(int64_t(exact.size()))));
 
     // A limit above the page changes nothing but the report.
     SetLimitKB(int32_t(exact.size() / 1024 + 1));
     EXPECT_EQ(Save(), exact);
-    EXPECT_EQ(form.Preview->ByteCountLabel->text(),
-              LimitedByteCountText(int64_t(exact.size()), {}) /* 平均色差 0.0, 最大 0.0 */);
+    EXPECT_EQ(
+        form.Preview->ByteCountLabel->text(),
+        QString::fromStdString(LimitedByteCountText(int64_t(exact.size()), {})) /* 平均色差 0.0, 最大 0.0 */);
 
     const int32_t half = int32_t(exact.size() / 2 / 1024);
     SetLimitKB(half);
@@ -90,7 +92,8 @@ TEST_F(SizeLimitWindowTest, SaveCopyAndPreviewKeepToTheLimit)
     const TPagePreview& shown = form.Preview->Page();
     ASSERT_TRUE(shown.Difference);
     EXPECT_EQ(shown.ByteCount, int64_t(limited.size()));
-    EXPECT_EQ(form.Preview->ByteCountLabel->text(), LimitedByteCountText(shown.ByteCount, *shown.Difference));
+    EXPECT_EQ(form.Preview->ByteCountLabel->text(),
+              QString::fromStdString(LimitedByteCountText(shown.ByteCount, *shown.Difference)));
     EXPECT_GT(shown.Difference->largest, 0);
 
     // The copy is the same page, in UTF-8 (its declaration differs).

@@ -221,20 +221,20 @@ TEST(SizeLimit, ALimitThePageMeetsChangesNothing)
 TEST(SizeLimit, TheReportsTexts)
 {
     EXPECT_EQ(SizeLimitMessage(40000, 61214), "上限 40,000 バイトに収まりません (最小 61,214 バイト)");
-    EXPECT_EQ(LimitedByteCountText(98304, {1.23, 4.75}).toStdString(),
-              "98,304 バイト (平均色差 1.2, 最大 4.8)");
-    EXPECT_EQ(LimitedByteCountText(512, {}).toStdString(), "512 バイト (平均色差 0.0, 最大 0.0)");
+    EXPECT_EQ(LimitedByteCountText(98304, {1.23, 4.75}), "98,304 バイト (平均色差 1.2, 最大 4.8)");
+    EXPECT_EQ(LimitedByteCountText(512, {}), "512 バイト (平均色差 0.0, 最大 0.0)");
 
     // The preview: its cells are the page's, its text the report's; with no
     // limit it reads as before.
     const TPagePreview plain = BuildPagePreview(Inputs(40, 0), PhotoCell);
     EXPECT_FALSE(plain.Difference);
-    EXPECT_EQ(plain.ByteCountText(), ByteCountText(plain.ByteCount));
+    EXPECT_EQ(plain.ByteCountText().toStdString(), ByteCountText(plain.ByteCount));
     const TPagePreview limited = BuildPagePreview(Inputs(40, plain.ByteCount / 2), PhotoCell);
     ASSERT_TRUE(limited.Difference);
     EXPECT_LE(limited.ByteCount, plain.ByteCount / 2);
     EXPECT_EQ(limited.Difference->mean, ColourDifference(limited.Cells, plain.Cells).mean);
-    EXPECT_EQ(limited.ByteCountText(), LimitedByteCountText(limited.ByteCount, *limited.Difference));
+    EXPECT_EQ(limited.ByteCountText().toStdString(),
+              LimitedByteCountText(limited.ByteCount, *limited.Difference));
     EXPECT_EQ(limited.ByteCount, PageByteCount(Builder(40, "\x81\x9C", "", false)(limited.Cells)) -
                                      PageByteCount(Builder(40, "\x81\x9C", "", false)(plain.Cells)) +
                                      plain.ByteCount);

@@ -112,5 +112,5 @@ TEST(PageText, ByteCountTextGroupsDigitsByThree)
         {int64_t(1) << 40, "1,099,511,627,776 バイト"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ByteCountText(c.bytes).toStdString(), c.text) << c.bytes;
+        EXPECT_EQ(ByteCountText(c.bytes), c.text) << c.bytes;
 }

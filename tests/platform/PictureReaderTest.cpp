@@ -565,15 +565,32 @@ TEST_F(PictureKinds, TiffVariantsThatTheReaderCannotDecodeAreNamedNotCalledDamag
 
 TEST(PictureReader, ReadsFromTheStreamsPositionToItsEnd)
 {
+    // PNG through our reader; GIF walked by the engine's byte reader, then
+    // read by Qt's from the same place.
     const QImage image = picfix::Pattern(5, 4);
-    const TBytes png = picfix::Encode(image, "png");
-    TMemoryStream stream;
-    stream.WriteBuffer("xyz", 3);
-    stream.WriteBuffer(png.data(), int32_t(png.size()));
-    stream.SetPosition(3);
-    TBitmap bitmap;
-    bitmap.SetImage(ReadPicture(stream, "png"));
-    EXPECT_TRUE(SamePixels(bitmap, image));
+    const struct {
+        const char* format;
+        TBytes bytes;
+        QImage image;
+    } cases[] = {
+        {"png", picfix::Encode(image, "png"), image},
+        {"gif", picfix::Gif(4, 3, picfix::GifPalette(), {picfix::GifPatternFrame(4, 3)}), GifImage(4, 3, 0)},
+    };
+    for (const auto& c : cases) {
+        for (const bool inMemory : {true, false}) {
+            SCOPED_TRACE(std::string(c.format) + (inMemory ? " in memory" : " trickled"));
+            TBytes bytes = {'x', 'y', 'z'};
+            bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+            TMemoryStream memory;
+            memory.WriteBuffer(bytes.data(), int32_t(bytes.size()));
+            TTrickleStream trickle(bytes);
+            TStream& stream = inMemory ? static_cast<TStream&>(memory) : trickle;
+            stream.SetPosition(3);
+            TBitmap bitmap;
+            bitmap.SetImage(ReadPicture(stream, c.format));
+            EXPECT_TRUE(SamePixels(bitmap, c.image));
+        }
+    }
 }
 
 TEST(PictureReader, BlockWalksReadThroughABuffer)

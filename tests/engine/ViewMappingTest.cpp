@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "app/ViewMapping.h"
+#include "engine/ViewMapping.h"
 #include "engine/Exceptions.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // Between picture pixels and the pixels of the picture's view (the scroll
-// box's visible area, where the frame's Left and Top live). The window turns
-// every frame position and size from one into the other here and nowhere
-// else: the click, the frame's size, the drag, the export's origin and 全体.
+// box's visible area, where the frame's Left and Top live). Every frame
+// position and size goes from one into the other here and nowhere else: the
+// click, the frame's size, the drag, the export's origin and 全体, and the
+// view's own size at a zoom. Without Qt: the window and the web page's
+// engine map alike.
 #pragma once
 
 #include <cmath>
@@ -11,6 +13,23 @@
 
 #include "engine/Checked.h"
 #include "engine/Exceptions.h"
+
+// Where picture position (or length) p begins in the view's content at the
+// zoom: floor(p * zoom), exactly p at zoom 1. The one rounding of every
+// picture-to-view conversion.
+inline double ViewContent(int32_t picture, double zoom)
+{
+    return zoom == 1.0 ? double(picture) : std::floor(double(picture) * zoom);
+}
+
+// The view's side for a picture's side at the zoom, rounded as above, so
+// that a frame over the whole picture ends where the picture's view does.
+// Beyond the 32-bit range it stops at the range's end (no widget is that
+// large), where TViewMapping raises instead.
+inline int32_t ScaledLength(int32_t length, double zoom)
+{
+    return int32_t(std::fmax(double(INT32_MIN), std::fmin(ViewContent(length, zoom), double(INT32_MAX))));
+}
 
 // The view shows the picture scaled by Zoom (view pixels per picture pixel)
 // and scrolled by (ScrollX, ScrollY), both in view pixels. Content
@@ -37,7 +56,7 @@ struct TViewMapping {
     // Where the picture pixel begins in content coordinates.
     int32_t Content(int32_t picture) const
     {
-        return Zoom == 1.0 ? picture : ToInt32(std::floor(double(picture) * Zoom));
+        return Zoom == 1.0 ? picture : ToInt32(ViewContent(picture, Zoom));
     }
     // The picture pixel under a content position.
     int32_t PictureAt(int32_t content) const
