@@ -41,21 +41,22 @@ void SumPixels(const uint8_t* row, int64_t from, int64_t to, const uint32_t* lin
 }
 
 // The same for pixels with their opacity, each composited over the
-// background (blue, green, red) first.
+// background (given in the pixels' order) first.
+template <bool Rgb = false>
 void SumPixelsOver(const uint8_t* row, int64_t from, int64_t to, const uint32_t* linear,
                    const uint8_t* background, uint64_t* sum)
 {
-    uint64_t b = 0, g = 0, r = 0;
+    uint64_t first = 0, g = 0, third = 0;
     const uint8_t* p = row + from * 4;
     const uint8_t* const end = row + to * 4;
     for (; p != end; p += 4) {
-        b += linear[CompositeChannel(p[0], p[3], background[0])];
+        first += linear[CompositeChannel(p[0], p[3], background[0])];
         g += linear[CompositeChannel(p[1], p[3], background[1])];
-        r += linear[CompositeChannel(p[2], p[3], background[2])];
+        third += linear[CompositeChannel(p[2], p[3], background[2])];
     }
-    sum[0] += b;
+    sum[0] += Rgb ? third : first;
     sum[1] += g;
-    sum[2] += r;
+    sum[2] += Rgb ? first : third;
 }
 
 // The same for grey pixels.
@@ -74,12 +75,19 @@ void SumPixels(const TPixelRows& rows, const uint8_t* row, int64_t from, int64_t
 {
     if (rows.Alpha) {
         const TColor bg = ResolveColor(rows.Background);
-        const uint8_t background[3] = {bg.Blue(), bg.Green(), bg.Red()};
-        SumPixelsOver(row, from, to, linear, background, sum);
+        if (rows.RedFirst) {
+            const uint8_t background[3] = {bg.Red(), bg.Green(), bg.Blue()};
+            SumPixelsOver<true>(row, from, to, linear, background, sum);
+        } else {
+            const uint8_t background[3] = {bg.Blue(), bg.Green(), bg.Red()};
+            SumPixelsOver(row, from, to, linear, background, sum);
+        }
     } else if (rows.BytesPerPixel == 4)
-        SumPixels<4>(row, from, to, linear, sum);
+        rows.RedFirst ? SumPixels<4, true>(row, from, to, linear, sum)
+                      : SumPixels<4>(row, from, to, linear, sum);
     else
-        SumPixels<3>(row, from, to, linear, sum);
+        rows.RedFirst ? SumPixels<3, true>(row, from, to, linear, sum)
+                      : SumPixels<3>(row, from, to, linear, sum);
 }
 
 TColor PixelAt(const TPixelRows& rows, int64_t x, int64_t y)
@@ -87,7 +95,8 @@ TColor PixelAt(const TPixelRows& rows, int64_t x, int64_t y)
     if (x < 0 || y < 0 || x >= rows.Width || y >= rows.Height)
         return clBlack;
     const uint8_t* p = rows.RowAt(int32_t(y)) + x * rows.BytesPerPixel;
-    const TColor colour = TColor::FromRgb(p[2], p[1], p[0]);
+    const TColor colour =
+        rows.RedFirst ? TColor::FromRgb(p[0], p[1], p[2]) : TColor::FromRgb(p[2], p[1], p[0]);
     return rows.Alpha ? CompositeOver(colour, p[3], rows.Background) : colour;
 }
 

@@ -13,7 +13,9 @@
 // The picture's rows as the bitmap stores them, without copying. A pixel is
 // BytesPerPixel bytes: 3 = blue, green, red (a 24-bit BMP row), 4 = blue,
 // green, red, unused (a 32-bit row), or with Alpha blue, green, red, opacity
-// (not premultiplied): such a pixel is read composited over Background
+// (not premultiplied); with RedFirst the colours come red, green, blue (the
+// JPEG library's order, and the browser's), opacity still last. A pixel
+// with opacity is read composited over Background
 // (CompositeOver) before anything else is done with it. Row(Source, y) gives the first byte of
 // picture row y (0 = top) for 0 <= y < Height; how the rows lie in memory
 // (bottom-up, padded, apart) is the caller's business. It is called once
@@ -28,6 +30,7 @@ struct TPixelRows {
     const void* Source = nullptr;
     bool Alpha = false;  // only with 4 bytes a pixel
     TColor Background = clWhite;
+    bool RedFirst = false;
 
     const uint8_t* RowAt(int32_t y) const { return Row(Source, y); }
 };

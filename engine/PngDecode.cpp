@@ -126,7 +126,7 @@ struct THeader {
 
 // The libpng parts, with nothing that has a destructor alive across their
 // jumps: the caller owns every buffer.
-TStep ReadHeader(png_structp png, png_infop info, THeader& header)
+TStep ReadHeader(png_structp png, png_infop info, THeader& header, bool redFirst)
 {
     if (setjmp(png_jmpbuf(png)))
         return TStep::Damaged;
@@ -136,13 +136,14 @@ TStep ReadHeader(png_structp png, png_infop info, THeader& header)
     const int type = png_get_color_type(png, info);
     header.opacity = (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     // libpng's order: tRNS becomes opacity on the stored samples, then 16
-    // bits become 8, nearest, then grey becomes RGB, then blue first and
-    // opacity 255 where the file has none.
+    // bits become 8, nearest, then grey becomes RGB, then blue first (unless
+    // the caller takes red first) and opacity 255 where the file has none.
     png_set_expand(png);
     png_set_scale_16(png);
     if ((type & PNG_COLOR_MASK_COLOR) == 0)
         png_set_gray_to_rgb(png);
-    png_set_bgr(png);
+    if (!redFirst)
+        png_set_bgr(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -192,7 +193,7 @@ bool ReadPngPixels(TStream& stream, IPngPixels& pixels, TPngMessage message)
     png_set_chunk_malloc_max(png, 1 << 20);
 
     THeader header;
-    if (ReadHeader(png, info, header) != TStep::Ok)
+    if (ReadHeader(png, info, header, pixels.RedFirst()) != TStep::Ok)
         throw EInvalidGraphic::InvalidBitmap();
     // The pixel limit first: it is the same everywhere, so a picture past it
     // gets the same message wherever it is opened (the web page's memory is

@@ -19,6 +19,9 @@ public:
     virtual void Allocate(int32_t width, int32_t height) = 0;
     // Row y, 0 the top row, width * 4 bytes.
     virtual uint8_t* ScanLine(int32_t y) = 0;
+    // Red, green, blue, opacity instead: the web page's order, the
+    // browser's and the JPEG library's.
+    virtual bool RedFirst() const { return false; }
 
 protected:
     ~IPngPixels() = default;

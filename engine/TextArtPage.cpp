@@ -110,7 +110,7 @@ namespace {
 template <typename TNextCharacter>
 TTextArtPage BuildRows(const TReadPixel& readPixel, int32_t x0, int32_t y0, int32_t n, size_t characterBytes,
                        TNextCharacter next, const std::string& title, TColor background,
-                       const TRowDone& onRowDone, bool squareCells)
+                       const TRowDone& onRowDone, bool squareCells, std::vector<std::string> characters)
 {
     // The page holds N row lines and the closing line in a store of
     // MaxPageLines lines, so N beyond 99 has no room.
@@ -120,6 +120,13 @@ TTextArtPage BuildRows(const TReadPixel& readPixel, int32_t x0, int32_t y0, int3
 
     TTextArtPage page;
     page.Lines.resize(size_t(n) + 1);
+    page.Cells.reserve(size_t(n) * size_t(n));
+    page.Characters = std::move(characters);
+    // The lines before this one, and line 0's run close that goes below.
+    size_t linesBefore = 0;
+    const auto digitsAt = [&](size_t inLine, int32_t row) {
+        return uint32_t(linesBefore + inLine + kRunTagColor - (row == 0 ? kRunClose.size() : 0));
+    };
 
     // Enough for a run tag before every character, so no line grows twice.
     const size_t lineCapacity = size_t(n) * (kRunTag.size() + characterBytes) + kRowEnd.size();
@@ -134,12 +141,15 @@ TTextArtPage BuildRows(const TReadPixel& readPixel, int32_t x0, int32_t y0, int3
         for (int32_t j = 0; j < n; ++j) {
             const TColor c = ResolveColor(readPixel(CheckedAdd(x0, j), y));
             if (c != run) {
+                page.RunDigits.push_back(digitsAt(line.size(), i));
                 AppendRunTag(line, c);
                 run = c;
             }
+            page.Cells.push_back(c);
             line += next();
         }
         line += kRowEnd;
+        linesBefore += line.size() - (i == 0 ? kRunClose.size() : 0);
         if (onRowDone)
             onRowDone(i);
     }
@@ -178,9 +188,9 @@ TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y
 {
     if (characters.Count() == 1) {
         const std::string& glyph = characters[0];
-        return BuildRows(
-            readPixel, x0, y0, n, glyph.size(), [&glyph]() -> const std::string& { return glyph; }, title,
-            background, onRowDone, squareCells);
+        return BuildRows(readPixel, x0, y0, n, glyph.size(),
+                         [&glyph]() -> const std::string& { return glyph; }, title, background, onRowDone,
+                         squareCells, {glyph});
     }
     size_t longest = 0;
     for (size_t k = 0; k < characters.Count(); ++k)
@@ -194,5 +204,9 @@ TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y
             k = 0;
         return character;
     };
-    return BuildRows(readPixel, x0, y0, n, longest, next, title, background, onRowDone, squareCells);
+    std::vector<std::string> all;
+    for (size_t c = 0; c < characters.Count(); ++c)
+        all.push_back(characters[c]);
+    return BuildRows(readPixel, x0, y0, n, longest, next, title, background, onRowDone, squareCells,
+                     std::move(all));
 }

@@ -15,6 +15,14 @@ struct TTextArtPage {
     std::string Header;
     std::vector<std::string> Lines;  // N row lines, then the closing line
     std::string Footer;
+    // What the lines hold, as the builder wrote them, for a front end that
+    // shows the cells without reading the page's text: each cell's colour
+    // (resolved, row by row), where each run's six digits RRGGBB start
+    // (counted from the start of the first line), and the cells'
+    // characters as the page holds them, cell k's the (k mod count)-th.
+    std::vector<TColor> Cells;
+    std::vector<uint32_t> RunDigits;
+    std::vector<std::string> Characters;
 };
 
 // Text as the page writes it: "<", ">" and "&" as the character references

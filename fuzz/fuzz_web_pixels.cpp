@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 0x7FFFFFFF)
         return 0;
-    TPngPixels web;
+    TWebPicture web;
     try {
 #if KORINA_FUZZ_WEBP
-        std::optional<TPngPixels> still = DecodeWebp(data, uint32_t(size));
+        std::optional<TWebPicture> still = DecodeWebp(data, uint32_t(size));
         if (!still)
             return 0;  // an animation: the browser's decoder reads it
         web = std::move(*still);
@@ -59,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
 #if !KORINA_FUZZ_WEBP
+    // Red, green, blue, opacity in memory.
     const QImage ours(web.pixels.data(), web.width, web.height, web.width * 4,
-                      web.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+                      web.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
     if (!fuzzref::SameAsQt(data, size, ours))
         std::abort();
 #else
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t* p = web.pixels.data() + size_t(y) * size_t(web.width) * 4;
         for (int x = 0; x < web.width; ++x, p += 4) {
             const QRgb d = row[x];
-            if (p[0] != qBlue(d) || p[1] != qGreen(d) || p[2] != qRed(d) ||
+            if (p[0] != qRed(d) || p[1] != qGreen(d) || p[2] != qBlue(d) ||
                 p[3] != (desktopAlpha ? qAlpha(d) : 255))
                 std::abort();
         }

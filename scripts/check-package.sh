@@ -163,7 +163,8 @@ docs=/usr/share/doc/korina
 [ "$(ls "$docs" | tr '\n' ' ')" = "README changelog.Debian.gz copyright " ] ||
   { echo "$docs holds: $(ls "$docs" | tr '\n' ' ')" >&2; exit 1; }
 [ "$(stat -c %s "$docs/README")" -le 4096 ] || { echo "$docs/README is over 4 KB and not compressed" >&2; exit 1; }
-if grep -nE '!\[|\.png|\.svg' "$docs/README"; then echo "$docs/README links pictures" >&2; exit 1; fi
+# A picture is linked by Markdown or HTML; a .png output name in an example is not one.
+if grep -nE '!\[|\]\([^)]*\.(png|svg)\)|<img' "$docs/README"; then echo "$docs/README links pictures" >&2; exit 1; fi
 grep -q '^License: Expat$' "$docs/copyright"
 zcat "$docs/changelog.Debian.gz" | head -n 1 | grep -q "^korina ($version) "
 echo "documents: $(ls "$docs" | tr '\n' ' ')"

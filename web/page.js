@@ -25,6 +25,8 @@ function engineBytes() {
 const engineModule = WebAssembly.compile(engineBytes());
 engineModule.catch((e) => showMessages([String(e)]));
 let nextId = 1;
+// The engine's words for what goes wrong around it (web/worker.js).
+let engineTexts = null;
 // The last pace the page's tests set: a later worker gets it too.
 let paceRequest = null;
 
@@ -37,6 +39,7 @@ function startWorker() {
   engine.worker.onmessage = (event) => {
     const m = event.data;
     if (m.type === "progress") return showProgress(m.position, m.total);
+    if (m.type === "texts") return (engineTexts = m.texts);
     engine.memory = m.memory;
     const resolve = engine.waiting.get(m.id);
     engine.waiting.delete(m.id);
@@ -194,8 +197,20 @@ const frame = $("Shape1");
 function pictureSize() {
   return state.width > 0 ? [state.width, state.height] : [256, 256];
 }
+// Between picture pixels and the view's content at a zoom, rounded as the
+// engine's view mapping (engine/ViewMapping.h) rounds for the window: it
+// runs at every pointer event, here on the page's thread, and the page's
+// tests hold it to the engine's own, which the worker answers for.
+const ViewMapping = {
+  // Where picture position (or length) p begins in the view's content.
+  content: (p, zoom) => (zoom === 1 ? p : Math.floor(p * zoom)),
+  // The picture pixel under a content position.
+  pictureAt: (c, zoom) => (zoom === 1 ? c : Math.floor(c / zoom)),
+  // A pointer's move as the nearest whole number of picture pixels.
+  pictureLength: (v, zoom) => (zoom === 1 ? v : Math.floor(v / zoom + 0.5)),
+};
 function content(p) {
-  return state.zoom === 1 ? p : Math.floor(p * state.zoom);
+  return ViewMapping.content(p, state.zoom);
 }
 
 function fitZoom() {
@@ -289,10 +304,10 @@ function contentPoint(event) {
   return [Math.floor(event.clientX - r.left), Math.floor(event.clientY - r.top)];
 }
 function pictureAt(c) {
-  return state.zoom === 1 ? c : Math.floor(c / state.zoom);
+  return ViewMapping.pictureAt(c, state.zoom);
 }
 function pictureLength(v) {
-  return state.zoom === 1 ? v : Math.floor(v / state.zoom + 0.5);
+  return ViewMapping.pictureLength(v, state.zoom);
 }
 
 function moveFrameTo(x0, y0) {
@@ -430,7 +445,15 @@ async function buildPage(withText = false) {
   const answer = await ask({ type: "page", settings: pageSettings(), clipboard: withText });
   building = false;
   if (answer.ok) {
-    page = { bytes: new Uint8Array(answer.bytes), text: answer.text, limit: answer.limit };
+    page = {
+      bytes: new Uint8Array(answer.bytes),
+      text: answer.text,
+      sizeText: answer.sizeText,
+      n: answer.n,
+      colours: new Uint8ClampedArray(answer.colours),
+      characters: answer.characters,
+      runDigits: answer.runDigits,
+    };
     // The message of a page refused before (a phrase too long) goes once
     // a page is made again.
     if (buildMessage && $("Message").textContent === buildMessage) showMessages([]);
@@ -589,11 +612,9 @@ ${drawPageCells.toString()}
 })();
 <\/script>`;
 const preview = $("Preview");
-// sent: the bytes of the page last sent, places: where its colours' six
-// digits are.
-// picture: who waits for the picture the frame draws.
-const previewState = { ready: false, busy: false, waiting: null, shown: 0, sent: null, places: null, latest: null,
-  picture: null };
+// sent: the page last sent (as buildPage keeps it); picture: who waits for
+// the picture the frame draws.
+const previewState = { ready: false, busy: false, waiting: null, shown: 0, sent: null, latest: null, picture: null };
 preview.src = URL.createObjectURL(new Blob([PreviewShell], { type: "text/html; charset=Shift_JIS" }));
 window.addEventListener("message", (event) => {
   if (event.source !== preview.contentWindow) return;
@@ -629,57 +650,48 @@ window.addEventListener("message", (event) => {
   sendPreview();
 });
 
-// Where each '<font color="#' of a page ends: its six hex digits follow.
-const ColourOpening = [...'<font color="#'].map((c) => c.charCodeAt(0));
-function colourPlaces(bytes) {
-  const places = [];
-  const last = bytes.length - ColourOpening.length - 6;
-  outer: for (let i = 0; i <= last; i++) {
-    if (bytes[i] !== 60) continue;
-    for (let k = 1; k < ColourOpening.length; k++) if (bytes[i + k] !== ColourOpening[k]) continue outer;
-    places.push(i + ColourOpening.length);
-    i += ColourOpening.length + 5;
-  }
-  return places;
-}
-// The same bytes but for the colours' digits.
-function sameButColours(a, b, places) {
-  if (a.length !== b.length) return false;
+// The same bytes but for the runs' colours' digits, where the engine says
+// they are.
+function sameButColours(a, b) {
+  if (a.bytes.length !== b.bytes.length || a.runDigits.length !== b.runDigits.length) return false;
+  const places = a.runDigits;
+  for (let p = 0; p < places.length; p++) if (places[p] !== b.runDigits[p]) return false;
   let p = 0;
-  for (let i = 0; i < a.length; i++) {
+  for (let i = 0; i < a.bytes.length; i++) {
     if (p < places.length && i === places[p]) {
       i += 5;
       p++;
-    } else if (a[i] !== b[i]) {
+    } else if (a.bytes[i] !== b.bytes[i]) {
       return false;
     }
   }
   return true;
 }
 
+// previewState's pages are those built (page.js's `page`): sent is the one
+// last sent, latest the one last built.
 function sendPreview() {
   if (!previewState.ready || previewState.busy || !previewState.waiting) return;
-  const bytes = previewState.waiting;
+  const shown = previewState.waiting;
   previewState.waiting = null;
   previewState.busy = true;
-  const places = colourPlaces(bytes);
   const sent = previewState.sent;
-  if (sent && previewState.places.length === places.length && sameButColours(bytes, sent, places)) {
+  if (sent && sameButColours(shown, sent)) {
+    const places = shown.runDigits;
     const colours = new Uint8Array(places.length * 6);
-    places.forEach((at, c) => colours.set(bytes.subarray(at, at + 6), c * 6));
+    places.forEach((at, c) => colours.set(shown.bytes.subarray(at, at + 6), c * 6));
     preview.contentWindow.postMessage({ colours }, "*", [colours.buffer]);
   } else {
-    preview.contentWindow.postMessage({ page: bytes }, "*");
+    preview.contentWindow.postMessage({ page: shown.bytes }, "*");
   }
-  previewState.sent = bytes;
-  previewState.places = places;
+  previewState.sent = shown;
 }
 
 function showPage() {
-  $("ByteCount").textContent = page.bytes.length.toLocaleString("ja-JP") + " バイト" + (page.limit || "");
-  previewState.latest = page.bytes;
-  if (painter.moving && paintCells(page.bytes)) return;
-  previewState.waiting = page.bytes;
+  $("ByteCount").textContent = page.sizeText;
+  previewState.latest = page;
+  if (painter.moving && paintCells(page)) return;
+  previewState.waiting = page;
   sendPreview();
 }
 
@@ -723,76 +735,14 @@ function frameRests() {
   }
 }
 
-// The cells of a page, read from its bytes: each cell's colour (RGBA, a
-// cell's four bytes) and its character's bytes; null when it is not a
-// grid of n x n.
-const Shift = new TextDecoder("shift_jis");
-function pageCells(bytes, n) {
-  const colours = new Uint8ClampedArray(n * n * 4);
-  const chars = [];
-  let at = 0;
-  // The cells follow the size-1 FONT element.
-  for (const open = [...'<FONT SIZE="1">'].map((c) => c.charCodeAt(0)); at < bytes.length; at++) {
-    let k = 0;
-    while (k < open.length && bytes[at + k] === open[k]) k++;
-    if (k === open.length) {
-      at += k;
-      break;
-    }
-  }
-  let colour = [0, 0, 0];
-  let row = 0;
-  let cell = 0; // in the row
-  const hex = (i) => {
-    const c = bytes[i];
-    return c <= 57 ? c - 48 : (c | 32) - 87;
-  };
-  while (at < bytes.length && row < n) {
-    const b = bytes[at];
-    if (b === 60) {
-      // a tag: a colour, a row's end, or another
-      if (bytes[at + 1] === 102 && bytes[at + 2] === 111 && bytes[at + 13] === 35) {
-        const d = at + 14;
-        colour = [hex(d) * 16 + hex(d + 1), hex(d + 2) * 16 + hex(d + 3), hex(d + 4) * 16 + hex(d + 5)];
-      } else if ((bytes[at + 1] | 32) === 98 && (bytes[at + 2] | 32) === 114) {
-        if (cell !== n) return null;
-        row++;
-        cell = 0;
-      } else if (bytes[at + 1] === 47 && (bytes[at + 2] | 32) === 99) {
-        break; // </CENTER>
-      }
-      while (at < bytes.length && bytes[at] !== 62) at++;
-      at++;
-      continue;
-    }
-    if (b === 10 || b === 13) {
-      at++;
-      continue;
-    }
-    let end = at + 1;
-    if (b === 38) while (end < bytes.length && bytes[end - 1] !== 59) end++;
-    else if ((b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc)) end = at + 2;
-    if (cell >= n) return null;
-    const c = (row * n + cell) * 4;
-    colours[c] = colour[0];
-    colours[c + 1] = colour[1];
-    colours[c + 2] = colour[2];
-    colours[c + 3] = 255;
-    chars.push(at, end);
-    cell++;
-    at = end;
-  }
-  return row === n ? { colours, chars } : null;
-}
-
 // The background with the cells' glyphs cut out, for the whole document;
 // made again only when the glyphs or their places change.
 // The glyphs follow from the count, the glyph and the phrase: the key.
-function stencilFor(bytes, cellsOf, n, layout) {
-  const settings = pageSettings();
-  const key = JSON.stringify([n, settings.glyph, settings.phrase, settings.square, layout]);
+function stencilFor(shown, layout) {
+  const n = shown.n;
+  const key = JSON.stringify([n, shown.characters, layout]);
   if (painter.stencil && painter.stencil.key === key) return painter.stencil;
-  const text = cellTexts(bytes, cellsOf);
+  const text = cellTexts(shown);
   const advance = layout.width / n;
   const width = Math.ceil(layout.x + layout.width + 16);
   const height = Math.ceil(layout.rows[n - 1] + layout.height + 16);
@@ -825,17 +775,16 @@ function stencilFor(bytes, cellsOf, n, layout) {
   return painter.stencil;
 }
 
-// Paints the page's cells over the frame; false when it cannot (no layout
-// yet, or a page of another shape than the one laid out).
-function paintCells(bytes) {
+// Paints the page's cells, as the engine gave them, over the frame; false
+// when it cannot (no layout yet, or a page of another shape than the one
+// laid out).
+function paintCells(shown) {
   const layout = painter.layout;
-  const n = cells();
-  if (!layout || layout.rows.length !== n) return false;
-  const cellsOf = pageCells(bytes, n);
-  if (!cellsOf) return false;
-  const stencil = stencilFor(bytes, cellsOf, n, layout);
+  const n = shown.n;
+  if (!layout || layout.rows.length !== n || shown.characters.length === 0) return false;
+  const stencil = stencilFor(shown, layout);
   if (!painter.colours || painter.colours.width !== n) painter.colours = new OffscreenCanvas(n, n);
-  painter.colours.getContext("2d").putImageData(new ImageData(cellsOf.colours, n, n), 0, 0);
+  painter.colours.getContext("2d").putImageData(new ImageData(shown.colours, n, n), 0, 0);
   const w = preview.clientWidth;
   const h = preview.clientHeight;
   if (paintCanvas.width !== w) paintCanvas.width = w;
@@ -886,32 +835,27 @@ $("Button2").addEventListener("click", async () => {
 // The page drawn as this browser draws it, on a canvas: each cell's glyph
 // in its colour on the background, in the frame's own font and at its
 // pitch (the cells' shape as the page has them), times the scale, and
-// nothing else: no title, no margins. The cells come from the page's
-// bytes, as the painted preview's do.
+// nothing else: no title, no margins. The cells are the engine's, as the
+// painted preview's are.
 function pictureScale() {
   return Math.min(Math.max(spinValue($("PictureScaleEdit")), 1), 8);
 }
 const SquareFont = '10px "MS Gothic","Hiragino Kaku Gothic ProN",IPAGothic,"Noto Sans CJK JP","VL Gothic",sans-serif';
-// The page's cells' characters, as the browser shows them.
-function cellTexts(bytes, cellsOf) {
+// Each cell's character, as the browser shows it: the engine's characters
+// in reading order.
+function cellTexts(shown) {
   const text = [];
-  for (let i = 0; i < cellsOf.chars.length; i += 2) {
-    const from = cellsOf.chars[i];
-    const to = cellsOf.chars[i + 1];
-    const t = to - from === 1 && bytes[from] < 128 ? String.fromCharCode(bytes[from]) : Shift.decode(bytes.subarray(from, to));
-    const entity = { "&lt;": "<", "&gt;": ">", "&amp;": "&" }[t];
-    text.push(entity || (/^&#\d+;$/.test(t) ? String.fromCodePoint(Number(t.slice(2, -1))) : t));
-  }
+  for (let c = 0; c < shown.n * shown.n; c++) text.push(shown.characters[c % shown.characters.length]);
   return text;
 }
 // The picture drawn by the preview's frame once it shows this page; null
 // when it does not come to show it.
-async function framePicture(bytes, request) {
+async function framePicture(shown, request) {
   for (let waited = 0; waited < 2000; waited += 20) {
-    if (previewState.sent === bytes && !previewState.busy && !previewState.waiting) break;
+    if (previewState.sent === shown && !previewState.busy && !previewState.waiting) break;
     await new Promise((r) => setTimeout(r, 20));
   }
-  if (previewState.sent !== bytes || previewState.busy) return null;
+  if (previewState.sent !== shown || previewState.busy) return null;
   const answer = new Promise((resolve) => {
     previewState.picture = resolve;
     setTimeout(() => resolve(null), 5000);
@@ -921,20 +865,19 @@ async function framePicture(bytes, request) {
   previewState.picture = null;
   return picture ? new Blob([picture], { type: "image/png" }) : null;
 }
-async function pagePicture(bytes, scale) {
-  const n = cells();
-  const cellsOf = pageCells(bytes, n);
-  if (!cellsOf) return null;
-  const text = cellTexts(bytes, cellsOf);
+async function pagePicture(shown, scale) {
+  const n = shown.n;
+  if (shown.characters.length === 0) return null;
+  const text = cellTexts(shown);
   const background = $("Shape2").value;
-  const request = { n, text, colours: cellsOf.colours, background, scale };
-  const drawn = await framePicture(bytes, request);
+  const request = { n, text, colours: shown.colours, background, scale };
+  const drawn = await framePicture(shown, request);
   if (drawn) return drawn;
   // Without the frame: the cells' sizes the window takes, in this document.
   const square = $("SquareCellsBox").checked;
   const layout = { font: square ? SquareFont : "10px serif", advance: square ? 10 : 8.7, pitch: square ? 10 : 11 };
   const canvas = document.createElement("canvas");
-  drawPageCells(canvas, n, text, cellsOf.colours, background, layout, scale);
+  drawPageCells(canvas, n, text, shown.colours, background, layout, scale);
   return new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
 }
 
@@ -946,7 +889,7 @@ $("SavePictureButton").addEventListener("click", async () => {
   clampSpin($("PictureScaleEdit"));
   const p = await currentPage();
   if (!p) return;
-  const blob = await pagePicture(p.bytes, pictureScale());
+  const blob = await pagePicture(p, pictureScale());
   if (!blob) return showMessages(["ページを画像にできません."]);
   const a = document.createElement("a");
   a.href = URL.createObjectURL(blob);
@@ -1019,7 +962,7 @@ async function loadFile(file) {
     draw();
     pageChanged();
   } catch (e) {
-    showMessages(["メモリが不足しています."]);
+    showMessages([engineTexts ? engineTexts.outOfMemory : String(e)]);
   } finally {
     endProgress();
     state.loading = false;
@@ -1124,9 +1067,8 @@ function bindSettingControls() {
 // whole picture in sight.
 async function wholePicture() {
   clampSpin($("SpinEdit1"));
-  const [w, h] = pictureSize();
-  // The engine's frame for a picture, the view's own area without one.
-  const answer = state.width > 0 ? await ask({ type: "whole", n: cells() }) : wholeOfArea(w, h, cells());
+  // The engine's frame, over the picture or the view's own area without one.
+  const answer = await ask({ type: "whole", n: cells() });
   if (!answer.ok) return showMessages(answer.messages);
   $("PixelsPerCellEdit").value = String(answer.k);
   state.x0 = answer.x0;
@@ -1142,10 +1084,6 @@ async function wholePicture() {
   saveSettings();
 }
 $("WholePictureButton").addEventListener("click", wholePicture);
-function wholeOfArea(w, h, n) {
-  const k = Math.min(Math.max(1, Math.floor(Math.min(w, h) / n)), Options.k.most);
-  return { ok: true, k, x0: Math.floor((w - n * k) / 2), y0: Math.floor((h - n * k) / 2) };
-}
 
 // --- the settings kept across reloads --------------------------------------
 

@@ -176,6 +176,46 @@ TEST(CellGrid, CellsAreTheirBlocks)
     }
 }
 
+// Red first (the JPEG library's and the browser's order) or blue first, with
+// opacity or without: the same pixels give the same cells, at K = 1 (the
+// pixel itself) and over blocks.
+TEST(CellGrid, ChannelOrderDoesNotMatter)
+{
+    constexpr int32_t w = 19, h = 13;
+    for (const int32_t bpp : {3, 4})
+        for (const bool alpha : {false, true}) {
+            if (alpha && bpp == 3)
+                continue;
+            std::vector<uint8_t> blueFirst(size_t(w) * h * size_t(bpp)), redFirst(blueFirst.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const TColor c = Busy(x, y);
+                    uint8_t* b = &blueFirst[(size_t(y) * w + size_t(x)) * size_t(bpp)];
+                    uint8_t* r = &redFirst[(size_t(y) * w + size_t(x)) * size_t(bpp)];
+                    b[0] = r[2] = c.Blue();
+                    b[1] = r[1] = c.Green();
+                    b[2] = r[0] = c.Red();
+                    if (bpp == 4)
+                        b[3] = r[3] = uint8_t(x * 13 + y * 7);
+                }
+            const TStridedRows b{blueFirst.data(), ptrdiff_t(w) * bpp},
+                r{redFirst.data(), ptrdiff_t(w) * bpp};
+            TPixelRows bRows = b.Rows(w, h, bpp), rRows = r.Rows(w, h, bpp);
+            bRows.Alpha = rRows.Alpha = alpha;
+            bRows.Background = rRows.Background = TColor::FromRgb(10, 200, 90);
+            rRows.RedFirst = true;
+            for (const TCellFrame& frame : {TCellFrame{-2, 1, 8, 1}, TCellFrame{-3, -2, 7, 3}}) {
+                TCellGrid expected(bRows, frame), grid(rRows, frame);
+                for (int32_t i = 0; i < frame.N; ++i)
+                    for (int32_t j = 0; j < frame.N; ++j)
+                        ASSERT_EQ(grid.Cell(frame.X0 + j, frame.Y0 + i).Value(),
+                                  expected.Cell(frame.X0 + j, frame.Y0 + i).Value())
+                            << "bpp " << bpp << " alpha " << alpha << " K " << frame.K << " cell " << j
+                            << ", " << i;
+            }
+        }
+}
+
 // Whatever the row storage, the same pixels give the same cells.
 TEST(CellGrid, RowStorageDoesNotMatter)
 {

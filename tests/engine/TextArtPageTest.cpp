@@ -200,6 +200,38 @@ TEST(TextArtPage, CellsReadBackAsTheirResolvedColours)
     }
 }
 
+// Beside its lines the page gives what they hold: every cell's colour,
+// where each run's digits are, the cells' characters; for one glyph and
+// for characters of different lengths (markup among them).
+TEST(TextArtPage, WhatTheLinesHoldComesBeside)
+{
+    const Grid grid{{"AAB", "BBA", "ACC"}, {{'A', kA}, {'B', kB}, {'C', kC}}};
+    const TCellCharacters mixed(std::vector<std::string>{"a", "\x82\xA0", "<", "&#128512;"});
+    for (const TTextArtPage& page : {BuildTextArtPage(grid, 0, 0, 3, G, "t", clWhite),
+                                     BuildTextArtPage(grid, 0, 0, 3, mixed, "", clWhite)}) {
+        std::string lines;
+        for (const std::string& line : page.Lines)
+            lines += line;
+        ASSERT_EQ(page.Cells.size(), 9u);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(page.Cells[size_t(y) * 3 + size_t(x)], grid(x, y)) << x << "," << y;
+        // The runs' digits, each after its tag's opening, in the run's colour.
+        const std::vector<std::string> runs = {"010203", "ABCDEF", "010203", "FF0000"};
+        ASSERT_EQ(page.RunDigits.size(), runs.size());
+        size_t tags = 0;
+        for (size_t at = lines.find("<font color=\"#"); at != std::string::npos;
+             at = lines.find("<font color=\"#", at + 1), ++tags)
+            ASSERT_EQ(page.RunDigits[tags], at + 14);
+        EXPECT_EQ(tags, runs.size());
+        for (size_t r = 0; r < runs.size(); ++r)
+            EXPECT_EQ(lines.substr(page.RunDigits[r], 6), runs[r]);
+    }
+    EXPECT_EQ(BuildTextArtPage(grid, 0, 0, 3, G, "", clWhite).Characters, std::vector<std::string>{G});
+    EXPECT_EQ(BuildTextArtPage(grid, 0, 0, 3, mixed, "", clWhite).Characters,
+              (std::vector<std::string>{"a", "\x82\xA0", "&lt;", "&#128512;"}));
+}
+
 TEST(TextArtPage, CellsOffThePictureAreBlackAndShareRunsWithBlackInside)
 {
     // A 3 x 3 bitmap: white with a black middle column.

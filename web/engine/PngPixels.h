@@ -6,15 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-struct TPngPixels {
-    int32_t width = 0;
-    int32_t height = 0;
-    bool alpha = false;           // some pixel is not opaque
-    std::vector<uint8_t> pixels;  // blue, green, red, opacity; rows top-down
-};
+#include "web/engine/WebPicture.h"
 
-// Raises EInvalidGraphic (invalid bitmap) for data the reader refuses,
-// EOutOfMemory or EPictureTooLarge before a picture too large is allocated.
-TPngPixels DecodePng(const uint8_t* data, uint32_t size);
+// The picture, four bytes a pixel: red, green, blue, opacity (not
+// premultiplied). Raises EInvalidGraphic (invalid bitmap) for data the
+// reader refuses, EOutOfMemory or EPictureTooLarge before a picture too
+// large is allocated.
+TWebPicture DecodePng(const uint8_t* data, uint32_t size);

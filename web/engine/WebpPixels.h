@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "web/engine/PngPixels.h"
+#include "web/engine/WebPicture.h"
 
-// The same form as a PNG's pixels. Nothing for an animation, whose first
-// frame the browser's decoder gives (the desktop composes it on a canvas of
-// its own). Raises EInvalidGraphic (invalid bitmap) for data libwebp
-// refuses, EOutOfMemory or EPictureTooLarge before a picture too large is
-// allocated.
-std::optional<TPngPixels> DecodeWebp(const uint8_t* data, uint32_t size);
+// The same form as a PNG's picture (web/engine/PngPixels.h). Nothing for an
+// animation, whose first frame the browser's decoder gives (the desktop
+// composes it on a canvas of its own). Raises EInvalidGraphic (invalid
+// bitmap) for data libwebp refuses, EOutOfMemory or EPictureTooLarge
+// before a picture too large is allocated.
+std::optional<TWebPicture> DecodeWebp(const uint8_t* data, uint32_t size);

@@ -592,6 +592,20 @@ async function phraseTable(page, f) {
       fs.writeFileSync(path.join(process.env.KORINA_WEB_KEEP, "phrase.web.html"), saved.bytes);
     }
   }
+  // The characters the preview paints during a drag are the engine's, as a
+  // browser shows the page's: a glyph of markup and a character the code
+  // page lacks as themselves, not as their references.
+  const shownCharacters = async (id, text) => {
+    await setValue(page, id, text);
+    await settle(page);
+    return JSON.stringify(await page.evaluate(async () => (await currentPage()).characters));
+  };
+  await setValue(page, "PhraseEdit", "");
+  const glyph = await shownCharacters("edit1", "<");
+  check(glyph === JSON.stringify(["<"]), `the glyph "<" is painted as "<": ${glyph}`);
+  await setValue(page, "edit1", "●");
+  const phrase = await shownCharacters("PhraseEdit", "a\u{1F600}");
+  check(phrase === JSON.stringify(["ａ", "\u{1F600}"]), `the phrase's characters are painted as shown: ${phrase}`);
   await setValue(page, "PhraseEdit", "");
   await settle(page);
 }
@@ -1251,6 +1265,46 @@ async function ctrlWheel(page, f) {
   });
 }
 
+// The page's view mapping, which runs on its own thread at every pointer
+// event, rounds as the engine's: at every zoom level and at zooms a fit
+// gives, for positions and moves either side of zero; its zoom levels and
+// the steps between them are the engine's too.
+async function viewMappingIsTheEngines(page) {
+  const differ = await page.evaluate(async () => {
+    const values = [];
+    for (let v = -301; v <= 301; v += 7) values.push(v);
+    const wrong = [];
+    for (const zoom of [...ZoomLevels, 0.37109375, 0.6180339887, 1.7320508, 3.3333333333333335]) {
+      const engine = await ask({ type: "mapping", zoom, values });
+      if (JSON.stringify(engine.levels) !== JSON.stringify(ZoomLevels)) wrong.push(`levels ${engine.levels}`);
+      if (zoomLevelNext(zoom, false) !== engine.next[0] || zoomLevelNext(zoom, true) !== engine.next[1])
+        wrong.push(`next levels of ${zoom}`);
+      values.forEach((v, i) => {
+        for (const way of ["content", "pictureAt", "pictureLength"])
+          if (ViewMapping[way](v, zoom) !== engine[way][i]) wrong.push(`${way}(${v}) at ${zoom}`);
+      });
+    }
+    return wrong;
+  });
+  check(differ.length === 0, `the page's view mapping is the engine's (${differ.slice(0, 3).join(", ") || "none differ"})`);
+}
+
+// 全体 before any picture: the engine's frame over the view's white
+// 256 x 256 area, K = 256 / 40 = 6 and the frame centred at (8, 8).
+async function wholeWithoutPicture(browser) {
+  const page = await openPage(browser);
+  await page.evaluate(() => localStorage.removeItem("korina.settings"));
+  await setValue(page, "SpinEdit1", "40");
+  await page.click("#WholePictureButton");
+  await settle(page);
+  const whole = await page.evaluate(() => [document.getElementById("PixelsPerCellEdit").value, state.x0, state.y0]);
+  check(JSON.stringify(whole) === JSON.stringify(["6", 8, 8]), `全体 without a picture: K 6 at (8, 8) (${whole})`);
+  // The start values again, which the page keeps as it closes.
+  await page.click("#ResetSettingsButton");
+  await settle(page);
+  await page.close();
+}
+
 async function guidance(browser, kind, f) {
   const page = await openPage(browser);
   await page.evaluate(() => localStorage.removeItem("korina.settings"));
@@ -1263,6 +1317,7 @@ async function guidance(browser, kind, f) {
   await settingsKept(page);
   await page.close();
   await withoutStorage(browser, f);
+  await wholeWithoutPicture(browser);
 }
 
 // Screenshots of the page, light and dark, for a person to look at.
@@ -1278,6 +1333,7 @@ for (const kind of browsers) {
     await guidance(browser, kind, f);
     const page = await openPage(browser);
     await licencesLinked(page);
+    await viewMappingIsTheEngines(page);
     for (const c of cases) await runCase(page, f, c);
     await previewShowsCells(page, cases[cases.length - 1].n);
     await previewRowsHold(page, f);
