@@ -43,6 +43,18 @@ TReadPixel TCanvasCells::ReadPixel()
     return [this](int32_t x, int32_t y) { return Cell(x, y); };
 }
 
+TReadBlock TCanvasCells::ReadBlock(TBlockGrid grid)
+{
+    blockGrid_ = grid;
+    return [this, grid](int32_t x, int32_t y, float* block) {
+        const TColor colour = Cell(x, y);
+        if (gridBlocks_)
+            gridBlocks_(x, y, block);
+        else
+            FlatBlock(colour, grid, block);
+    };
+}
+
 TColor TCanvasCells::Cell(int32_t x, int32_t y)
 {
     if (!cells_) {
@@ -55,6 +67,8 @@ TColor TCanvasCells::Cell(int32_t x, int32_t y)
             throw EInvalidGraphicOperation::NoBitmap();
         rows_.emplace(*bitmap);
         cells_.emplace(rows_->Rows(), frame_, background_);
+        if (blockGrid_)
+            gridBlocks_ = cells_->ReadBlock(*blockGrid_);
     }
     return cells_->Read(x, y);
 }

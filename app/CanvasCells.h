@@ -52,6 +52,9 @@ public:
     TCanvasCells& operator=(const TCanvasCells&) = delete;
 
     TReadPixel ReadPixel();
+    // The cells' blocks in the grid (字形を選ぶ), summed with the cells: asked
+    // for before the first read.
+    TReadBlock ReadBlock(TBlockGrid grid);
 
 private:
     TColor Cell(int32_t x, int32_t y);
@@ -61,4 +64,6 @@ private:
     TColor background_;
     std::optional<TBitmapRows> rows_;
     std::optional<TFrameCells> cells_;
+    std::optional<TBlockGrid> blockGrid_;
+    TReadBlock gridBlocks_;
 };

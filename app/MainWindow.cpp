@@ -44,6 +44,7 @@
 #include "engine/PageOptions.h"
 #include "engine/PagePipeline.h"
 #include "engine/CellAverage.h"
+#include "engine/GlyphShapes.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
 #include "export/PageText.h"
@@ -201,6 +202,8 @@ void ReadSettingControl(const TPageOption& option, QWidget& control, TPageSettin
         settings.*option.flag = box->isChecked();
     } else if (auto* glyphBox = dynamic_cast<TComboBox*>(&control)) {
         settings.*option.text = ToCp932(glyphBox->Text());
+    } else if (auto* setBox = dynamic_cast<QComboBox*>(&control)) {
+        settings.*option.text = setBox->currentText().toStdString();  // 字形を選ぶ as typed
     } else if (auto* field = dynamic_cast<QLineEdit*>(&control)) {
         settings.*option.text =
             option.form == TOptionForm::Phrase ? field->text().toStdString() : ToCp932(field->text());
@@ -365,11 +368,30 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
                        "ページをコピーしたときのクリップボードの内容は UTF-8 "
                        "のため、大きさがファイルと異なることがあります。"));
     MaxBytesLabel = MakeLabel(this, Caption("maxBytes"), 512, 372);
+    // The glyphs chosen by shape and the cells' own backgrounds, in a row
+    // of their own under the page's options.
+    GlyphSetLabel = MakeLabel(this, Caption("glyphSet"), 16, 398);
+    GlyphSetBox = new QComboBox(this);
+    GlyphSetBox->setEditable(true);
+    GlyphSetBox->setInsertPolicy(QComboBox::NoInsert);
+    GlyphSetBox->setGeometry(96, 394, 153, 22);
+    for (const TGlyphPreset& preset : GlyphPresets())
+        GlyphSetBox->addItem(QString::fromUtf8(preset.name.data(), qsizetype(preset.name.size())));
+    GlyphSetBox->setCurrentIndex(-1);
+    GlyphSetBox->setEditText(QString());
+    GlyphSetBox->setToolTip(
+        QStringLiteral("マスごとに、絵の形にいちばん近い字形をこの中から選びます。\n"
+                       "図形・罫線・濃淡のどれか、または文字を並べて入力します。空なら使いません。\n"
+                       "文字列があるときは使えません。"));
+    SettingControl("glyphSet", GlyphSetBox);
+    CellBackgroundBox = MakeCheckBox(this, Caption("cellBackground"), 264, 396);
+    CellBackgroundBox->setToolTip(QStringLiteral("マスごとに字形の色と背景の色の二色を付けます。"));
+    SettingControl("cellBackground", CellBackgroundBox);
     // The status line, in the room left under the last row, shown while it
     // has something to say.
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    StatusLine->setGeometry(16, 389, 536, 14);
+    StatusLine->setGeometry(16, 419, 536, 14);
     StatusLine->hide();
     // In the room right of the first buttons, which nothing else takes.
     AboutButton = new QPushButton(QStringLiteral("?"), this);
@@ -464,6 +486,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
         {SavePictureButton, TAnchor::Right, Tab},
         {PictureScaleEdit, TAnchor::Right, Tab},
         {PictureScaleLabel, TAnchor::Right, NoTab},
+        {GlyphSetLabel, TAnchor::Bottom, NoTab},
+        {GlyphSetBox, TAnchor::Bottom, Tab},
+        {CellBackgroundBox, TAnchor::Bottom, Tab},
     };
     QWidget* previous = nullptr;
     for (const auto& entry : controls) {
@@ -477,7 +502,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     Button1->setFocus();
 
     // Also the least size the window takes.
-    SetOuterBounds(126, 72, 570, 430);
+    SetOuterBounds(126, 72, 570, 460);
 }
 
 void TForm1::Anchor(QWidget* control, TAnchor anchor)
@@ -801,7 +826,8 @@ void TForm1::Button2Click(QObject*)
     const TExportInputs inputs = PageInputs();
     TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
     TFileDialogPort saveDialog(*SaveDialog1);
-    const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog);
+    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog, blocks);
     if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
         OpenSavedPage(saveDialog.FileName());
 }
@@ -815,14 +841,17 @@ void TForm1::SavePictureButtonClick(QObject*)
         SavePictureDialog->InitialDir =
             SaveDialog1->FileName.empty() ? SaveDialog1->InitialDir : FolderOfPath(SaveDialog1->FileName);
     TFileDialogPort saveDialog(*SavePictureDialog);
-    ExportPagePicture(inputs, cells.ReadPixel(), PictureScaleEdit->Value(), *ProgressBar1, saveDialog);
+    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    ExportPagePicture(inputs, cells.ReadPixel(), PictureScaleEdit->Value(), *ProgressBar1, saveDialog,
+                      blocks);
 }
 
 void TForm1::CopyPageButtonClick(QObject*)
 {
     const TExportInputs inputs = PageInputs();
     TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
-    const TTextArtPage page = BuildExportPage(inputs, cells.ReadPixel());
+    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    const TTextArtPage page = BuildExportPage(inputs, cells.ReadPixel(), {}, nullptr, blocks);
     const QString text = PageClipboardText(page);
     auto* data = new QMimeData;
     data->setHtml(text);
@@ -1041,7 +1070,9 @@ void TForm1::RefreshPreview()
             throw EInvalidGraphicOperation::NoBitmap();
         const TBitmapRows rows(*bitmap);
         TFrameCells cells(rows.Rows(), PageFrame(inputs), inputs.background);
-        Preview->ShowPage(BuildPagePreview(inputs, cells.ReadPixel()));
+        const TReadBlock blocks =
+            ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+        Preview->ShowPage(BuildPagePreview(inputs, cells.ReadPixel(), {}, blocks));
     } catch (const std::exception& error) {
         // A count being typed, a picture that is not a bitmap: the save
         // would report it; the preview says it and waits for the next change.

@@ -92,8 +92,11 @@ public:
     QLabel* MaxBytesLabel;        // its caption
     QLabel* PhraseLabel;          // 文字列: phrase
     QLineEdit* PhraseEdit;        // the phrase, whose characters take the glyph's place; empty at start
-    QLabel* StatusLine;           // across the window's foot: a word about the frame, empty at start
-    QPushButton* AboutButton;     // ?: the about box, last in the tab order
+    QLabel* GlyphSetLabel;        // 字形を選ぶ: its caption
+    QComboBox* GlyphSetBox;  // 字形を選ぶ: a preset's name or characters typed; empty (off) at start
+    QCheckBox* CellBackgroundBox;    // マスの背景色: every cell its own background too; off at start
+    QLabel* StatusLine;              // across the window's foot: a word about the frame, empty at start
+    QPushButton* AboutButton;        // ?: the about box, last in the tab order
     QPushButton* SavePictureButton;  // 画像で保存: the page as a PNG picture, as browsers draw it
     TSpinEdit* PictureScaleEdit;     // the picture's scale, 1..8: a square cell 10 x 10 pixels at 1
     QLabel* PictureScaleLabel;       // its caption

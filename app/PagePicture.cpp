@@ -64,7 +64,7 @@ void UsePagePictures()
 }
 
 bool ExportPagePicture(const TExportInputs& inputs, const TReadPixel& readPixel, int scale,
-                       TProgressBar& progressBar, ISaveDialog& saveDialog)
+                       TProgressBar& progressBar, ISaveDialog& saveDialog, const TReadBlock& readBlock)
 {
     progressBar.SetMax(inputs.n);
     progressBar.SetMin(0);
@@ -74,7 +74,7 @@ bool ExportPagePicture(const TExportInputs& inputs, const TReadPixel& readPixel,
     std::string png;
     try {
         const TPagePreview page = BuildPagePreview(
-            inputs, readPixel, [&progressBar](int32_t row) { progressBar.SetPosition(row); });
+            inputs, readPixel, [&progressBar](int32_t row) { progressBar.SetPosition(row); }, readBlock);
         png = PagePicturePng(page, scale);
     } catch (...) {
         progressBar.SetPosition(0);

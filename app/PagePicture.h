@@ -39,5 +39,7 @@ void UsePagePictures();
 // while the bar follows its rows, then the dialog, then the file. True when
 // the picture was written; false when the dialog was cancelled. A page that
 // is refused leaves the bar empty.
+// The cells' blocks, for a page that chooses its glyphs by them, come from
+// readBlock.
 bool ExportPagePicture(const TExportInputs& inputs, const TReadPixel& readPixel, int scale,
-                       TProgressBar& progressBar, ISaveDialog& saveDialog);
+                       TProgressBar& progressBar, ISaveDialog& saveDialog, const TReadBlock& readBlock = {});

@@ -132,7 +132,6 @@ void PaintPagePreview(QImage& image, const TPagePreview& preview)
     for (qsizetype k = 0; k < count; ++k)
         characters[size_t(k)] =
             &masks.Of(preview.Characters.isEmpty() ? preview.Glyph : preview.Characters[k]);
-    const uint32_t bgR = bg.Red(), bgG = bg.Green(), bgB = bg.Blue();
     for (int i = 0; i < n; ++i) {
         const int y0 = ys[size_t(i)], h = ys[size_t(i) + 1] - y0;
         if (h <= 0)
@@ -144,14 +143,21 @@ void PaintPagePreview(QImage& image, const TPagePreview& preview)
             const std::vector<uint8_t>& mask = characters[size_t(preview.CharacterIndex(j, i))]->Mask(w, h);
             const TColor c = preview.Cell(j, i);
             const uint32_t r = c.Red(), g = c.Green(), b = c.Blue();
+            // A cell of its own background shows it around its glyph.
+            const bool own = !preview.Backgrounds.empty();
+            const TColor around = own ? preview.Backgrounds[size_t(i) * size_t(n) + size_t(j)] : bg;
+            const uint32_t aR = around.Red(), aG = around.Green(), aB = around.Blue();
             for (int y = 0; y < h; ++y) {
                 auto* row = reinterpret_cast<QRgb*>(image.scanLine(y0 + y)) + x0;
                 const uint8_t* coverage = mask.data() + size_t(y) * size_t(w);
                 for (int x = 0; x < w; ++x) {
                     const uint32_t a = coverage[x];
-                    if (a == 0)
+                    if (a == 0) {
+                        if (own)
+                            row[x] = qRgb(int(aR), int(aG), int(aB));
                         continue;
-                    row[x] = qRgb(int(Blend(bgR, r, a)), int(Blend(bgG, g, a)), int(Blend(bgB, b, a)));
+                    }
+                    row[x] = qRgb(int(Blend(aR, r, a)), int(Blend(aG, g, a)), int(Blend(aB, b, a)));
                 }
             }
         }

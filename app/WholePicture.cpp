@@ -36,7 +36,10 @@ std::optional<std::string> WritePage(const std::string& fileName, const TBitmap&
     const TCellFrame frame = ExportFrame(settings, bitmap.Width(), bitmap.Height());
     const TBitmapRows rows(bitmap);
     TFrameCells cells(rows.Rows(), frame, settings.background);
-    return WritePageOutput(fileName, settings, FramePageSettings(settings, frame), cells.ReadPixel());
+    // The blocks only for a page that chooses by them: summing them costs.
+    const TReadBlock blocks =
+        ChoosesShapes(settings) ? cells.ReadBlock(PageBlockGrid(settings)) : TReadBlock();
+    return WritePageOutput(fileName, settings, FramePageSettings(settings, frame), cells.ReadPixel(), blocks);
 }
 
 }  // namespace

@@ -13,7 +13,12 @@
 #include "cli/ExportBatch.h"
 #include "export/PagePreview.h"
 #include "export/Phrase.h"
+#include "engine/Cp932Text.h"
+#include "engine/Exceptions.h"
 #include "engine/GlyphCoverage.h"
+#include "engine/GlyphShapes.h"
+#include "engine/PagePipeline.h"
+#include "engine/PhraseText.h"
 #include "platform/Cp932.h"
 #include "engine/CountText.h"
 #include "engine/PageOptions.h"
@@ -254,6 +259,24 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
         if (const auto error = ReadPageOption(option, value, s))
             return UsageError("--" + std::string(option.longName) + ": " + *error);
     }
+    // 字形を選ぶ given: a set the page can take, and no phrase with it.
+    const TPageOption& glyphs = PageOption("glyphSet");
+    if (parser.isSet(pageOptions[size_t(&glyphs - PageOptions().data())])) {
+        const std::string prefix = "--" + std::string(glyphs.longName) + ": ";
+        try {
+            const std::u32string characters = GlyphSetCharacters(s.glyphSet);
+            if (characters.empty())
+                return UsageError(prefix + "an empty set.");
+            for (const char32_t c : characters)
+                if (Cp932BytesOf(c).empty())
+                    return UsageError(
+                        prefix + "not a character of code page 932: " + Quoted(QString::fromUcs4(&c, 1)));
+        } catch (const Exception& e) {
+            return UsageError(prefix + e.Message());
+        }
+        if (!PhraseCharactersOfUtf8(s.phrase).empty())
+            return UsageError(prefix + GlyphSetWithPhraseMessage());
+    }
     s.whole = parser.isSet(o.whole);
     if (parser.isSet(o.jobs)) {
         const auto jobs = WholeNumber(parser.value(o.jobs), 1, MaxJobs);
@@ -284,7 +307,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
 bool CommandLineNeedsOutlines(const QStringList& arguments)
 {
     const TCommandLine command = ParseCommandLine(arguments, 1);
-    if (command.action != TCommandLine::TAction::Export || !command.settings.lookAlike)
+    if (command.action != TCommandLine::TAction::Export)
+        return false;
+    // The glyphs' ink maps come from their outlines.
+    if (ChoosesShapes(command.settings))
+        return true;
+    if (!command.settings.lookAlike)
         return false;
     // The characters the cells hold: the phrase's, else the glyph.
     const QStringList phrase = PhraseCharacters(QString::fromStdString(command.settings.phrase));

@@ -121,20 +121,21 @@ void SetPagePictureWriter(TPagePictureWriter writer)
 }
 
 std::optional<std::string> WritePageOutput(const std::string& fileName, const TExportSettings& settings,
-                                           const TExportInputs& inputs, const TReadPixel& readPixel)
+                                           const TExportInputs& inputs, const TReadPixel& readPixel,
+                                           const TReadBlock& readBlock)
 {
     if (settings.format == TOutputFormat::Png) {
         const TPagePictureWriter writer = pagePictureWriter;
         if (!writer)
             throw Exception("pictures of pages need the window library, which is not loaded");
-        const TPagePreview page = BuildPagePreview(inputs, readPixel);
+        const TPagePreview page = BuildPagePreview(inputs, readPixel, {}, readBlock);
         writer(fileName, page, settings.scale);
         if (!settings.verbose || settings.maxBytes <= 0 || !page.Difference)
             return std::nullopt;
         return LimitedByteCountText(page.ByteCount, *page.Difference);
     }
     TLimitReport limitReport;
-    const TTextArtPage page = BuildExportPage(inputs, readPixel, {}, &limitReport);
+    const TTextArtPage page = BuildExportPage(inputs, readPixel, {}, &limitReport, readBlock);
     WritePageFile(fileName, page);
     return LimitReportLine(settings, page, limitReport);
 }
@@ -263,7 +264,8 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
 {
     // A JPEG's cells come from its rows as they are decoded, when that
     // gives today's page; the picture is held whole only otherwise. The
-    // file's bytes say whether it is a JPEG, not its name.
+    // file's bytes say whether it is a JPEG, not its name. A page that
+    // chooses its glyphs by the blocks' shapes takes the blocks too.
     if (way.streamRows && PictureKindOfFile(FileNameBytes(job.picture)) == "jpg") {
         int32_t width = 0;
         int32_t height = 0;
@@ -274,17 +276,25 @@ std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSett
         };
         try {
             std::string answer;
+            const std::optional<TBlockGrid> blocks =
+                ChoosesShapes(settings) ? std::optional(PageBlockGrid(settings)) : std::nullopt;
             if (const auto cells = StreamCells(FileNameBytes(job.picture), WindowOutputSettings(), frameFor,
-                                               way.split, &answer)) {
+                                               way.split, &answer, blocks)) {
                 const auto outside = FrameOutsideWarning(cells->frame, width, height);
                 if (outside && settings.strict)
                     return *outside;
                 const TCellFrame& frame = cells->frame;
-                const auto report =
-                    WritePageOutput(FileNameBytes(job.page), settings, FramePageSettings(settings, frame),
-                                    [&cells, &frame](int32_t x, int32_t y) {
-                                        return cells->Cell(x - frame.X0, y - frame.Y0);
-                                    });
+                const TReadBlock blocks =
+                    cells->sums ? TReadBlock([&cells, &frame](int32_t x, int32_t y, float* block) {
+                        cells->Block(x - frame.X0, y - frame.Y0, block);
+                    })
+                                : TReadBlock();
+                const auto report = WritePageOutput(
+                    FileNameBytes(job.page), settings, FramePageSettings(settings, frame),
+                    [&cells, &frame](int32_t x, int32_t y) {
+                        return cells->Cell(x - frame.X0, y - frame.Y0);
+                    },
+                    blocks);
                 if (warnings) {
                     warnings->clear();
                     if (outside)

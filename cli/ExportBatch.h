@@ -50,8 +50,11 @@ std::optional<std::string> FrameOutsideWarning(const TCellFrame& frame, int32_t 
 // through the writer SetPagePictureWriter installed. Gives the
 // LimitReportLine. Raises what the builder and the writer raise, and for a
 // picture without a writer.
+// The cells' blocks, for a page that chooses its glyphs by them, come from
+// readBlock.
 std::optional<std::string> WritePageOutput(const std::string& fileName, const TExportSettings& settings,
-                                           const TExportInputs& inputs, const TReadPixel& readPixel);
+                                           const TExportInputs& inputs, const TReadPixel& readPixel,
+                                           const TReadBlock& readBlock = {});
 
 // The way pictures of pages are painted and written: it needs Qt's GUI
 // libraries, which the command line's own code does not link; the window

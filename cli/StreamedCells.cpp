@@ -128,7 +128,8 @@ std::optional<TCellFrame> StoredFrame(const TCellFrame& upright, int32_t storedW
 }
 
 std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJpegOutputSettings& settings,
-                                          const TFrameFor& frameFor, TRowSplit split, std::string* answer)
+                                          const TFrameFor& frameFor, TRowSplit split, std::string* answer,
+                                          const std::optional<TBlockGrid>& blocks)
 {
     try {
         TJpegRowReader reader(fileName, settings);
@@ -143,7 +144,12 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
             StoredFrame(result.frame, reader.Width(), reader.Height(), orientation);
         if (!stored)
             return std::nullopt;
+        // A turned picture's blocks would lie turned in their cells.
+        if (blocks && orientation >= 2)
+            return std::nullopt;
         TCellSums sums(reader.Width(), reader.Height(), *stored);
+        if (blocks)
+            sums.KeepBlocks(*blocks);
         SumFrameRows(fileName, settings, reader, sums, split);
 
         const int32_t n = result.frame.N;
@@ -154,6 +160,8 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
                 const QPoint cell = OrientedToStored(QPoint(j, i), grid, orientation);
                 result.cells[size_t(i) * size_t(n) + size_t(j)] = sums.Cell(cell.x(), cell.y());
             }
+        if (blocks)
+            result.sums = std::move(sums);
         return result;
     } catch (const EJpegRowsRefused& refused) {
         // The decoder's one message, as the load command's way joins them.

@@ -22,8 +22,12 @@ struct TStreamedCells {
     std::vector<TColor> cells;  // frame.N x frame.N, row by row, upright
     int32_t pictureWidth = 0;   // the upright picture's size
     int32_t pictureHeight = 0;
+    // With blocks asked for, the sums they come from (the picture upright).
+    std::optional<TCellSums> sums;
 
     TColor Cell(int32_t j, int32_t i) const { return cells[size_t(i) * size_t(frame.N) + size_t(j)]; }
+    // The block of cell (j, i) in the grid asked for.
+    void Block(int32_t j, int32_t i, float* block) const { sums->Block(j, i, block); }
 };
 
 // The frame for an upright picture of the given size.
@@ -42,9 +46,12 @@ enum class TRowSplit {
 // the same words (a damaged file whose first message is an error, too many
 // scans, a picture past the pixel limit), `answer` receives the failure as
 // that way reports it, and the file need not be decoded again.
+// With `blocks`, the cells' blocks in that grid too (字形を選ぶ); only for a
+// picture stored upright, nothing otherwise.
 std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJpegOutputSettings& settings,
                                           const TFrameFor& frameFor, TRowSplit split,
-                                          std::string* answer = nullptr);
+                                          std::string* answer = nullptr,
+                                          const std::optional<TBlockGrid>& blocks = std::nullopt);
 
 // The frame mapped onto the picture as the file stores it: the blocks of
 // an upright frame are blocks of the stored picture, the cells only lie

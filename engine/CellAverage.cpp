@@ -143,6 +143,53 @@ TPixelRows TStridedRows::Rows(int32_t width, int32_t height, int32_t bytesPerPix
     return {width, height, bytesPerPixel, StridedRow, this};
 }
 
+TBlockSplit::TBlockSplit(TBlockGrid grid, int32_t k) : Grid(grid)
+{
+    if (grid.Width < 1 || grid.Height < 1 || grid.Width > 64 || grid.Height > 64)
+        throw Exception("マスの画素の格子が正しくありません");
+    CheckK(k);
+    PartsX = std::min(k, grid.Width);
+    PartsY = std::min(k, grid.Height);
+    // Part s starts at the first p with p * R / K = s: ceil(s * K / R).
+    const auto edges = [k](int32_t parts) {
+        std::vector<int32_t> e(size_t(parts) + 1);
+        for (int32_t s = 0; s <= parts; ++s)
+            e[size_t(s)] = int32_t((int64_t(s) * k + parts - 1) / parts);
+        return e;
+    };
+    EdgesX = edges(PartsX);
+    EdgesY = edges(PartsY);
+}
+
+void TBlockSplit::Expand(const uint64_t* sums, float* block) const
+{
+    for (int32_t v = 0; v < Grid.Height; ++v) {
+        const int32_t sv = int32_t(int64_t(v) * PartsY / Grid.Height);
+        const double rows = EdgesY[size_t(sv) + 1] - EdgesY[size_t(sv)];
+        for (int32_t u = 0; u < Grid.Width; ++u) {
+            const int32_t su = int32_t(int64_t(u) * PartsX / Grid.Width);
+            const double whole = rows * double(EdgesX[size_t(su) + 1] - EdgesX[size_t(su)]) * kLinearOne;
+            const uint64_t* part = sums + (size_t(sv) * size_t(PartsX) + size_t(su)) * 3;
+            float* out = block + (size_t(v) * size_t(Grid.Width) + size_t(u)) * 3;
+            // Sums are blue, green, red; the block red, green, blue.
+            out[0] = float(double(part[2]) / whole);
+            out[1] = float(double(part[1]) / whole);
+            out[2] = float(double(part[0]) / whole);
+        }
+    }
+}
+
+void FlatBlock(TColor colour, TBlockGrid grid, float* block)
+{
+    const TColor c = ResolveColor(colour);
+    const uint32_t* linear = LinearTable().data();
+    const float rgb[3] = {float(linear[c.Red()] / kLinearOne), float(linear[c.Green()] / kLinearOne),
+                          float(linear[c.Blue()] / kLinearOne)};
+    const size_t pixels = size_t(grid.Width) * size_t(grid.Height);
+    for (size_t p = 0; p < pixels; ++p)
+        std::copy(rgb, rgb + 3, block + 3 * p);
+}
+
 TCellFrame WholePictureFrame(int32_t width, int32_t height, int32_t n, int32_t maxK)
 {
     if (n < 1)
@@ -204,6 +251,25 @@ TReadPixel TCellGrid::ReadPixel()
     return [this](int32_t x, int32_t y) { return Cell(x, y); };
 }
 
+TReadBlock TCellGrid::ReadBlock(TBlockGrid grid)
+{
+    split_ = TBlockSplit(grid, frame_.K);
+    blocks_ = frame_.K > 1;
+    blockSums_.assign(blocks_ ? size_t(frame_.N) * size_t(split_.PartsX) * size_t(split_.PartsY) * 3 : 0, 0);
+    cachedRow_ = -1;  // the row's blocks are summed with it
+    return [this, grid](int32_t x, int32_t y, float* block) {
+        const int64_t j = int64_t(x) - frame_.X0;
+        const int64_t i = int64_t(y) - frame_.Y0;
+        const TColor colour = Cell(x, y);
+        if (!blocks_ || i < 0 || i >= frame_.N || j < 0 || j >= frame_.N) {
+            FlatBlock(colour, grid, block);
+            return;
+        }
+        const size_t partSums = size_t(split_.PartsX) * size_t(split_.PartsY) * 3;
+        split_.Expand(&blockSums_[size_t(j) * partSums], block);
+    };
+}
+
 void TCellGrid::AverageCellRow(int32_t i)
 {
     const int32_t n = frame_.N;
@@ -223,6 +289,13 @@ void TCellGrid::AverageCellRow(int32_t i)
     // Only the cells that reach into the picture have pixels to add.
     const int64_t firstCell = std::max<int64_t>(0, -int64_t(frame_.X0) / k);
     const uint32_t* linear = LinearTable().data();
+    if (blocks_) {
+        SumBlockRow(top, firstRow, endRow, firstCell, linear);
+        for (int32_t j = 0; j < n; ++j)
+            cells_[size_t(j)] = FromSums(&sums_[size_t(j) * 3], frame_.K);
+        cachedRow_ = i;
+        return;
+    }
     for (int64_t y = firstRow; y < endRow; ++y) {
         const uint8_t* row = rows_.RowAt(int32_t(y));
         for (int64_t j = firstCell; j < n; ++j) {
@@ -238,6 +311,38 @@ void TCellGrid::AverageCellRow(int32_t i)
     for (int32_t j = 0; j < n; ++j)
         cells_[size_t(j)] = FromSums(&sums_[size_t(j) * 3], frame_.K);
     cachedRow_ = i;
+}
+
+void TCellGrid::SumBlockRow(int64_t top, int64_t firstRow, int64_t endRow, int64_t firstCell,
+                            const uint32_t* linear)
+{
+    std::fill(blockSums_.begin(), blockSums_.end(), 0);
+    const int64_t k = frame_.K;
+    const size_t partsX = size_t(split_.PartsX);
+    const size_t partSums = partsX * size_t(split_.PartsY) * 3;
+    int32_t sy = 0;
+    for (int64_t y = firstRow; y < endRow; ++y) {
+        while (y - top >= split_.EdgesY[size_t(sy) + 1])
+            ++sy;
+        const uint8_t* row = rows_.RowAt(int32_t(y));
+        for (int64_t j = firstCell; j < frame_.N; ++j) {
+            const int64_t left = frame_.X0 + j * k;
+            if (left >= rows_.Width)
+                break;
+            uint64_t* parts = &blockSums_[size_t(j) * partSums + size_t(sy) * partsX * 3];
+            for (size_t sx = 0; sx < partsX; ++sx) {
+                const int64_t from = std::max<int64_t>(left + split_.EdgesX[sx], 0);
+                const int64_t to = std::min<int64_t>(left + split_.EdgesX[sx + 1], rows_.Width);
+                if (from < to)
+                    SumPixels(rows_, row, from, to, linear, parts + sx * 3);
+            }
+        }
+    }
+    // The cells' sums are their parts' sums: the same integers, so the same
+    // averages as without the blocks.
+    for (size_t j = 0; j < size_t(frame_.N); ++j)
+        for (size_t p = 0; p < partSums; ++p)
+            sums_[j * 3 + p % 3] += blockSums_[j * partSums + p];
 }
 
 TCellSums::TCellSums(int32_t width, int32_t height, const TCellFrame& frame) : width_(width), frame_(frame)
@@ -276,6 +381,10 @@ void TCellSums::AddRow(int32_t y, const uint8_t* pixels, TLayout layout, int32_t
     const int64_t i = (int64_t(y) - frame_.Y0) / k;
     uint64_t* const rowSums = &sums_[size_t(i) * size_t(frame_.N) * 3];
     const uint32_t* linear = LinearTable().data();
+    if (blocks_) {
+        AddBlockRow(y, i, pixels, layout, firstColumn, linear);
+        return;
+    }
     for (int64_t j = firstCell_; j < endCell_; ++j) {
         const int64_t left = frame_.X0 + j * k;
         const int64_t from = std::max<int64_t>(left, 0);
@@ -289,12 +398,68 @@ void TCellSums::AddRow(int32_t y, const uint8_t* pixels, TLayout layout, int32_t
     }
 }
 
+void TCellSums::AddBlockRow(int32_t y, int64_t i, const uint8_t* pixels, TLayout layout, int32_t firstColumn,
+                            const uint32_t* linear)
+{
+    const int64_t k = frame_.K;
+    const int64_t inCell = int64_t(y) - frame_.Y0 - i * k;
+    int32_t sy = 0;
+    while (inCell >= split_.EdgesY[size_t(sy) + 1])
+        ++sy;
+    const size_t partsX = size_t(split_.PartsX);
+    const size_t partSums = partsX * size_t(split_.PartsY) * 3;
+    uint64_t* const rowSums = &sums_[size_t(i) * size_t(frame_.N) * 3];
+    for (int64_t j = firstCell_; j < endCell_; ++j) {
+        const int64_t left = frame_.X0 + j * k;
+        uint64_t* parts =
+            &blockSums_[(size_t(i) * size_t(frame_.N) + size_t(j)) * partSums + size_t(sy) * partsX * 3];
+        for (size_t sx = 0; sx < partsX; ++sx) {
+            const int64_t from = std::max<int64_t>(left + split_.EdgesX[sx], 0);
+            const int64_t to = std::min<int64_t>(left + split_.EdgesX[sx + 1], width_);
+            if (from >= to)
+                continue;
+            uint64_t part[3] = {};
+            if (layout == TLayout::Rgb)
+                SumPixels<3, true>(pixels, from - firstColumn, to - firstColumn, linear, part);
+            else
+                SumGreyPixels(pixels, from - firstColumn, to - firstColumn, linear, part);
+            for (size_t c = 0; c < 3; ++c) {
+                parts[sx * 3 + c] += part[c];
+                rowSums[j * 3 + c] += part[c];
+            }
+        }
+    }
+}
+
 void TCellSums::Add(const TCellSums& other)
 {
-    if (other.frame_ != frame_ || other.width_ != width_ || other.sums_.size() != sums_.size())
+    if (other.frame_ != frame_ || other.width_ != width_ || other.sums_.size() != sums_.size() ||
+        other.blocks_ != blocks_ || other.blockSums_.size() != blockSums_.size())
         throw Exception("画素の並びが正しくありません");
     for (size_t s = 0; s < sums_.size(); ++s)
         sums_[s] += other.sums_[s];
+    for (size_t s = 0; s < blockSums_.size(); ++s)
+        blockSums_[s] += other.blockSums_[s];
+}
+
+void TCellSums::KeepBlocks(TBlockGrid grid)
+{
+    split_ = TBlockSplit(grid, frame_.K);
+    blocks_ = frame_.K > 1;
+    blockSums_.assign(
+        blocks_ ? size_t(frame_.N) * size_t(frame_.N) * size_t(split_.PartsX) * size_t(split_.PartsY) * 3 : 0,
+        0);
+}
+
+void TCellSums::Block(int32_t j, int32_t i, float* block) const
+{
+    const TColor colour = Cell(j, i);
+    if (!blocks_) {
+        FlatBlock(colour, split_.Grid, block);
+        return;
+    }
+    const size_t partSums = size_t(split_.PartsX) * size_t(split_.PartsY) * 3;
+    split_.Expand(&blockSums_[(size_t(i) * size_t(frame_.N) + size_t(j)) * partSums], block);
 }
 
 TColor TCellSums::Cell(int32_t j, int32_t i) const

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/TextArtPage.h"
@@ -57,6 +58,39 @@ struct TCellFrame {
     friend bool operator==(const TCellFrame&, const TCellFrame&) = default;
 };
 
+// The pixel grid a cell's block is seen at (字形を選ぶ): Width x Height
+// pixels, each the linear-light average of the picture pixels under it.
+struct TBlockGrid {
+    int32_t Width = 10;
+    int32_t Height = 10;
+};
+
+// The block of the cell the page builder asks for as (x, y): for each pixel
+// of the grid agreed on, row by row, its linear red, green and blue, 0..1.
+using TReadBlock = std::function<void(int32_t x, int32_t y, float* block)>;
+
+// How a cell of K picture pixels a side splits into a grid's pixels: the
+// picture pixel p of the cell (0 <= p < K) lies in part p * R / K of R =
+// min(K, grid side) parts a side, and grid pixel u shows part u * R / side,
+// so that a block of fewer pixels than the grid is enlarged, nearest
+// neighbour, and one of more is averaged.
+struct TBlockSplit {
+    TBlockSplit() = default;
+    TBlockSplit(TBlockGrid grid, int32_t k);
+
+    TBlockGrid Grid;
+    int32_t PartsX = 0, PartsY = 0;
+    std::vector<int32_t> EdgesX, EdgesY;  // parts' first pixels, and K
+
+    // The block of a cell from its parts' sums (linear blue, green, red in
+    // the cell average's fixed point, part by part, row by row).
+    void Expand(const uint64_t* sums, float* block) const;
+};
+
+// The block of one colour throughout, in the grid: what a cell of one
+// picture pixel shows, and any block of equal pixels.
+void FlatBlock(TColor colour, TBlockGrid grid, float* block);
+
 // The frame that covers the largest centred square of a width x height
 // picture with n cells: K = max(1, floor(min(W, H) / n)), origin
 // (floor((W - n*K) / 2), floor((H - n*K) / 2)), negative when the picture
@@ -86,15 +120,24 @@ public:
 
     TColor Cell(int32_t x, int32_t y);
     TReadPixel ReadPixel();
+    // The cells' blocks in the grid, summed in the same pass over the rows
+    // as the cells (whose averages stay the same). Off the frame, and at
+    // K = 1, a block is its cell's colour throughout.
+    TReadBlock ReadBlock(TBlockGrid grid);
 
 private:
     void AverageCellRow(int32_t i);
+    void SumBlockRow(int64_t top, int64_t firstRow, int64_t endRow, int64_t firstCell,
+                     const uint32_t* linear);
 
     TPixelRows rows_;
     TCellFrame frame_;
     int32_t cachedRow_ = -1;
     std::vector<TColor> cells_;
     std::vector<uint64_t> sums_;  // linear blue, green, red per cell
+    bool blocks_ = false;
+    TBlockSplit split_;
+    std::vector<uint64_t> blockSums_;  // the parts' sums, cell by cell
 };
 
 // The cells of a frame summed from the picture's rows as a decoder hands
@@ -130,7 +173,17 @@ public:
     // Cell (j, i) of the frame, 0 <= j, i < N.
     TColor Cell(int32_t j, int32_t i) const;
 
+    // Sums the cells' blocks in the grid too, from the next row added on:
+    // called before the first. Both sums of an Add keep them or neither.
+    void KeepBlocks(TBlockGrid grid);
+    bool KeepsBlocks() const { return blocks_; }
+    // The block of cell (j, i) in that grid, as TCellGrid gives it.
+    void Block(int32_t j, int32_t i, float* block) const;
+
 private:
+    void AddBlockRow(int32_t y, int64_t i, const uint8_t* pixels, TLayout layout, int32_t firstColumn,
+                     const uint32_t* linear);
+
     int32_t width_;
     TCellFrame frame_;
     int32_t firstRow_ = 0;
@@ -138,4 +191,7 @@ private:
     int32_t firstCell_ = 0;  // the cells that reach into the picture: [firstCell_, endCell_)
     int32_t endCell_ = 0;
     std::vector<uint64_t> sums_;  // linear blue, green, red per cell, row by row
+    bool blocks_ = false;
+    TBlockSplit split_;
+    std::vector<uint64_t> blockSums_;  // the parts' sums, cell by cell, row by row
 };

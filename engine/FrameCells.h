@@ -33,6 +33,8 @@ public:
     // What the page builder reads at (x, y): the cell (x - X0, y - Y0).
     TColor Read(int32_t x, int32_t y) { return grid_.Cell(x, y); }
     TReadPixel ReadPixel();
+    // The cells' blocks in the grid (字形を選ぶ), summed in the same pass.
+    TReadBlock ReadBlock(TBlockGrid grid) { return grid_.ReadBlock(grid); }
 
 private:
     static TPixelRows Over(TPixelRows rows, TColor background)

@@ -27,6 +27,8 @@ inline constexpr int32_t StartY0 = 24;
 inline constexpr int32_t MaxGlyphBytes = 2;
 // The phrase's characters as typed, those it drops not counted.
 inline constexpr int32_t MaxPhraseCharacters = 256;
+// 字形を選ぶ: the set's characters, once normalised.
+inline constexpr int32_t MaxGlyphSetCharacters = 256;
 // 上限: the page's size limit, in the window's KB of 1024 bytes; 0 is none.
 inline constexpr int32_t MaxLimitKB = 9999;
 inline constexpr int64_t BytesPerKB = 1024;
@@ -46,6 +48,10 @@ struct TPageSettings {
     // Picture pixels per cell side (last, so that the struct's older
     // positional initialisers keep their meaning).
     int32_t k = PageLimits::MinPixelsPerCell;
+    // 字形を選ぶ, UTF-8 as typed: a preset's name or the candidate characters;
+    // empty: every cell the glyph (or the phrase's character), as before.
+    std::string glyphSet;
+    bool cellBackground = false;  // マスの背景色: every cell its own background too
 };
 
 // The name the window's export gives them.
@@ -212,4 +218,31 @@ inline constexpr TPageOption PageOptionTable[] = {
          "picture whose page cannot fit fails. Default: {start}.",
      .bad = "not a whole number of bytes from 0 (no limit) to {most}: {value}",
      .bytes = &TPageSettings::maxBytes},
+    // Kept as typed; engine/GlyphShapes.h reads the set, and the page
+    // builder refuses a bad one in the window's words.
+    {.key = "glyphSet",
+     .longName = "glyphs",
+     .shortName = 0,
+     .valueName = "SET",
+     .control = "GlyphSetBox",
+     .caption = "字形を選ぶ",
+     .form = TOptionForm::Phrase,
+     .most = PageLimits::MaxGlyphSetCharacters,
+     .help =
+         "Each cell's character chosen from SET by the shape of the picture under it (the window's "
+         "字形を選ぶ): a preset's name (図形, 罫線, 濃淡) or the characters themselves, of code page 932, "
+         "at most {most}. Not with --phrase. Default: none.",
+     .bad = "more than {most} characters ({count})",
+     .text = &TPageSettings::glyphSet},
+    {.key = "cellBackground",
+     .longName = "cell-background",
+     .shortName = 0,
+     .valueName = "",
+     .control = "CellBackgroundBox",
+     .caption = "マスの背景色",
+     .form = TOptionForm::Flag,
+     .help = "Every cell gets a background colour of its own as well as its ink, the two that mix closest to "
+             "the picture under the cell (the window's マスの背景色).",
+     .bad = "",
+     .flag = &TPageSettings::cellBackground},
 };

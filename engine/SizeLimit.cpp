@@ -395,3 +395,80 @@ TColourDifference ColourDifference(const std::vector<TColor>& page, const std::v
     d.mean = sum / double(count);
     return d;
 }
+
+namespace {
+
+// The runs of a page of cell backgrounds: one at each row's start and at
+// each change of either colour within a row.
+int64_t PairRunCount(const std::vector<TColor>& inks, const std::vector<TColor>& backgrounds, int32_t n)
+{
+    int64_t runs = 0;
+    for (size_t k = 0; k < inks.size(); ++k)
+        if (k % size_t(n) == 0 || inks[k] != inks[k - 1] || backgrounds[k] != backgrounds[k - 1])
+            ++runs;
+    return runs;
+}
+
+}  // namespace
+
+TTextArtPage LimitCellBackgroundPage(const std::vector<TColor>& inks, const std::vector<TColor>& backgrounds,
+                                     const TCellCharacters& characters, int32_t n, const std::string& title,
+                                     TColor background, bool squareCells, int64_t maxBytes,
+                                     TLimitReport* report)
+{
+    const auto build = [&](const std::vector<TColor>& i, const std::vector<TColor>& b) {
+        return BuildCellBackgroundPage(i, b, characters, n, title, background, squareCells);
+    };
+    const auto reportExact = [&] {
+        if (report) {
+            report->cells = inks;
+            report->backgrounds = backgrounds;
+            report->difference = {};
+            report->tolerance = 0;
+        }
+    };
+    if (maxBytes <= 0) {
+        reportExact();
+        return build(inks, backgrounds);
+    }
+    const int64_t runBytes = int64_t(kPairRunOpen.size() + kPairRunClose.size());
+    // The page less its runs' tags, from the page of the cells themselves.
+    TTextArtPage exact = build(inks, backgrounds);
+    const int64_t exactRuns = PairRunCount(inks, backgrounds, n);
+    const int64_t fixed = PageByteCount(exact) - runBytes * exactRuns;
+    if (PageByteCount(exact) <= maxBytes) {
+        reportExact();
+        return exact;
+    }
+    // Every row keeps a run of its own, whatever the tolerance.
+    const int64_t smallest = fixed + runBytes * n;
+    if (maxBytes < smallest)
+        throw Exception(SizeLimitMessage(maxBytes, smallest));
+    const TRunMerge inkMerge(inks);
+    const TRunMerge backgroundMerge(backgrounds);
+    std::vector<TColor> mergedInks, mergedBackgrounds;
+    const auto fits = [&](double t) {
+        inkMerge.Colours(t, mergedInks);
+        backgroundMerge.Colours(t, mergedBackgrounds);
+        return fixed + runBytes * PairRunCount(mergedInks, mergedBackgrounds, n) <= maxBytes;
+    };
+    double lo = 0;
+    double hi = kEveryCell;
+    while (hi - lo > std::max(kTolerancePrecision, kRelativePrecision * hi))
+        (fits((lo + hi) / 2) ? hi : lo) = (lo + hi) / 2;
+    if (!fits(hi))
+        throw std::logic_error("the limited page's size was counted wrong");
+    TTextArtPage page = build(mergedInks, mergedBackgrounds);
+    if (PageByteCount(page) > maxBytes)
+        throw std::logic_error("the limited page's size was counted wrong");
+    if (report) {
+        std::vector<TColor> both = mergedInks, original = inks;
+        both.insert(both.end(), mergedBackgrounds.begin(), mergedBackgrounds.end());
+        original.insert(original.end(), backgrounds.begin(), backgrounds.end());
+        report->difference = ColourDifference(both, original);
+        report->tolerance = hi;
+        report->cells = std::move(mergedInks);
+        report->backgrounds = std::move(mergedBackgrounds);
+    }
+    return page;
+}

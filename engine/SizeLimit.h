@@ -29,7 +29,8 @@ struct TColourDifference {
 // What a page under a limit holds, for the preview and the command line's
 // report.
 struct TLimitReport {
-    std::vector<TColor> cells;  // the page's colours, row by row
+    std::vector<TColor> cells;        // the page's colours, row by row
+    std::vector<TColor> backgrounds;  // with cell backgrounds, theirs; else empty
     TColourDifference difference;
     double tolerance = 0;  // the merge's, in Lab; 0 for a page the limit left as it was
 };
@@ -81,6 +82,15 @@ private:
 // their difference from `cells`.
 TTextArtPage LimitPageSize(const std::vector<TColor>& cells, int64_t fixed, int64_t maxBytes,
                            const TBuildFromCells& build, TLimitReport* report = nullptr);
+
+// The page of cells with backgrounds of their own (BuildCellBackgroundPage)
+// within maxBytes (0: no limit), as LimitPageSize: the inks and the
+// backgrounds are merged each with the same tolerance, the smallest whose
+// page fits. The difference reported is over inks and backgrounds both.
+TTextArtPage LimitCellBackgroundPage(const std::vector<TColor>& inks, const std::vector<TColor>& backgrounds,
+                                     const TCellCharacters& characters, int32_t n, const std::string& title,
+                                     TColor background, bool squareCells, int64_t maxBytes,
+                                     TLimitReport* report = nullptr);
 
 // `fixed` for the N x N page whose 1 x 1 page, with the same glyph, title,
 // background and header, has oneCellBytes.

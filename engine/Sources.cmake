@@ -21,6 +21,7 @@ set(KORINA_ENGINE_SOURCES
   ${dir}/Srgb.cpp
   ${dir}/ColourScience.cpp
   ${dir}/GlyphCoverage.cpp
+  ${dir}/GlyphShapes.cpp
   ${dir}/SizeLimit.cpp
   ${dir}/IJGJpeg.cpp
   ${dir}/JpegRows.cpp

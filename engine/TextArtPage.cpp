@@ -54,7 +54,8 @@ bool IsDecimalReference(std::string_view text, size_t at)
     return i > at + 2 && i < text.size() && text[i] == ';';
 }
 
-std::string Header(const std::string& rawTitle, TColor background, bool squareCells)
+std::string Header(const std::string& rawTitle, TColor background, bool squareCells,
+                   bool cellBackgrounds = false)
 {
     const std::string title = PageText(rawTitle);
     std::string h;
@@ -66,6 +67,8 @@ std::string Header(const std::string& rawTitle, TColor background, bool squareCe
     h += "<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n";
     if (squareCells)
         h += kSquareCellsStyle;
+    if (cellBackgrounds)
+        h += kCellBackgroundStyle;
     h += "<TITLE>";
     h += title;
     h += "</TITLE>\r\n";
@@ -209,4 +212,49 @@ TTextArtPage BuildTextArtPage(const TReadPixel& readPixel, int32_t x0, int32_t y
         all.push_back(characters[c]);
     return BuildRows(readPixel, x0, y0, n, longest, next, title, background, onRowDone, squareCells,
                      std::move(all));
+}
+
+TTextArtPage BuildCellBackgroundPage(const std::vector<TColor>& inks, const std::vector<TColor>& backgrounds,
+                                     const TCellCharacters& characters, int32_t n, const std::string& title,
+                                     TColor background, bool squareCells)
+{
+    if (n < 1 || n > TTextArtPage::MaxPageLines - 1)
+        throw Exception("セル数 " + std::to_string(n) + " は範囲外です (1 から " +
+                        std::to_string(TTextArtPage::MaxPageLines - 1) + " まで)");
+    const size_t cells = size_t(n) * size_t(n);
+    if (inks.size() != cells || backgrounds.size() != cells)
+        throw Exception("マスの数が合いません");
+    constexpr size_t kInkAt = 14;         // offset of the ink's RRGGBB in the opening
+    constexpr size_t kBackgroundAt = 41;  // and of the background's
+    static_assert(kPairRunOpen.substr(kInkAt, 6) == "RRGGBB" &&
+                  kPairRunOpen.substr(kBackgroundAt, 6) == "RRGGBB");
+    TTextArtPage page;
+    page.Lines.resize(size_t(n) + 1);
+    for (int32_t i = 0; i < n; ++i) {
+        std::string& line = page.Lines[size_t(i)];
+        TColor ink = TColor::Invalid();
+        TColor around = TColor::Invalid();
+        for (int32_t j = 0; j < n; ++j) {
+            const size_t k = size_t(i) * size_t(n) + size_t(j);
+            const TColor c = ResolveColor(inks[k]);
+            const TColor b = ResolveColor(backgrounds[k]);
+            if (c != ink || b != around) {
+                if (j > 0)
+                    line += kPairRunClose;
+                char tag[kPairRunOpen.size()];
+                kPairRunOpen.copy(tag, kPairRunOpen.size());
+                WriteColorText(tag + kInkAt, c);
+                WriteColorText(tag + kBackgroundAt, b);
+                line.append(tag, sizeof tag);
+                ink = c;
+                around = b;
+            }
+            line += characters.Cell(i, j, n);
+        }
+        line += kPairRunClose;
+        line += kRowEnd;
+    }
+    page.Header = Header(title, background, squareCells, true);
+    page.Footer = "</FONT></CENTER></BODY></HTML>\r\n";
+    return page;
 }

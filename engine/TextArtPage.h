@@ -72,6 +72,25 @@ inline constexpr std::string_view kSquareCellsStyle =
     "<STYLE>center{font:x-small/1 \"MS Gothic\",\"Hiragino Kaku Gothic ProN\",IPAGothic,\"Noto Sans CJK JP\","
     "\"VL Gothic\",sans-serif}</STYLE>\r\n";
 
+// The header line of a page whose cells have backgrounds of their own: each
+// run of cells of one ink and one background is an inline block, whose
+// box is as tall as the line's (it holds one line of the same font), so
+// that the backgrounds of one line meet those of the next with no gap, and
+// those of one run the next's, having no space between them.
+inline constexpr std::string_view kCellBackgroundStyle =
+    "<STYLE>font[style]{display:inline-block;vertical-align:top}</STYLE>\r\n";
+// A run's tags in such a page: the opening with the two colours, and the
+// closing. Every row closes its runs and opens its own.
+inline constexpr std::string_view kPairRunOpen = "<font color=\"#RRGGBB\" style=\"background:#RRGGBB\">";
+inline constexpr std::string_view kPairRunClose = "</font>";
+
+// The page of cells with backgrounds of their own: cell k (row by row) in
+// inks[k] on backgrounds[k], with the character characters.Cell gives it.
+// A run goes on while both colours stay the same, within a row.
+TTextArtPage BuildCellBackgroundPage(const std::vector<TColor>& inks, const std::vector<TColor>& backgrounds,
+                                     const TCellCharacters& characters, int32_t n, const std::string& title,
+                                     TColor background, bool squareCells);
+
 // Glyph and title are bytes in code page 932, written as PageText. N outside
 // 1..99 raises an error. With squareCells the header also carries
 // kSquareCellsStyle; nothing else of the page changes.

@@ -3,7 +3,7 @@
 #include "platform/ProgressBar.h"
 
 bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,
-                    ISaveDialog& saveDialog)
+                    ISaveDialog& saveDialog, const TReadBlock& readBlock)
 {
     progressBar.SetMax(inputs.n);
     progressBar.SetMin(0);
@@ -15,8 +15,9 @@ bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TP
     // empty, as a finished one does.
     const TTextArtPage page = [&] {
         try {
-            return BuildExportPage(inputs, readPixel,
-                                   [&progressBar](int32_t row) { progressBar.SetPosition(row); });
+            return BuildExportPage(
+                inputs, readPixel, [&progressBar](int32_t row) { progressBar.SetPosition(row); }, nullptr,
+                readBlock);
         } catch (...) {
             progressBar.SetPosition(0);
             throw;

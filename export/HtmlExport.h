@@ -15,5 +15,7 @@ class TProgressBar;
 using ISaveDialog = IFileNameDialog;
 
 // True when the page was written; false when the dialog was cancelled.
+// The cells' blocks, for a page that chooses its glyphs by them, come from
+// readBlock.
 bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,
-                    ISaveDialog& saveDialog);
+                    ISaveDialog& saveDialog, const TReadBlock& readBlock = {});

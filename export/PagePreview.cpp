@@ -1,5 +1,7 @@
 #include "export/PagePreview.h"
 
+#include <map>
+
 #include "export/PageText.h"
 #include "export/Phrase.h"
 #include "platform/Cp932.h"
@@ -26,11 +28,49 @@ QString ShownGlyph(const std::string& glyph)
     return FromCp932(glyph);
 }
 
+// The preview of a page of chosen glyphs or cell backgrounds: the cells as
+// the page holds them, each character once.
+TPagePreview ShapePreview(const TExportInputs& inputs, const TReadPixel& readPixel, const TRowDone& onRowDone,
+                          const TReadBlock& readBlock)
+{
+    TPagePreview preview;
+    const TShapeCells cells = ShapeCells(inputs, readPixel, readBlock, onRowDone);
+    TLimitReport limited;
+    const TTextArtPage page = BuildPageOfShapeCells(inputs, cells, &limited);
+    preview.N = inputs.n;
+    if (inputs.maxBytes > 0) {
+        preview.Cells = std::move(limited.cells);
+        preview.Difference = limited.difference;
+        if (inputs.cellBackground)
+            preview.Backgrounds = std::move(limited.backgrounds);
+    } else {
+        preview.Cells = cells.inks;
+        if (inputs.cellBackground)
+            preview.Backgrounds = cells.backgrounds;
+    }
+    std::map<std::string, uint16_t> index;
+    preview.CharacterOfCell.reserve(cells.characters.size());
+    for (const std::string& character : cells.characters) {
+        const auto [at, added] = index.try_emplace(character, uint16_t(index.size()));
+        if (added)
+            preview.Characters.push_back(FromCp932(character));
+        preview.CharacterOfCell.push_back(at->second);
+    }
+    preview.Glyph = FromCp932(inputs.glyph);
+    preview.Title = FromCp932(inputs.title);
+    preview.Background = ResolveColor(inputs.background);
+    preview.SquareCells = inputs.square;
+    preview.ByteCount = PageByteCount(page);
+    return preview;
+}
+
 }  // namespace
 
 TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel,
-                              const TRowDone& onRowDone)
+                              const TRowDone& onRowDone, const TReadBlock& readBlock)
 {
+    if (ChoosesShapes(inputs))
+        return ShapePreview(inputs, readPixel, onRowDone, readBlock);
     TPagePreview preview;
     // A count the builder refuses gets no store (it raises before reading).
     const size_t side = inputs.n >= 1 && inputs.n < TTextArtPage::MaxPageLines ? size_t(inputs.n) : 0;

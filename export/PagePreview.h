@@ -24,6 +24,11 @@ inline constexpr int kMaxPictureScale = 8;
 struct TPagePreview {
     int32_t N = 0;              // cells a side; 0: nothing to show
     std::vector<TColor> Cells;  // resolved colours, row by row
+    // With cell backgrounds, each cell's, row by row; empty: the page's.
+    std::vector<TColor> Backgrounds;
+    // With characters chosen by shape, each cell's index into Characters,
+    // row by row; empty: the characters in reading order.
+    std::vector<uint16_t> CharacterOfCell;
     QString Glyph;
     // The phrase's characters, which take the glyph's place one per cell in
     // reading order, starting again after the last; empty: the glyph.
@@ -40,6 +45,8 @@ struct TPagePreview {
     // or 0 for the glyph.
     qsizetype CharacterIndex(int32_t x, int32_t y) const
     {
+        if (!CharacterOfCell.empty())
+            return CharacterOfCell[size_t(y) * size_t(N) + size_t(x)];
         return Characters.isEmpty()
                    ? 0
                    : qsizetype((size_t(y) * size_t(N) + size_t(x)) % size_t(Characters.size()));
@@ -58,6 +65,7 @@ struct TPagePreview {
 // Builds the page of the inputs and keeps the colour of each cell as the
 // page holds it. Raises what the page builder and the pixel operation
 // raise, and a size limit that cannot be met. onRowDone follows the rows
-// as the save's progress bar does.
+// as the save's progress bar does. A page that chooses its glyphs by shape
+// reads the blocks from readBlock.
 TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel,
-                              const TRowDone& onRowDone = {});
+                              const TRowDone& onRowDone = {}, const TReadBlock& readBlock = {});

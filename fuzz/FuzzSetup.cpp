@@ -8,13 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Application.h"
+#include "engine/ErrorText.h"
 #include "engine/MemoryGuard.h"
 
 void FuzzSetup()
 {
     MemoryGuard::SetAvailableOverride(kFuzzMemory);
-    Application().OnShowException = [](const std::string&) {};
+    // What a handler lets out would otherwise go to standard error or, where
+    // the application object is linked, to its report.
+    SetHandlerExceptionReport([](std::exception_ptr) {});
 }
 
 int32_t TPiecewiseStream::Read(void* buffer, int32_t count)

@@ -13,7 +13,7 @@
 // own memory limit could end the run.
 inline constexpr uint64_t kFuzzMemory = uint64_t(16) << 20;
 
-// Sets the budget and sends the application's error reports nowhere.
+// Sets the budget and sends what event handlers let out nowhere.
 void FuzzSetup();
 
 // A stream over the bytes that is not a memory stream, so that readers take

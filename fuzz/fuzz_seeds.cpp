@@ -167,6 +167,8 @@ void WritePageTexts(const fs::path& folder)
         "lookAlike=0\nmaxBytes=0\n",
         "at=-10%2C7\nn=99\nk=2046\nglyph=%E2%98%85\ntitle=%E5%86%99\nbackground=%231a2B3c\nsquare=1\n"
         "phrase=%EF%BD%B6%EF%BE%9E%20%0A\nlookAlike=1\nmaxBytes=40960",
+        "glyphSet=%E7%BD%AB%E7%B7%9A\ncellBackground=1",
+        "glyphSet=%E2%97%8F%E2%97%8B%EF%BD%B1%F0%9F%91%8D%F0%9F%8F%BD\ncellBackground=2",
         "at=2147483615%2C0\nn=32",
         "n=31\nbogus=1\nat=1\nglyph=%E2%97%8FA\nmaxBytes=%2B5\nbackground=%23FFF%",
     };

@@ -119,7 +119,7 @@ if [ -n "$coverage" ]; then
     echo "// for the square cells and the browsers' own choice of font for the"
     echo "// plain page, on Debian 12."
     echo "// Made by scripts/measure-cells.sh --coverage; remake it with that script"
-    echo "// (after adding characters to bench/sample_pages.cpp) rather than edit it."
+    echo "// (after adding characters to bench/export/sample_pages.cpp) rather than edit it."
     echo "#pragma once"
     echo
     echo "struct TMeasuredCoverage {"

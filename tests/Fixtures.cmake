@@ -1,5 +1,7 @@
 # The test pictures, shared by the tests, the benchmarks and the fuzz seeds;
-# included once, from the top level.
+# included once, from the top level. The BMP, JPEG and crafted fixtures link
+# the engine at most, nothing of Qt's, so that the engine's and the command
+# line's tests that use them link no GUI library.
 # - korina_bmp_fixtures: BMP files written byte by byte.
 # - korina_jpeg_fixtures: JPEGs made with libjpeg's compressor, a BMP reader,
 #   and djpeg's output to compare with (KORINA_DJPEG names djpeg where it is
@@ -9,12 +11,12 @@ find_program(KORINA_DJPEG djpeg)
 
 add_library(korina_bmp_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/platform/BmpFixtures.cpp)
 target_include_directories(korina_bmp_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR}/platform)
-target_link_libraries(korina_bmp_fixtures PUBLIC korina_platform)  # the BMP format header
+target_link_libraries(korina_bmp_fixtures PUBLIC korina_engine)  # the BMP format header
 
 add_library(korina_jpeg_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/jpeg/JpegFixtures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg/ExifFixtures.cpp)
 target_include_directories(korina_jpeg_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR}/jpeg)
-target_link_libraries(korina_jpeg_fixtures PUBLIC korina_jpeg)
+target_link_libraries(korina_jpeg_fixtures PUBLIC korina_engine)  # the JPEG glue, the BMP format, streams
 if(KORINA_DJPEG)
   target_compile_definitions(korina_jpeg_fixtures PUBLIC KORINA_DJPEG="${KORINA_DJPEG}")
 endif()

@@ -779,6 +779,9 @@ function stencilFor(shown, layout) {
 // when it cannot (no layout yet, or a page of another shape than the one
 // laid out).
 function paintCells(shown) {
+  // Cells of chosen glyphs or of their own backgrounds are not one glyph's
+  // stencil over colours: the page itself is shown.
+  if ($("GlyphSetBox").value || $("CellBackgroundBox").checked) return false;
   const layout = painter.layout;
   const n = shown.n;
   if (!layout || layout.rows.length !== n || shown.characters.length === 0) return false;

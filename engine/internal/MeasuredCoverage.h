@@ -5,7 +5,7 @@
 // for the square cells and the browsers' own choice of font for the
 // plain page, on Debian 12.
 // Made by scripts/measure-cells.sh --coverage; remake it with that script
-// (after adding characters to bench/sample_pages.cpp) rather than edit it.
+// (after adding characters to bench/export/sample_pages.cpp) rather than edit it.
 #pragma once
 
 struct TMeasuredCoverage {

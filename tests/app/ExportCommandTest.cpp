@@ -570,7 +570,50 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         QString phrase = {};
         bool lookAlike = false;
         int maxKB = 0;
+        QString glyphSet = {};
+        bool cellBackground = false;
     } cases[] = {
+        // Glyphs chosen by shape, cells of their own backgrounds, under a
+        // limit: the blocks the window sums are the command line's.
+        {{"--glyphs", "罫線", "-k", "3"},
+         32,
+         {48, 24},
+         QStringLiteral("●"),
+         QString(),
+         clWhite,
+         3,
+         false,
+         {},
+         false,
+         0,
+         QStringLiteral("罫線")},
+        {{"--glyphs", "図形", "--cell-background", "-k", "4", "--at", "-10,30", "--square", "--max-bytes",
+          "20480"},
+         32,
+         {-10, 30},
+         QStringLiteral("●"),
+         QString(),
+         clWhite,
+         4,
+         false,
+         {},
+         false,
+         20,
+         QStringLiteral("図形"),
+         true},
+        {{"--cell-background", "--glyph", "★", "--background", "#000000"},
+         32,
+         {48, 24},
+         QStringLiteral("★"),
+         QString(),
+         clBlack,
+         1,
+         false,
+         {},
+         false,
+         0,
+         {},
+         true},
         {{}, 32, {48, 24}, QStringLiteral("●"), QString(), clWhite},
         {{"-n", "45", "--at", "-7,60", "--glyph", "★", "--title", "題 & <b>", "--background", "#123456"},
          45,
@@ -623,6 +666,19 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
          20},
         // 全体 last: it leaves the view at 画面に合わせる, where the frame's
         // place is no longer the picture's pixel.
+        {{"--whole", "--glyphs", "●○濃", "--cell-background"},
+         32,
+         {0, 0},
+         QStringLiteral("●"),
+         QString(),
+         clWhite,
+         1,
+         true,
+         {},
+         false,
+         0,
+         QStringLiteral("●○濃"),
+         true},
         {{"--whole", "-n", "40"}, 40, {0, 0}, QStringLiteral("●"), QString(), clWhite, 1, true},
         {{"--whole", "--phrase", "ABC"},
          32,
@@ -659,6 +715,8 @@ TEST_F(ExportLikeTheWindowTest, PagesAreByteForByteThoseTheWindowSaves)
         form.SquareCellsBox->setChecked(c.options.contains(QStringLiteral("--square")));
         form.LookAlikeBox->setChecked(c.lookAlike);
         form.MaxBytesEdit->SetValue(c.maxKB);
+        form.GlyphSetBox->setEditText(c.glyphSet);
+        form.CellBackgroundBox->setChecked(c.cellBackground);
         const TRun run = RunKorina(QStringList{"export", "-j", "2", "-o", "cli"} + c.options +
                                        QStringList{"photo.jpg", "logo.bmp", "turned.jpg", "clear.png"},
                                    dir.path());
@@ -684,8 +742,19 @@ TEST_F(ExportLikeTheWindowTest, PicturesAreByteForByteThoseTheWindowSaves)
         bool square;
         QString phrase;
         bool whole;
+        QString glyphSet = {};
+        bool cellBackground = false;
     } cases[] = {
         {{"--format", "png"}, 1, false, {}, false},
+        // Chosen glyphs on cells of their own backgrounds: the picture shows
+        // the page's cells.
+        {{"--format", "png", "--scale", "2", "--square", "--glyphs", "罫線", "--cell-background", "-k", "2"},
+         2,
+         true,
+         {},
+         false,
+         QStringLiteral("罫線"),
+         true},
         {{"--format", "png", "--scale", "3", "--square", "--phrase", "夕焼け"}, 3, true, "夕焼け", false},
         {{"--format", "png", "--scale", "2", "--whole", "-n", "40"}, 2, false, {}, true},
     };
@@ -697,6 +766,9 @@ TEST_F(ExportLikeTheWindowTest, PicturesAreByteForByteThoseTheWindowSaves)
         form.PictureScaleEdit->SetValue(c.scale);
         form.SquareCellsBox->setChecked(c.square);
         form.PhraseEdit->setText(c.phrase);
+        form.GlyphSetBox->setEditText(c.glyphSet);
+        form.CellBackgroundBox->setChecked(c.cellBackground);
+        form.PixelsPerCellEdit->SetValue(c.options.contains(QStringLiteral("-k")) ? 2 : 1);
         const TRun run = RunKorina(
             QStringList{"export", "-j", "2", "-o", "cli"} + c.options + QStringList{"photo.jpg", "clear.png"},
             dir.path());

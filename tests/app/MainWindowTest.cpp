@@ -55,9 +55,9 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     // The window's start places, the one table of them (WindowGrowsTest
     // takes them to larger sizes). Offscreen windows have no frame: the
     // outer size is the client size. 104 pixels wider than the first
-    // layout, for the column of the cells' pixel count at 464, and a row
+    // layout, for the column of the cells' pixel count at 464, and two rows
     // taller for the page's options.
-    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 570, 430));
+    EXPECT_EQ(form.frameGeometry(), QRect(126, 72, 570, 460));
     EXPECT_EQ(form.font().pixelSize(), 12);
     // Without the Windows font its substitute is used (fontconfig alone
     // would pick a Latin font).
@@ -89,6 +89,7 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.AboutButton, {528, 16, 25, 25}},
         {form.SavePictureButton, {464, 56, 81, 33}},
         {form.PictureScaleEdit, {464, 100, 41, 21}},
+        {form.GlyphSetBox, {96, 394, 153, 22}},
     };
     for (const auto& place : places)
         EXPECT_EQ(place.control->geometry(), place.bounds) << place.control->metaObject()->className();
@@ -114,6 +115,7 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
         {form.PhraseLabel, "文字列", {464, 296}},
         {form.MaxBytesLabel, "上限 KB", {512, 372}},
         {form.PictureScaleLabel, "倍", {508, 104}},
+        {form.GlyphSetLabel, "字形を選ぶ", {16, 398}},
     };
     for (const auto& entry : labels) {
         EXPECT_EQ(entry.label->text(), QString::fromUtf8(entry.caption));
@@ -135,6 +137,12 @@ TEST_F(MainWindowTest, StartsWithEveryControlInPlaceAndItsDefaults)
     EXPECT_EQ(form.SpinEdit1->MinValue(), 32);
     EXPECT_EQ(form.SpinEdit1->MaxValue(), 99);
     EXPECT_EQ(form.SpinEdit1->maxLength(), 2);
+    // 字形を選ぶ and マスの背景色 start off: the page is the plain one.
+    EXPECT_EQ(form.GlyphSetBox->currentText(), QString());
+    EXPECT_TRUE(form.GlyphSetBox->isEditable());
+    EXPECT_EQ(form.GlyphSetBox->count(), 3);
+    EXPECT_EQ(form.CellBackgroundBox->text(), QStringLiteral("マスの背景色"));
+    EXPECT_FALSE(form.CellBackgroundBox->isChecked());
     EXPECT_EQ(form.edit1->Text(), QStringLiteral("●"));
     EXPECT_EQ(form.edit1->MaxLength(), 2);
     QStringList items;
@@ -212,6 +220,8 @@ TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
                                  form.AboutButton,
                                  form.SavePictureButton,
                                  form.PictureScaleEdit,
+                                 form.GlyphSetBox,
+                                 form.CellBackgroundBox,
                                  form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -471,6 +481,8 @@ TEST_F(MainWindowTest, EveryPageSettingHasItsControlAsItsDescriptionSays)
             box->setChecked(!box->isChecked());
         } else if (auto* glyphBox = dynamic_cast<TComboBox*>(control)) {
             glyphBox->SetText(QStringLiteral("■"));
+        } else if (auto* setBox = dynamic_cast<QComboBox*>(control)) {
+            setBox->setEditText(QStringLiteral("図形"));  // 字形を選ぶ
         } else if (auto* field = dynamic_cast<QLineEdit*>(control)) {
             field->setText(QStringLiteral("雨"));
         } else if (auto* swatch = dynamic_cast<TShape*>(control)) {

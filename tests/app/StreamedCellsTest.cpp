@@ -13,8 +13,10 @@
 
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
+#include "app/GlyphInk.h"
 #include "cli/ExportBatch.h"
 #include "cli/StreamedCells.h"
+#include "engine/PagePipeline.h"
 #include "engine/MemoryGuard.h"
 
 namespace {
@@ -57,9 +59,12 @@ private:
     QTemporaryDir dir_;
 };
 
-TExportSettings Settings(int32_t n, int32_t x0, int32_t y0, int32_t k, bool whole = false)
+TExportSettings Settings(int32_t n, int32_t x0, int32_t y0, int32_t k, bool whole = false,
+                         const std::string& glyphSet = {}, bool cellBackground = false)
 {
     TExportSettings s;
+    s.glyphSet = glyphSet;
+    s.cellBackground = cellBackground;
     s.n = n;
     s.x0 = x0;
     s.y0 = y0;
@@ -90,6 +95,7 @@ TEST_F(StreamedCellsTest, PagesAreThoseOfTheWholePictureForEveryOrientationAndFr
         {"cut", JpegFixtures::CutOff(MakeJpeg(kPhoto), 9000), false},
         {"CMYK", MakeJpeg({.width = 40, .height = 30, .color = TColorModel::Cmyk}), false},
     };
+    UseOutlineCoverage();  // the glyphs' ink maps
     for (uint16_t o = 1; o <= 8; ++o)
         files.push_back({"orientation " + std::to_string(o),
                          ExifFixtures::JpegWithApp1(ExifFixtures::ExifBlock({.orientation = o}), kPhoto),
@@ -109,6 +115,10 @@ TEST_F(StreamedCellsTest, PagesAreThoseOfTheWholePictureForEveryOrientationAndFr
         {"beside the picture", Settings(32, 1000, 1000, 1)},
         {"-k 60 past every edge", Settings(32, -700, -500, 60)},
         {"at the coordinates' end", Settings(32, INT32_MIN, INT32_MAX - 40, 1)},
+        // The cells' blocks too: summed from the rows of an upright picture,
+        // from the whole picture for a turned one.
+        {"-k 3 inside, 罫線 and cell backgrounds", Settings(32, 10, 5, 3, false, "罫線", true)},
+        {"-k 13 half outside, 図形", Settings(40, -200, 30, 13, false, "図形")},
     };
     for (const TFile& file : files) {
         const std::string path = Write("picture.jpg", file.bytes);
@@ -133,6 +143,19 @@ TEST_F(StreamedCellsTest, PagesAreThoseOfTheWholePictureForEveryOrientationAndFr
             if (!frame.settings.whole &&
                 !(offCoordinates && file.name.find("orientation") != std::string::npos))
                 EXPECT_EQ(cells.has_value(), file.streams) << what;
+            // The blocks come the short way from an upright picture only.
+            if (!frame.settings.glyphSet.empty()) {
+                const bool turned =
+                    file.name.find("orientation") != std::string::npos && file.name != "orientation 1";
+                const auto blocks = StreamCells(
+                    path, TJpegOutputSettings{.dither = dithNone},
+                    [&](int32_t, int32_t) {
+                        return TCellFrame{frame.settings.x0, frame.settings.y0, frame.settings.n,
+                                          frame.settings.k};
+                    },
+                    TRowSplit::None, nullptr, PageBlockGrid(frame.settings));
+                EXPECT_EQ(blocks.has_value(), file.streams && !turned) << what;
+            }
         }
     }
 }

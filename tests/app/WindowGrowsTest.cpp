@@ -135,7 +135,7 @@ TEST_F(WindowGrowsTest, AtFitTheZoomFollowsTheSizeAndAtOtherZoomsTheViewShowsMor
     // At 1 the zoom stays and the view shows more of the picture.
     form.ZoomBox->setCurrentIndex(5);
     ASSERT_EQ(form.Zoom(), 1.0);
-    form.resize(1000, 700);
+    form.resize(1000, 730);
     EXPECT_EQ(form.Zoom(), 1.0);
     EXPECT_EQ(form.Image1->size(), QSize(1200, 900));
     EXPECT_GT(Viewport()->width(), 600);

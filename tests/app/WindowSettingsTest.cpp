@@ -333,7 +333,7 @@ TEST(WindowRememberedTest, AfterAMaximisedRunUnMaximisingGivesTheSavedSize)
         window_test::ShowActive(&first);
         start = first.size();
     }
-    ASSERT_LT(start.height(), 430);
+    ASSERT_LT(start.height(), 460);
     const QRect saved(QPoint(150, 100), start);
     TWindowSettings remembered;
     remembered.windowBounds = saved;

@@ -88,6 +88,11 @@ TEST(CommandLineTest, EveryOptionTakesItsValue)
          "--background"},
         {{"--square"}, [](auto& s) { return s.square; }, "--square"},
         {{"--look-alike"}, [](auto& s) { return s.lookAlike && !s.square; }, "--look-alike"},
+        {{"--glyphs", "罫線"}, [](auto& s) { return s.glyphSet == "罫線"; }, "--glyphs a preset"},
+        {{"--glyphs", "●○ｱ"}, [](auto& s) { return s.glyphSet == "●○ｱ"; }, "--glyphs as typed"},
+        {{"--cell-background"},
+         [](auto& s) { return s.cellBackground && s.glyphSet.empty(); },
+         "--cell-background"},
         {{"-j", "1"}, [](auto& s) { return s.jobs == 1; }, "-j 1"},
         {{"--jobs", "3"}, [](auto& s) { return s.jobs == 3; }, "--jobs 3"},
         {{"-q"}, [](auto& s) { return s.quiet; }, "-q"},
@@ -135,11 +140,12 @@ TEST(CommandLineTest, EveryPageSettingReadsAsTheWebPageReadsIt)
         return out;
     };
     const std::map<std::string, std::vector<std::string>> typed = {
-        {"n", {"40", "+99"}},        {"at", {"-10,7", "2147483615,-2147483648"}},
-        {"k", {"3", "2046"}},        {"glyph", {"★", "A", "", "€"}},
-        {"phrase", {"ｶﾞ 雨\n", ""}}, {"title", {"写真 <1>", "😀"}},
-        {"background", {"#1a2B3c"}}, {"square", {"1"}},
-        {"lookAlike", {"1"}},        {"maxBytes", {"40960", "0"}},
+        {"n", {"40", "+99"}},          {"at", {"-10,7", "2147483615,-2147483648"}},
+        {"k", {"3", "2046"}},          {"glyph", {"★", "A", "", "€"}},
+        {"phrase", {"ｶﾞ 雨\n", ""}},   {"title", {"写真 <1>", "😀"}},
+        {"background", {"#1a2B3c"}},   {"square", {"1"}},
+        {"lookAlike", {"1"}},          {"maxBytes", {"40960", "0"}},
+        {"glyphSet", {"罫線", "●○ｱ"}}, {"cellBackground", {"1"}},
     };
     for (const TPageOption& option : PageOptions()) {
         const auto values = typed.find(option.key);
@@ -167,6 +173,9 @@ TEST(CommandLineTest, PicturesKeepTheirOrderAlsoAfterDoubleDash)
 
 TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
 {
+    QString kanji300;
+    for (char16_t c = u'一'; c < u'一' + 300; ++c)
+        kanji300 += QChar(c);
     const struct {
         QStringList arguments;
         const char* message;  // a part of the message
@@ -209,6 +218,15 @@ TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
         {{"--phrase", QString(257, QChar(u'あ')), "a.jpg"}, "--phrase: more than 256 characters (257)"},
         {{"--phrase", QString(200, QLatin1Char('a')) + QString(60, QChar(u'ﾟ')), "a.jpg"}, "(260)"},
         {{"--phrase"}, "Missing value after '--phrase'"},
+        {{"--glyphs", "", "a.jpg"}, "--glyphs: an empty set."},
+        {{"--glyphs", "​", "a.jpg"}, "--glyphs: an empty set."},  // nothing visible is left
+        {{"--glyphs", "■▀", "a.jpg"}, "--glyphs: not a character of code page 932: '▀'"},
+        {{"--glyphs", "👍🏽", "a.jpg"}, "は一つの字形ではありません"},
+        {{"--glyphs", kanji300, "a.jpg"}, "--glyphs: more than 256 characters (300)"},
+        {{"--phrase", "雨", "--glyphs", "図形", "a.jpg"},
+         "--glyphs: 字形を選ぶ: 文字列があるときは使えません"},
+        {{"--glyphs", "図形", "--phrase", "雨", "a.jpg"}, "文字列があるときは使えません"},
+        {{"--cell-background=1", "a.jpg"}, "Unexpected value after '--cell-background'"},
         {{"--background", "FFFFFF", "a.jpg"}, "--background: not a colour #RRGGBB: 'FFFFFF'"},
         {{"--background", "#FFF", "a.jpg"}, "'#FFF'"},
         {{"--background", "#GGGGGG", "a.jpg"}, "'#GGGGGG'"},
@@ -317,6 +335,9 @@ TEST(CommandLineTest, OnlyUnmeasuredLookAlikeGlyphsNeedOutlines)
         {{"export", "--look-alike", "--glyph", "&#", "a.jpg"}, true},
         {{"export", "--look-alike", "--cells", "7", "--glyph", "〒", "a.jpg"}, false},  // a usage error
         {{"export", "--look-alike", "--glyph", "〒", "--help"}, false},
+        // Shapes are chosen by the glyphs' outlines, measured or not.
+        {{"export", "--glyphs", "図形", "a.jpg"}, true},
+        {{"export", "--cell-background", "a.jpg"}, true},
     };
     for (const auto& c : cases) {
         QStringList arguments = c.arguments;

@@ -48,7 +48,7 @@ help_options=$("$korina" --help | grep -oE '^  (-[a-zA-Z], )?--[a-z][a-z-]*' | g
 pictures=$(printf '%s\n' a.jpg B.JPEG c.Png d.gif e.webp f.tif g.TIFF h.bmp i.jpe j.jfif folder | sort)
 
 expect "korina export - offers --help's options" "$help_options" "$(offers korina export -)"
-expect "korina export --c offers --cells" "--cells" "$(offers korina export --c)"
+expect "korina export --ce offers --cell-background and --cells" "$(printf '%s\n' --cell-background --cells)" "$(offers korina export --ce)"
 expect "a picture position offers pictures and folders" "$pictures" "$(offers korina export -n 64 '')"
 expect "the window's picture" "$(printf '%s\n' $pictures export | sort)" "$(offers korina '')"
 expect "korina's own options" "$(printf '%s\n' --help --version)" "$(offers korina --)"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -469,4 +470,71 @@ TEST(CellSums, RejectsWhatTheCellGridRejects)
     const TCellSums sums(10, 10, {0, 0, 10, 1});
     EXPECT_THROW(sums.Cell(10, 0), Exception);
     EXPECT_THROW(TCellSums(10, 10, {0, 0, 10, 1}).Add(TCellSums(10, 10, {1, 0, 10, 1})), Exception);
+}
+
+// A cell's block in a glyph's grid of 10 x 10 (or 10 x 11) pixels, summed in
+// the cells' own pass: each grid pixel the picture pixel under it when the
+// block has fewer pixels than the grid, the average of those under it when
+// more; the cells stay exactly as without blocks, and the decoder's sums
+// give the same blocks as the bitmap's grid.
+TEST(CellGrid, BlocksInAGlyphsGrid)
+{
+    const auto linear = [](uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    const struct {
+        const char* name;
+        TCellFrame frame;
+        TBlockGrid grid;
+    } cases[] = {
+        {"K 1: the pixel throughout", {2, 3, 6, 1}, {10, 10}},
+        {"K 5: each pixel 2 x 2 grid pixels", {0, 1, 6, 5}, {10, 10}},
+        {"K 10: the pixels themselves", {1, 0, 3, 10}, {10, 10}},
+        {"K 20: averages of 2 x 2", {0, 0, 2, 20}, {10, 10}},
+        {"K 23 on the plain cell's grid, half off the picture", {-20, 10, 3, 23}, {10, 11}},
+    };
+    for (const auto& c : cases) {
+        const TPicture picture(47, 41, Busy);
+        TCellGrid plain(picture.Rows(), c.frame);
+        TCellGrid grid(picture.Rows(), c.frame);
+        const TReadBlock readBlock = grid.ReadBlock(c.grid);
+        TCellSums sums(picture.width, picture.height, c.frame);
+        sums.KeepBlocks(c.grid);
+        for (int32_t y = picture.height - 1; y >= 0; --y)
+            sums.AddRow(y, DecoderRow(picture.width, y, Busy, false).data(), TCellSums::TLayout::Rgb);
+        std::vector<float> block(size_t(c.grid.Width) * size_t(c.grid.Height) * 3);
+        std::vector<float> summed(block.size());
+        const int32_t k = c.frame.K;
+        for (int32_t i = 0; i < c.frame.N; ++i)
+            for (int32_t j = 0; j < c.frame.N; ++j) {
+                const int32_t x = c.frame.X0 + j, y = c.frame.Y0 + i;
+                readBlock(x, y, block.data());
+                ASSERT_EQ(grid.Cell(x, y), plain.Cell(x, y)) << c.name;
+                sums.Block(j, i, summed.data());
+                ASSERT_EQ(summed, block) << c.name << ", cell " << j << "," << i;
+                for (int32_t v = 0; v < c.grid.Height; ++v)
+                    for (int32_t u = 0; u < c.grid.Width; ++u) {
+                        const float* got = &block[(size_t(v) * size_t(c.grid.Width) + size_t(u)) * 3];
+                        // Where the grid pixel's picture pixels start, and how many a side.
+                        const int32_t side = k >= 10 ? k / 10 : 1;
+                        const int32_t px = c.frame.X0 + j * k + (k >= 10 ? u * side : u * k / c.grid.Width);
+                        const int32_t py = c.frame.Y0 + i * k + (k >= 10 ? v * side : v * k / c.grid.Height);
+                        if (k == 23)
+                            continue;  // uneven parts: only the sums' agreement above
+                        double want[3] = {};
+                        for (int32_t dy = 0; dy < side; ++dy)
+                            for (int32_t dx = 0; dx < side; ++dx) {
+                                const TColor p = ResolveColor(picture.Plain(px + dx, py + dy));
+                                const bool off = picture.Plain(px + dx, py + dy).IsInvalid();
+                                want[0] += off ? 0 : linear(p.Red());
+                                want[1] += off ? 0 : linear(p.Green());
+                                want[2] += off ? 0 : linear(p.Blue());
+                            }
+                        for (int ch = 0; ch < 3; ++ch)
+                            ASSERT_NEAR(got[ch], want[ch] / (side * side), 1e-6)
+                                << c.name << ", cell " << j << "," << i << " at " << u << "," << v;
+                    }
+            }
+    }
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Application.h"
-
 TLoggedStream::TLoggedStream(std::shared_ptr<TStreamLog> log, const TBytes& content) : log_(std::move(log))
 {
     if (!content.empty())
@@ -32,16 +30,6 @@ int32_t TLoggedStream::Write(const void* buffer, int32_t count)
         beforeWrite(call);
     const int32_t accepted = writeLimit ? writeLimit(call, count) : count;
     return TMemoryStream::Write(buffer, accepted);
-}
-
-TReportCapture::TReportCapture() : previous_(Application().OnShowException)
-{
-    Application().OnShowException = [this](const std::string& text) { texts.push_back(text); };
-}
-
-TReportCapture::~TReportCapture()
-{
-    Application().OnShowException = previous_;
 }
 
 TDecodeRun::TDecodeRun(TIJGJpeg& component) : jpeg(component)

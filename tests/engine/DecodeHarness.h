@@ -1,5 +1,5 @@
-// Drives TIJGJpeg in tests: logged streams, recorded events and the
-// application's error reports.
+// Drives TIJGJpeg in tests: logged streams and recorded events (with the
+// engine alone: nothing of the application object).
 #pragma once
 
 #include <functional>
@@ -37,17 +37,6 @@ public:
 
 private:
     std::shared_ptr<TStreamLog> log_;
-};
-
-// Catches the application's error reports while alive.
-class TReportCapture {
-public:
-    TReportCapture();
-    ~TReportCapture();
-    std::vector<std::string> texts;
-
-private:
-    std::function<void(const std::string&)> previous_;
 };
 
 // One decode with every event recorded.

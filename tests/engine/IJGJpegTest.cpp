@@ -23,6 +23,27 @@
 
 using namespace JpegFixtures;
 
+// Catches the application's error reports while alive.
+class TReportCapture {
+public:
+    TReportCapture();
+    ~TReportCapture();
+    std::vector<std::string> texts;
+
+private:
+    std::function<void(const std::string&)> previous_;
+};
+
+TReportCapture::TReportCapture() : previous_(Application().OnShowException)
+{
+    Application().OnShowException = [this](const std::string& text) { texts.push_back(text); };
+}
+
+TReportCapture::~TReportCapture()
+{
+    Application().OnShowException = previous_;
+}
+
 namespace {
 
 const TBytes& Baseline()  // 64 x 48 colour, 4:2:0

@@ -3,13 +3,13 @@
 // and it gives up exactly where the decoder has something to say.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "DecodeHarness.h"
+#include "TempFolder.h"
 #include "JpegFixtures.h"
 #include "engine/JpegRows.h"
 #include "engine/PixelLimit.h"
@@ -60,7 +60,7 @@ class JpegRowReaderTest : public ::testing::Test {
 protected:
     std::string Write(const TBytes& bytes)
     {
-        const std::string path = dir_.filePath(QStringLiteral("f%1.jpg").arg(++files_)).toStdString();
+        const std::string path = dir_.FilePath("f" + std::to_string(++files_) + ".jpg");
         WriteFile(path, bytes);
         return path;
     }
@@ -107,7 +107,7 @@ protected:
     }
 
 private:
-    QTemporaryDir dir_;
+    TTempFolder dir_;
     int files_ = 0;
 };
 

@@ -7,9 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "TempFolder.h"
 #include "engine/Exceptions.h"
 #include "engine/MemoryGuard.h"
 
@@ -34,17 +34,17 @@ public:
     explicit FakeSystem(const TFiles& files)
     {
         for (const auto& [path, text] : files) {
-            const QString full = dir_.filePath(QString::fromStdString(path));
-            QDir().mkpath(QFileInfo(full).path());
-            QFile file(full);
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write((text + "\n").c_str());
+            const std::filesystem::path full = dir_.FilePath(path);
+            std::filesystem::create_directories(full.parent_path());
+            std::ofstream file(full, std::ios::binary);
+            file << text << "\n";
+            EXPECT_TRUE(file.good());
         }
     }
-    std::string Root() const { return dir_.path().toStdString(); }
+    std::string Root() const { return dir_.Path(); }
 
 private:
-    QTemporaryDir dir_;
+    TTempFolder dir_;
 };
 
 // The room the guard reports while it lives.

@@ -1,25 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
 
+#include "TempFolder.h"
 #include "engine/Exceptions.h"
 #include "engine/Streams.h"
 
 TEST(FileStream, OpenReadOnlyNeedsAnExistingFile)
 {
-    QTemporaryDir dir;
-    const std::string missing = dir.filePath("missing.jpg").toStdString();
+    TTempFolder dir;
+    const std::string missing = dir.FilePath("missing.jpg");
     try {
         TFileStream s(missing, fmOpenRead);
         FAIL();
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message(), "ﾌｧｲﾙ " + missing + " は開けません");
     }
-    EXPECT_THROW(TFileStream(dir.path().toStdString(), fmOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(dir.Path(), fmOpenRead), EFOpenError);
 
-    const std::string name = dir.filePath("a.bin").toStdString();
+    const std::string name = dir.FilePath("a.bin");
     std::ofstream(name, std::ios::binary) << "hello";
     TFileStream s(name, fmOpenRead);
     char buf[8] = {};

@@ -191,4 +191,52 @@ TEST(PageInABrowser, ChromiumDrawsTheCellsOfASquareCellsPageSquare)
     EXPECT_NEAR(pitchY / pitchX, 1.0, 0.05) << "cells " << pitchX << " x " << pitchY << " px";
 }
 
+// A page of cell backgrounds tiles: 32 x 32 cells alternating red and blue
+// (ink and background alike) on a green page show no pixel of the page's
+// green between them, on the plain page and with square cells.
+TEST(PageInABrowser, ChromiumTilesTheCellsBackgroundsWithNoGap)
+{
+    if (!QFileInfo(QString::fromLatin1(kChromium)).isExecutable())
+        GTEST_SKIP() << kChromium
+                     << " is missing (Debian package chromium): the page is not tried in a browser";
+    constexpr int32_t kN = 32;
+    const TColor green = TColor::FromRgb(0, 255, 0);
+    std::vector<TColor> cells(size_t(kN) * kN);
+    for (int32_t i = 0; i < kN; ++i)
+        for (int32_t j = 0; j < kN; ++j)
+            cells[size_t(i * kN + j)] = (i + j) % 2 ? TColor::FromRgb(0, 0, 255) : TColor::FromRgb(255, 0, 0);
+    for (const bool square : {false, true}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("cells.htm"));
+        WritePageFile(file.toStdString(), BuildCellBackgroundPage(cells, cells, TCellCharacters("\x81\x9C"),
+                                                                  kN, "", green, square));
+        const QString shot = dir.filePath(QStringLiteral("shot.png"));
+        RunChromium(file, dir.filePath(QStringLiteral("profile")),
+                    {QStringLiteral("--hide-scrollbars"), QStringLiteral("--force-device-scale-factor=1"),
+                     QStringLiteral("--window-size=600,600"), QStringLiteral("--screenshot=") + shot});
+        const QImage image(shot);
+        ASSERT_FALSE(image.isNull()) << "no screenshot";
+        // The cells' box: every pixel that is more red or blue than green.
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                if (qGreen(c) < 128 && (qRed(c) > 128 || qBlue(c) > 128)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        ASSERT_GT(right - left, kN * 5) << "no cells found, square " << square;
+        ASSERT_GT(bottom - top, kN * 5) << "no cells found, square " << square;
+        int gaps = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                gaps += qGreen(image.pixel(x, y)) > 8;
+        EXPECT_EQ(gaps, 0) << "pixels of the page's background between the cells, square " << square;
+    }
+}
+
 }  // namespace

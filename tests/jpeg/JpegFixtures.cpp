@@ -1,8 +1,10 @@
 #include "JpegFixtures.h"
 
-#include <QTemporaryDir>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -288,9 +290,17 @@ bool HaveDjpeg()
 TBytes Djpeg(const TBytes& jpeg, const std::string& options)
 {
 #ifdef KORINA_DJPEG
-    QTemporaryDir dir;
-    const std::string in = dir.filePath("in.jpg").toStdString();
-    const std::string out = dir.filePath("out.bmp").toStdString();
+    // A folder of its own in the temporary folder, gone however this ends.
+    const char* temp = std::getenv("TMPDIR");
+    std::string folder = std::string(temp && *temp ? temp : "/tmp") + "/korina-djpeg-XXXXXX";
+    if (!mkdtemp(folder.data()))
+        throw std::runtime_error("no temporary folder for djpeg");
+    struct TRemove {
+        std::string path;
+        ~TRemove() { std::filesystem::remove_all(path); }
+    } remove{folder};
+    const std::string in = folder + "/in.jpg";
+    const std::string out = folder + "/out.bmp";
     WriteFile(in, jpeg);
     const std::string command =
         std::string(KORINA_DJPEG) + " " + options + " -bmp -outfile '" + out + "' '" + in + "'";

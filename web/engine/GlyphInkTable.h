@@ -4,10 +4,18 @@
 // engine has no font engine of its own.
 #pragma once
 
+#include <cstdint>
+
 // The table's ink of ch (see TGlyphInk in engine/GlyphCoverage.h). Raises
 // for a character the table lacks (one code page 932 writes as a character
 // reference): its ink is not known here, and none is made up.
 double WebGlyphInk(char32_t ch);
 
-// Installs WebGlyphInk as GlyphCoverage's source; once, at the engine's start.
+// The ink map of ch (see TGlyphInkMap in engine/GlyphShapes.h) from the
+// table of the presets' characters the build makes with the desktop's
+// code. Raises for a character the table lacks.
+bool WebGlyphInkMap(char32_t ch, int32_t width, int32_t height, float* coverage);
+
+// Installs WebGlyphInk as GlyphCoverage's source and WebGlyphInkMap as the
+// ink maps'; once, at the engine's start.
 void InstallWebGlyphInk();

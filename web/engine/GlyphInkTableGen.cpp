@@ -6,14 +6,21 @@
 // floating-point literal, which reads back to the very same double.
 //   korina_glyph_ink_table [characters...]
 // With characters (UTF-8), only those are written, in code point order.
+//   korina_glyph_ink_table --maps
+// writes instead the ink maps of 字形を選ぶ (app/GlyphInk.cpp,
+// PageGlyphInkMap) for the presets' characters: MAP(code point, the square
+// cell's 100 values, the plain cell's 110), each value in 255ths as the
+// engine keeps it (engine/GlyphShapes.h).
 #include <QGuiApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/GlyphInk.h"
 #include "engine/Cp932Text.h"
+#include "engine/GlyphShapes.h"
 #include "engine/Utf8.h"
 
 namespace {
@@ -34,6 +41,30 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
+    if (argc == 2 && std::string(argv[1]) == "--maps") {
+        UseOutlineCoverage();
+        std::vector<char32_t> characters;
+        for (const TGlyphPreset& preset : GlyphPresets())
+            for (const char* p = preset.characters.data();
+                 p < preset.characters.data() + preset.characters.size();) {
+                const size_t n = Utf8SequenceLength(static_cast<unsigned char>(*p));
+                characters.push_back(DecodeUtf8(p, n));
+                p += n;
+            }
+        std::sort(characters.begin(), characters.end());
+        characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+        std::puts(
+            "// Made by web/engine/GlyphInkTableGen.cpp --maps from the desktop's glyph outlines; not edited "
+            "by hand.");
+        for (const char32_t c : characters) {
+            std::printf("MAP(0x%X", unsigned(c));
+            for (const TCellShape shape : {TCellShape::Square, TCellShape::Plain})
+                for (const float m : GlyphInkMap(c, shape))
+                    std::printf(",%ld", std::lround(m * 255.0f));
+            std::puts(")");
+        }
+        return std::ferror(stdout) ? 1 : 0;
+    }
     std::vector<char32_t> characters;
     if (argc > 1) {
         for (int i = 1; i < argc; ++i)

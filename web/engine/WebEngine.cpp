@@ -138,8 +138,10 @@ TWebPage TWebEngine::BuildPage(const TPageSettings& s, bool clipboard) const
     // The desktop's pipeline: the phrase (whose limit is checked before any
     // pixel is read), look-alike colours (each character's coverage, one
     // without an ink raising, also before any pixel), the size limit.
+    // 字形を選ぶ and マスの背景色 read the cells' blocks, summed with them.
+    const TReadBlock blocks = ChoosesShapes(s) ? cells.ReadBlock(PageBlockGrid(s)) : TReadBlock();
     TLimitReport report;
-    const TTextArtPage built = BuildExportPage(s, cells.ReadPixel(), {}, &report);
+    const TTextArtPage built = BuildExportPage(s, cells.ReadPixel(), {}, &report, blocks);
 
     TWebPage page;
     page.n = s.n;

@@ -301,6 +301,10 @@ const cases = [
   { picture: "s422.jpg", click: [20, 10], n: 50, maxKB: 12 },
   { picture: "progressive.jpg", whole: true, n: 64, maxKB: 30, phrase: "星", square: true },
   { picture: "grey.jpg", click: [9, 9], n: 40, k: 3, maxKB: 9, lookAlike: true, glyph: "■" },
+  // 字形を選ぶ and マスの背景色: the ink maps from the engine's table.
+  { picture: "s444.jpg", click: [12, 9], n: 32, k: 3, glyphSet: "罫線" },
+  { picture: "photo.bmp", click: [3, 4], n: 40, k: 2, glyphSet: "図形", cellBackground: true, maxKB: 20, square: true },
+  { picture: "alpha.png", whole: true, n: 40, cellBackground: true, glyph: "★" },
   // Characters the browsers were not measured for: their inks from the
   // engine's table.
   { picture: "s422.jpg", click: [50, 60], n: 32, lookAlike: true, phrase: "夜空に星〒ｱ㈱" },
@@ -334,6 +338,8 @@ function expectedPage(f, c, frame, out = path.join(work, "expected.html"), more 
   if (c.phrase) options.push("--phrase", c.phrase);
   if (c.lookAlike) options.push("--look-alike");
   if (c.maxKB) options.push("--max-bytes", String(c.maxKB * 1024));
+  if (c.glyphSet) options.push("--glyphs", c.glyphSet);
+  if (c.cellBackground) options.push("--cell-background");
   execFileSync(korina, options, { stdio: ["ignore", "ignore", "inherit"] });
   return fs.readFileSync(out);
 }
@@ -449,6 +455,8 @@ async function runCase(page, f, c) {
   await setValue(page, "PhraseEdit", c.phrase || "");
   await setValue(page, "LookAlikeBox", !!c.lookAlike);
   await typeInto(page, "MaxBytesEdit", String(c.maxKB || 0));
+  await setValue(page, "GlyphSetBox", c.glyphSet || "");
+  await setValue(page, "CellBackgroundBox", !!c.cellBackground);
   if (c.whole) {
     await page.click("#WholePictureButton");
   } else {
@@ -470,7 +478,8 @@ async function runCase(page, f, c) {
   const frame = await page.evaluate(() => ({ x0: state.x0, y0: state.y0 }));
   const saved = await savedPage(page);
   const expected = expectedPage(f, c, frame);
-  const options = [c.phrase && "文字列", c.lookAlike && "見た目の色", c.maxKB && `上限 ${c.maxKB} KB`].filter(Boolean);
+  const options = [c.phrase && "文字列", c.lookAlike && "見た目の色", c.maxKB && `上限 ${c.maxKB} KB`,
+    c.glyphSet && `字形を選ぶ ${c.glyphSet}`, c.cellBackground && "マスの背景色"].filter(Boolean);
   const what =
     `${c.picture} N=${c.n} ${c.whole ? "全体" : `at ${frame.x0},${frame.y0} K=${c.k || 1}`}` +
     (options.length ? " " + options.join(" ") : "");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FuzzSetup.h"
+#include "engine/PixelLimit.h"
 #include "engine/IJGJpeg.h"
 #include "engine/Exceptions.h"
 #include "platform/Graphics.h"
@@ -59,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EOutOfMemory&) {
         // A declared size beyond the budget: refused before it was allocated.
         return 0;
+    } catch (const EPictureTooLarge&) {
+        return 0;  // past the pixel limit, refused before anything was allocated
     }
     if (jpeg.InputStream || jpeg.OutputStream || jpeg.Decoding())
         std::abort();  // the decode must give both streams up

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FuzzSetup.h"
+#include "engine/PixelLimit.h"
 #include "engine/IJGJpeg.h"
 #include "engine/JpegRows.h"
 #include "engine/Exceptions.h"
@@ -58,6 +59,8 @@ bool ReadRows(int32_t first, int32_t end, bool toEnd, std::vector<uint64_t>& has
         return false;
     } catch (const EOutOfMemory&) {
         return false;
+    } catch (const EPictureTooLarge&) {
+        return false;
     }
 }
 
@@ -90,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         jpeg.Decode();
     } catch (const EOutOfMemory&) {
         decoderRefused = true;  // a declared size beyond the budget
+    } catch (const EPictureTooLarge&) {
+        decoderRefused = true;  // past the pixel limit
     }
 
     std::vector<uint64_t> whole;

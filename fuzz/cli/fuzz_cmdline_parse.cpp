@@ -14,6 +14,7 @@
 #include "PhraseCells.h"
 #include "cli/CommandLine.h"
 #include "cli/ExportBatch.h"
+#include "cli/WholePicture.h"
 #include "export/Phrase.h"
 #include "platform/Cp932.h"
 
@@ -26,6 +27,14 @@ void Check(bool holds)
 }
 
 }  // namespace
+
+// The target plans pages and converts none, so it links no window library
+// and no picture reader: the export batch's whole-picture way is never taken.
+std::optional<std::string> ConvertWholePicture(const TPageJob&, const TExportSettings&,
+                                               std::vector<std::string>*)
+{
+    std::abort();
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
