@@ -173,6 +173,11 @@ TPreviewWindow::TPreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("プレビュー"));
+    // A window of its own inherits no font from its owner: without this its
+    // lines take the desktop theme's font, under some themes too large for
+    // the byte count's strip.
+    if (owner)
+        setFont(owner->font());
     ByteCountLabel = new QLabel(this);
     ByteCountLabel->setAlignment(Qt::AlignCenter);
     // Black on a pale yellow, as a note reads under any theme, over the
