@@ -40,6 +40,7 @@ bool TLoadCommand::Load(const std::string& fileName, const std::optional<std::st
             picture_.LoadFromFileAs(fileName, *kind);
         else
             picture_.LoadFromFile(fileName);
+        ports_.Loaded(fileName, kind.value_or(""));
         return true;
     }
 
@@ -73,6 +74,8 @@ bool TLoadCommand::Load(const std::string& fileName, const std::optional<std::st
         throw;
     }
     forget();
+    if (finished_)
+        ports_.Loaded(fileName, "jpg");
     return finished_;
 }
 

@@ -38,6 +38,10 @@ struct TLoadPorts {
     // reports (the window keeps its load button off meanwhile).
     std::function<void(const std::function<void()>& decode)> AroundDecode =
         [](const std::function<void()>& decode) { decode(); };
+    // After the picture holds a file's picture: the file's name and the kind
+    // it was read as ("jpg" for the decoder's; empty: by its name).
+    std::function<void(const std::string& fileName, const std::string& kind)> Loaded =
+        [](const std::string&, const std::string&) {};
 };
 
 class TLoadCommand {

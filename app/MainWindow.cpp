@@ -29,6 +29,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -43,7 +44,10 @@
 #include "app/PreviewWindow.h"
 #include "engine/PageOptions.h"
 #include "engine/PagePipeline.h"
+#include "engine/AnimatedPage.h"
 #include "engine/CellAverage.h"
+#include "engine/MemoryGuard.h"
+#include "export/PageFile.h"
 #include "engine/GlyphShapes.h"
 #include "export/HtmlExport.h"
 #include "export/PagePreview.h"
@@ -393,6 +397,13 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setGeometry(16, 419, 536, 14);
     StatusLine->hide();
+    // アニメーション: right of the title, in the room above the page's
+    // buttons; off at start.
+    AnimateBox = MakeCheckBox(this, Caption("animate"), 256, 314);
+    SettingControl("animate", AnimateBox);
+    AnimateBox->setToolTip(QStringLiteral(
+        "アニメーション GIF・WebP のページを、すべてのフレームが順に表示されるページにします。\n"
+        "ページにはスクリプトがなく、一時停止のチェックボックスが付きます。"));
     // In the room right of the first buttons, which nothing else takes.
     AboutButton = new QPushButton(QStringLiteral("?"), this);
     AboutButton->setObjectName(QStringLiteral("AboutButton"));
@@ -489,6 +500,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
         {GlyphSetLabel, TAnchor::Bottom, NoTab},
         {GlyphSetBox, TAnchor::Bottom, Tab},
         {CellBackgroundBox, TAnchor::Bottom, Tab},
+        {AnimateBox, TAnchor::Bottom, Tab},
     };
     QWidget* previous = nullptr;
     for (const auto& entry : controls) {
@@ -558,6 +570,7 @@ TLoadPorts TForm1::LoadPorts()
         .ProcessMessagesWhile =
             [](const std::function<void()>& work) { Application().ProcessMessagesWhile(work); },
         .AroundDecode = [this](const std::function<void()>& decode) { DecodeWithLoadButtonOff(decode); },
+        .Loaded = [this](const std::string& fileName, const std::string&) { KeepAnimation(fileName); },
     };
 }
 
@@ -821,13 +834,85 @@ TCellFrame TForm1::PageFrame(const TExportInputs& inputs)
     return FrameOfSettings(inputs);
 }
 
+namespace {
+
+// The cells of every frame of an animation's file under the page's frame.
+TAnimationCells AnimationCellsOf(const std::string& bytes, const TExportInputs& inputs,
+                                 const TCellFrame& frame)
+{
+    return ComposeAnimationCells(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), inputs,
+                                 [frame](int32_t, int32_t) { return frame; });
+}
+
+}  // namespace
+
+void TForm1::KeepAnimation(const std::string& fileName)
+{
+    // Only an animation of several frames needs its bytes; any other
+    // picture's page is read from the view.
+    Animation.reset();
+    try {
+        std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
+        // The kind from the first bytes, before a photograph's file is read
+        // whole for nothing.
+        char head[21] = {};
+        in.seekg(0);
+        if (size < std::streamoff(sizeof head) || !in.read(head, sizeof head))
+            return;
+        const auto* start = reinterpret_cast<const uint8_t*>(head);
+        if (!IsGifData(start, sizeof head) && !IsAnimatedWebpData(start, sizeof head))
+            return;
+        EnsureMemoryFor(uint64_t(size));
+        std::string bytes(size_t(size), '\0');
+        in.seekg(0);
+        if (!in.read(bytes.data(), size))
+            return;
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        if ((IsGifData(data, bytes.size()) || IsAnimatedWebpData(data, bytes.size())) &&
+            ScanAnimation(data, bytes.size()).frames > 1)
+            Animation = std::make_shared<const std::string>(std::move(bytes));
+    } catch (const std::exception&) {
+        // A file that the view read but whose frames cannot be counted is
+        // shown still; its page's export says what is wrong.
+        Animation.reset();
+    }
+    PreviewChanged();
+}
+
+bool TForm1::AnimatedPage(const TExportInputs& inputs) const
+{
+    return inputs.animate && Animation != nullptr;
+}
+
+TTextArtPage TForm1::PageOfInputs(const TExportInputs& inputs)
+{
+    if (AnimatedPage(inputs))
+        return BuildAnimatedPage(inputs, AnimationCellsOf(*Animation, inputs, PageFrame(inputs)));
+    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
+    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+    return BuildExportPage(inputs, cells.ReadPixel(), {}, nullptr, blocks);
+}
+
 void TForm1::Button2Click(QObject*)
 {
     const TExportInputs inputs = PageInputs();
-    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
     TFileDialogPort saveDialog(*SaveDialog1);
-    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
-    const bool saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog, blocks);
+    bool saved = false;
+    if (AnimatedPage(inputs)) {
+        // The frames are composed before the name is asked for, as a page is
+        // built.
+        const TTextArtPage page = PageOfInputs(inputs);
+        if (saveDialog.Execute()) {
+            WritePageFile(saveDialog.FileName(), page);
+            saved = true;
+        }
+    } else {
+        TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
+        const TReadBlock blocks =
+            ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
+        saved = ExportHtmlPage(inputs, cells.ReadPixel(), *ProgressBar1, saveDialog, blocks);
+    }
     if (saved && OpenAfterSaveBox->isChecked() && OpenSavedPage)
         OpenSavedPage(saveDialog.FileName());
 }
@@ -848,10 +933,7 @@ void TForm1::SavePictureButtonClick(QObject*)
 
 void TForm1::CopyPageButtonClick(QObject*)
 {
-    const TExportInputs inputs = PageInputs();
-    TCanvasCells cells(*Image1, PageFrame(inputs), inputs.background);
-    const TReadBlock blocks = ChoosesShapes(inputs) ? cells.ReadBlock(PageBlockGrid(inputs)) : TReadBlock();
-    const TTextArtPage page = BuildExportPage(inputs, cells.ReadPixel(), {}, nullptr, blocks);
+    const TTextArtPage page = PageOfInputs(PageInputs());
     const QString text = PageClipboardText(page);
     auto* data = new QMimeData;
     data->setHtml(text);
@@ -1057,6 +1139,11 @@ void TForm1::RefreshPreview()
         // gives a view without a picture its white bitmap, the preview reads
         // a white bitmap of its own.
         const TExportInputs inputs = PageInputs();
+        if (AnimatedPage(inputs)) {
+            const TAnimationCells cells = AnimationCellsOf(*Animation, inputs, PageFrame(inputs));
+            Preview->ShowPage(BuildAnimatedPagePreview(inputs, cells));
+            return;
+        }
         const TGraphic* graphic = Image1->Picture().Graphic();
         TBitmap blank;
         const TBitmap* bitmap = dynamic_cast<const TBitmap*>(graphic);

@@ -16,6 +16,7 @@
 #include "app/PictureView.h"
 #include "app/WindowSettings.h"
 #include "engine/PageSettings.h"
+#include "engine/TextArtPage.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 
@@ -96,11 +97,16 @@ public:
     QComboBox* GlyphSetBox;  // 字形を選ぶ: a preset's name or characters typed; empty (off) at start
     QCheckBox* CellBackgroundBox;    // マスの背景色: every cell its own background too; off at start
     QLabel* StatusLine;              // across the window's foot: a word about the frame, empty at start
-    QPushButton* AboutButton;        // ?: the about box, last in the tab order
+    QPushButton* AboutButton;        // ?: the about box
     QPushButton* SavePictureButton;  // 画像で保存: the page as a PNG picture, as browsers draw it
     TSpinEdit* PictureScaleEdit;     // the picture's scale, 1..8: a square cell 10 x 10 pixels at 1
     QLabel* PictureScaleLabel;       // its caption
     TSaveDialog* SavePictureDialog;  // asks for the picture's file name
+    QCheckBox*
+        AnimateBox;  // アニメーション: an animated picture's page plays its frames; last in the tab order
+    // The loaded picture's file when it is an animation of several frames
+    // (its frames are composed from these bytes), else null.
+    std::shared_ptr<const std::string> Animation;
 
     // Opens a page just saved (the name in UTF-8): the system's browser,
     // unless a test puts something else here.
@@ -259,6 +265,13 @@ private:
     bool decoding_ = false;
     bool previewPlaced_ = false;
     bool previewRefreshPending_ = false;
+
+    // The page of the inputs as save and copy write it: with アニメーション
+    // and an animation loaded, the page of all its frames.
+    bool AnimatedPage(const TExportInputs& inputs) const;
+    // After a load: keeps the file's bytes when it is an animation.
+    void KeepAnimation(const std::string& fileName);
+    TTextArtPage PageOfInputs(const TExportInputs& inputs);
 };
 
 // The program's window, created at start.

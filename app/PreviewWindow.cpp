@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -172,6 +173,11 @@ TPreviewWindow::TPreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("プレビュー"));
+    // A window of its own inherits no font from its owner: without this its
+    // lines take the desktop theme's font, under some themes too large for
+    // the byte count's strip.
+    if (owner)
+        setFont(owner->font());
     ByteCountLabel = new QLabel(this);
     ByteCountLabel->setAlignment(Qt::AlignCenter);
     // Black on a pale yellow, as a note reads under any theme, over the
@@ -185,20 +191,62 @@ TPreviewWindow::TPreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     note.setColor(QPalette::WindowText, Qt::black);
     WarningLabel->setPalette(note);
     WarningLabel->hide();
+    FrameTimer = new QTimer(this);
+    FrameTimer->setSingleShot(true);
+    connect(FrameTimer, &QTimer::timeout, this, [this] { NextFrame(); });
     resize(360, 360 + kByteCountHeight);
 }
 
 void TPreviewWindow::ShowPage(TPagePreview preview)
 {
     page_ = std::move(preview);
+    // A new page plays from its first frame.
+    frame_ = 0;
+    played_ = 0;
+    FrameTimer->stop();
+    if (page_.FrameCells.size() > 1)
+        FrameTimer->start(page_.FrameDelaysMs[0]);
     setWindowTitle(page_.Title.isEmpty() ? QStringLiteral("プレビュー") : page_.Title);
     ByteCountLabel->setText(page_.ByteCountText());
     painted_ = false;
     update();
 }
 
+bool TPreviewWindow::Playing() const
+{
+    return FrameTimer->isActive();
+}
+
+void TPreviewWindow::NextFrame()
+{
+    const int32_t frames = int32_t(page_.FrameCells.size());
+    if (frames < 2)
+        return;
+    int32_t next = frame_ + 1;
+    if (next == frames) {
+        ++played_;
+        if (page_.Plays > 0 && played_ >= page_.Plays) {
+            FrameTimer->stop();
+            return;
+        }
+        next = 0;
+    }
+    ShowFrame(next);
+}
+
+void TPreviewWindow::ShowFrame(int32_t frame)
+{
+    frame_ = frame;
+    page_.Cells = page_.FrameCells[size_t(frame)];
+    painted_ = false;
+    update();
+    FrameTimer->start(page_.FrameDelaysMs[size_t(frame)]);
+}
+
 void TPreviewWindow::ShowNoPage(const QString& reason)
 {
+    FrameTimer->stop();
+    frame_ = 0;
     page_ = {};
     ByteCountLabel->setText(reason);
     painted_ = false;

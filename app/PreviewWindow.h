@@ -10,6 +10,7 @@
 #include "export/PagePreview.h"
 
 class QLabel;
+class QTimer;
 
 // Paints the page into the whole image: the background everywhere, the
 // cells at their shape, as large as fits, centred, each cell's glyph in its
@@ -32,6 +33,14 @@ public:
     void ShowWarning(const QString& warning);
 
     const TPagePreview& Page() const { return page_; }
+    // An animated page plays as the page does: each frame for its time,
+    // as many times as it plays, then the last frame stays.
+    int32_t ShownFrame() const { return frame_; }
+    bool Playing() const;
+    // Shows the next frame: what the frame timer does when the shown
+    // frame's time is up (tests call it to step without waiting).
+    void NextFrame();
+    QTimer* FrameTimer;
     QLabel* ByteCountLabel;  // "312,455 バイト"
     QLabel* WarningLabel;    // the warning, hidden while there is none
 
@@ -43,7 +52,11 @@ private:
     QRect PageArea() const;
     void PlaceWarning();
 
+    void ShowFrame(int32_t frame);
+
     TPagePreview page_;
-    QImage image_;  // the page painted at the window's size
+    int32_t frame_ = 0;
+    int32_t played_ = 0;  // whole plays done
+    QImage image_;        // the page painted at the window's size
     bool painted_ = false;
 };

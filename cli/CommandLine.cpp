@@ -278,6 +278,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments, int cores)
             return UsageError(prefix + GlyphSetWithPhraseMessage());
     }
     s.whole = parser.isSet(o.whole);
+    if (s.animate && s.frame != 1)
+        return UsageError("--frame: one frame's page, but --animate asks for all of them");
     if (parser.isSet(o.jobs)) {
         const auto jobs = WholeNumber(parser.value(o.jobs), 1, MaxJobs);
         if (!jobs)

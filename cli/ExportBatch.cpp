@@ -15,7 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "engine/AnimatedPage.h"
+#include "engine/AnimatedPicture.h"
 #include "engine/JpegNames.h"
+#include "engine/MemoryGuard.h"
 #include "cli/LibraryMessages.h"
 #include "cli/PictureKind.h"
 #include "cli/WholePicture.h"
@@ -140,6 +146,111 @@ std::optional<std::string> WritePageOutput(const std::string& fileName, const TE
     return LimitReportLine(settings, page, limitReport);
 }
 
+namespace {
+
+// The file's bytes, all of them: a GIF's or WebP's frames are composed
+// from them one at a time.
+std::string FileBytes(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+    if (!in)
+        throw EFOpenError(fileName);
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        throw EReadError();
+    EnsureMemoryFor(uint64_t(size));
+    std::string bytes(size_t(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        throw EReadError();
+    return bytes;
+}
+
+bool IsAnimationData(const std::string& bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    return IsGifData(data, bytes.size()) || IsAnimatedWebpData(data, bytes.size());
+}
+
+// The page of an animated picture's frames (--animate) or of one of them
+// (--frame); nothing when the picture is to take the still way: a still
+// picture, a single frame, the first frame alone.
+std::optional<std::optional<std::string>> ConvertAnimation(const TPageJob& job,
+                                                           const TExportSettings& settings,
+                                                           std::vector<std::string>* warnings)
+{
+    if (!settings.animate && settings.frame <= 1)
+        return std::nullopt;
+    const std::string kind = PictureKindOfFile(FileNameBytes(job.picture));
+    if (kind != "gif" && kind != "webp")
+        return std::nullopt;
+    try {
+        const std::string bytes = FileBytes(FileNameBytes(job.picture));
+        if (!IsAnimationData(bytes))
+            return std::nullopt;
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        const TAnimationInfo scanned = ScanAnimation(data, bytes.size());
+        if (settings.animate && scanned.frames <= 1)
+            return std::nullopt;
+        const TAnimationCells cells = ComposeAnimationCells(
+            data, bytes.size(), settings,
+            [&settings](int32_t w, int32_t h) { return ExportFrame(settings, w, h); },
+            settings.frame > 1 ? settings.frame - 1 : -1);
+        std::vector<std::string> messages;
+        if (const auto outside = FrameOutsideWarning(cells.frame, cells.width, cells.height)) {
+            if (settings.strict)
+                return std::optional<std::string>(*outside);
+            messages.push_back(*outside);
+        }
+        const TPageSettings pageSettings = FramePageSettings(settings, cells.frame);
+        if (settings.format == TOutputFormat::Png) {
+            // A picture shows one moment: the first frame of the page, or
+            // the frame asked for.
+            const TPagePictureWriter writer = pagePictureWriter;
+            if (!writer)
+                throw Exception("pictures of pages need the window library, which is not loaded");
+            const TPagePreview shown = BuildAnimatedPagePreview(pageSettings, cells);
+            writer(FileNameBytes(job.page), shown, settings.scale);
+            if (settings.verbose && settings.maxBytes > 0 && shown.Difference)
+                messages.push_back(LimitedByteCountText(shown.ByteCount, *shown.Difference));
+        } else {
+            TLimitReport limitReport;
+            const TTextArtPage page = BuildAnimatedPage(pageSettings, cells, &limitReport);
+            WritePageFile(FileNameBytes(job.page), page);
+            if (const auto report = LimitReportLine(settings, page, limitReport))
+                messages.push_back(*report);
+        }
+        if (warnings)
+            *warnings = std::move(messages);
+        return std::optional<std::string>();
+    } catch (...) {
+        return std::optional<std::string>(ReportText(MessageOf(std::current_exception())));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> FrameCountError(const TExportSettings& settings, const QString& picture)
+{
+    if (settings.frame <= 1)
+        return std::nullopt;
+    int32_t frames = 1;
+    try {
+        const std::string kind = PictureKindOfFile(FileNameBytes(picture));
+        if (kind == "gif" || kind == "webp") {
+            const std::string bytes = FileBytes(FileNameBytes(picture));
+            if (IsAnimationData(bytes))
+                frames = ScanAnimation(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).frames;
+        }
+    } catch (...) {
+        return std::nullopt;  // the conversion says what is wrong with the file
+    }
+    if (settings.frame <= frames)
+        return std::nullopt;
+    return "--frame " + std::to_string(settings.frame) + ": '" + picture.toStdString() + "' has " +
+           std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
+
 TPageSettings FramePageSettings(const TExportSettings& settings, const TCellFrame& frame)
 {
     TPageSettings page = settings;
@@ -262,6 +373,8 @@ std::variant<std::vector<TPageJob>, std::string> PlanPages(const QStringList& pi
 std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
                                           std::vector<std::string>* warnings, TConvertWay way)
 {
+    if (const auto animated = ConvertAnimation(job, settings, warnings))
+        return *animated;
     // A JPEG's cells come from its rows as they are decoded, when that
     // gives today's page; the picture is held whole only otherwise. The
     // file's bytes say whether it is a JPEG, not its name. A page that
@@ -323,6 +436,13 @@ int RunExportBatch(const TExportSettings& settings)
         return 2;
     }
     const std::vector<TPageJob>& jobs = std::get<std::vector<TPageJob>>(plan);
+    // A frame past a picture's count is a usage error, found before any
+    // page is written.
+    for (const TPageJob& job : jobs)
+        if (const auto error = FrameCountError(settings, job.picture)) {
+            std::fprintf(stderr, "korina export: %s\n%s\n", error->c_str(), UsageHint);
+            return 2;
+        }
     if (!settings.output.isEmpty() && jobs.size() > 0)
         MakeFolders(FolderOfPath(FileNameBytes(jobs[0].page)));  // a missing output folder is made
 

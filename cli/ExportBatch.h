@@ -63,6 +63,11 @@ struct TPagePreview;
 using TPagePictureWriter = void (*)(const std::string& fileName, const TPagePreview& page, int scale);
 void SetPagePictureWriter(TPagePictureWriter writer);
 
+// With --frame N past the picture's frame count (a still picture has one),
+// the usage error that names the count; nothing otherwise, also for a file
+// that cannot be read (its conversion says why).
+std::optional<std::string> FrameCountError(const TExportSettings& settings, const QString& picture);
+
 // Messages on one line, as a failure is reported.
 std::string JoinedMessages(const std::vector<std::string>& texts);
 
@@ -76,13 +81,12 @@ struct TConvertWay {
     TWholePictureWay whole = ConvertWholePicture;  // the way through the whole picture (tests count it)
 };
 // Loads one picture, as the kind its first bytes say (PictureKindOfFile),
-// and writes its page. Empty when the page was written; otherwise what the
-// window would have shown for the failure: the decoder's messages, or the
-// error report's text (a size limit that cannot be met among them: no page
-// is written). `warnings` receives decoder messages that did not stop the
-// decode, the frame's FrameOutsideWarning, and last the LimitReportLine;
-// with `strict` the frame's warning is a failure instead, and no page is
-// written.
+// and writes its page; with --animate an animated GIF's or WebP's page of
+// all its frames, with --frame N above 1 the page of that frame. Empty when the page was written; otherwise
+// what the window would have shown for the failure: the decoder's messages, or the error report's text (a
+// size limit that cannot be met among them: no page is written). `warnings` receives decoder messages that
+// did not stop the decode, the frame's FrameOutsideWarning, and last the LimitReportLine; with `strict` the
+// frame's warning is a failure instead, and no page is written.
 std::optional<std::string> ConvertPicture(const TPageJob& job, const TExportSettings& settings,
                                           std::vector<std::string>* warnings = nullptr, TConvertWay way = {});
 

@@ -52,7 +52,17 @@ struct TPageSettings {
     // empty: every cell the glyph (or the phrase's character), as before.
     std::string glyphSet;
     bool cellBackground = false;  // マスの背景色: every cell its own background too
+    // アニメーション: an animated GIF's or WebP's page plays all its frames.
+    bool animate = false;
+    // The frame of an animated picture whose page is made, 1 the first (the
+    // page as without it).
+    int32_t frame = 1;
 };
+
+namespace PageLimits {
+// The frames of an animated picture's page (AnimationLimits::MaxFrames).
+inline constexpr int32_t MaxFrames = 1000;
+}  // namespace PageLimits
 
 // The name the window's export gives them.
 using TExportInputs = TPageSettings;
@@ -245,4 +255,28 @@ inline constexpr TPageOption PageOptionTable[] = {
              "the picture under the cell (the window's マスの背景色).",
      .bad = "",
      .flag = &TPageSettings::cellBackground},
+    {.key = "animate",
+     .longName = "animate",
+     .shortName = 0,
+     .valueName = "",
+     .control = "AnimateBox",
+     .caption = "アニメーション",
+     .form = TOptionForm::Flag,
+     .help = "An animated GIF or WebP gives one page that plays its frames, each for its own delay, looping "
+             "as the file says (the window's アニメーション); a still picture's page is as without it.",
+     .bad = "",
+     .flag = &TPageSettings::animate},
+    {.key = "frame",
+     .longName = "frame",
+     .shortName = 0,
+     .valueName = "N",
+     .control = "",
+     .caption = "",
+     .form = TOptionForm::Whole,
+     .least = 1,
+     .most = PageLimits::MaxFrames,
+     .help = "The page of frame N of an animated picture, {least} (the first, as without it) to its frame "
+             "count. Default: {start}.",
+     .bad = "not a whole number from {least} to {most}: {value}",
+     .whole = &TPageSettings::frame},
 };

@@ -43,6 +43,8 @@ set(KORINA_ENGINE_SOURCES
   ${dir}/PixelLimit.cpp
   ${dir}/BmpDecode.cpp
   ${dir}/PngDecode.cpp
+  ${dir}/AnimatedPicture.cpp
+  ${dir}/AnimatedPage.cpp
   ${dir}/internal/LookAlike.cpp
   ${dir}/internal/JpegGuard.cpp
   ${dir}/internal/StreamSource.cpp
@@ -52,6 +54,10 @@ set(KORINA_ENGINE_SOURCES
   ${dir}/internal/MessageTable.cpp
 )
 set(KORINA_ENGINE_ICONV_SOURCES ${dir}/Cp932Text.cpp)
+# KORINA_ENGINE_WEBP_ANIMATION_SOURCES: animated WebP through libwebp's
+# demuxer, and the choice of an animation's reader by its bytes; kept apart
+# as what needs libwebpdemux (the web build makes it from Debian's source).
+set(KORINA_ENGINE_WEBP_ANIMATION_SOURCES ${dir}/AnimatedWebp.cpp)
 # What the web build's generator of the code page 932 table compiles with the
 # host's compiler (the iconv half and the walk), and the headers it reads.
 set(KORINA_ENGINE_CP932_TABLE_SOURCES ${dir}/Cp932Text.cpp ${dir}/Cp932Walk.cpp)

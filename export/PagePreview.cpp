@@ -1,5 +1,7 @@
 #include "export/PagePreview.h"
 
+#include "engine/AnimatedPage.h"
+
 #include <map>
 
 #include "export/PageText.h"
@@ -98,6 +100,36 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
     }
     preview.Glyph = ShownGlyph(inputs.glyph);
     // The page has refused a phrase beyond its limit before this.
+    if (!inputs.phrase.empty())
+        preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));
+    preview.Title = FromCp932(inputs.title);
+    preview.Background = ResolveColor(inputs.background);
+    preview.SquareCells = inputs.square;
+    preview.ByteCount = PageByteCount(page);
+    return preview;
+}
+
+TPagePreview BuildAnimatedPagePreview(const TExportInputs& inputs, const TAnimationCells& cells)
+{
+    TPagePreview preview;
+    TLimitReport limited;
+    const TTextArtPage page = BuildAnimatedPage(inputs, cells, &limited);
+    preview.N = cells.n;
+    const std::vector<TColor>& all = inputs.maxBytes > 0 ? limited.cells : cells.cells;
+    if (inputs.maxBytes > 0)
+        preview.Difference = limited.difference;
+    const size_t side = size_t(cells.n) * size_t(cells.n);
+    for (size_t f = 0; f < size_t(cells.Frames()); ++f)
+        preview.FrameCells.emplace_back(all.begin() + ptrdiff_t(f * side),
+                                        all.begin() + ptrdiff_t((f + 1) * side));
+    if (cells.Frames() > 1) {
+        preview.FrameDelaysMs = cells.delaysMs;
+        preview.Plays = cells.plays;
+    }
+    preview.Cells = preview.FrameCells.empty() ? std::vector<TColor>() : preview.FrameCells[0];
+    if (cells.Frames() <= 1)
+        preview.FrameCells.clear();
+    preview.Glyph = ShownGlyph(inputs.glyph);
     if (!inputs.phrase.empty())
         preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));
     preview.Title = FromCp932(inputs.title);

@@ -39,6 +39,12 @@ struct TPagePreview {
     int64_t ByteCount = 0;  // the size of the page's file
     // Under a size limit: how far the page's cells lie from the picture's.
     std::optional<TColourDifference> Difference;
+    // An animated page's frames: each one's cells (Cells holds the one
+    // shown), the time each shows, and how many times it plays (0 for
+    // ever); empty for a still page.
+    std::vector<std::vector<TColor>> FrameCells;
+    std::vector<int32_t> FrameDelaysMs;
+    int32_t Plays = 0;
 
     TColor Cell(int32_t x, int32_t y) const { return Cells[size_t(y) * size_t(N) + size_t(x)]; }
     // Which of the characters cell (x, y) shows: an index into Characters,
@@ -69,3 +75,8 @@ struct TPagePreview {
 // reads the blocks from readBlock.
 TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& readPixel,
                               const TRowDone& onRowDone = {}, const TReadBlock& readBlock = {});
+
+struct TAnimationCells;
+// The same for the page of an animation's frames (BuildAnimatedPage), the
+// first frame's cells shown.
+TPagePreview BuildAnimatedPagePreview(const TExportInputs& inputs, const TAnimationCells& cells);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AnimationFixtures.h"
 #include "BmpFixtures.h"
 #include "ExifFixtures.h"
 #include "JpegFixtures.h"
@@ -297,6 +298,26 @@ void WriteSettings(const fs::path& folder)
           "[view]\nzoom=fit\n[folders]\nload=relative\nsave=@ByteArray(/tmp)\n");
 }
 
+// Animated GIFs: disposals, transparency, a loop count, a frame off the
+// screen, an interlace-free frame cut short by its data.
+void WriteAnimations(const fs::path& folder)
+{
+    using namespace animfix;
+    const auto Write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    const std::vector<TRgb> colours = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+    TFrame background = Filled(1, 1, 3, 2, 1, 0);
+    background.disposal = 2;
+    TFrame previous = Filled(2, 0, 4, 4, 2, 1);
+    previous.disposal = 3;
+    previous.transparent = 0;
+    Write((folder / "disposals.gif").string(),
+          Gif(6, 4, colours, {Filled(0, 0, 6, 4, 0, 5), background, previous, Filled(9, 9, 2, 2, 1)}, 3));
+    Write((folder / "one.gif").string(), Gif(2, 2, colours, {Filled(0, 0, 2, 2, 1)}));
+    Write((folder / "no-screen.gif").string(), Gif(0, 0, colours, {Filled(1, 1, 2, 3, 2)}, 0, false));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -317,6 +338,7 @@ int main(int argc, char** argv)
     fs::create_directories(root / "pagetext");
     fs::create_directories(root / "png");
     fs::create_directories(root / "webp");
+    fs::create_directories(root / "animation");
     WriteJpegs(root / "jpeg");
     WriteBmps(root / "bmp");
     WriteExif(root / "exif");
@@ -326,5 +348,6 @@ int main(int argc, char** argv)
     WritePageTexts(root / "pagetext");
     WritePngs(root / "png");
     WriteWebps(root / "webp");
+    WriteAnimations(root / "animation");
     return 0;
 }

@@ -24,7 +24,7 @@ fi
 # for the build's identity.
 package_build_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libjpeg62-turbo-dev libexif-dev libpng-dev
+  qt6-base-dev libgl-dev libjpeg62-turbo-dev libexif-dev libpng-dev libwebp-dev
   scdoc git
 )
 
@@ -36,7 +36,7 @@ packages=(
   fonts-ipafont-gothic qt6-translations-l10n
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils
-  openbox xdotool imagemagick
+  openbox xdotool imagemagick webp
   desktop-file-utils
   scdoc dpkg-dev file lintian appstream man-db bash-completion
   chromium

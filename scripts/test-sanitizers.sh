@@ -32,7 +32,8 @@ if unshare --mount --map-root-user true 2>/dev/null; then
     "$fuzz_tmp")
 fi
 pids=()
-for target in jpeg_decode jpeg_rows bmp_read exif_orientation cmdline_parse pagetext_parse picture_load settings_read png_pixels webp_pixels; do
+for target in jpeg_decode jpeg_rows bmp_read exif_orientation cmdline_parse pagetext_parse picture_load settings_read \
+  png_pixels webp_pixels animation_frames; do
   kind="${target%%_*}"
   mkdir -p "$fuzz/ci-corpus/$kind"
   "${in_fuzz_tmp[@]}" "$fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \

@@ -221,20 +221,24 @@ build_libpng() {
 
 # libwebp's decoder, which the desktop's Qt reads WebP pictures with (its
 # plugin links libwebp7): the generic C code; the SIMD files compile to
-# nothing without the instruction sets.
+# nothing without the instruction sets. And its demuxer with the animation
+# decoder (libwebpdemux2 on the desktop), for an animated WebP's frames.
 build_libwebp() {
   read -r src version < <(source_of libwebp7)
   local name=libwebp-$version
   local prefix=$deps/$name
-  [ -f "$prefix/lib/libwebp.a" ] && { echo "$prefix"; return; }
-  fetch_source libwebp7 "$deps/src/$name" >&2
+  [ -f "$prefix/lib/libwebp.a" ] && [ -f "$prefix/lib/libwebpdemux.a" ] && { echo "$prefix"; return; }
+  [ -d "$deps/src/$name" ] || fetch_source libwebp7 "$deps/src/$name" >&2
   local c files=()
   for c in "$deps/src/$name"/src/dec/*.c "$deps/src/$name"/src/dsp/*.c "$deps/src/$name"/src/utils/*.c; do
     files+=("${c#"$deps/src/$name"/}")
   done
   build_plain_c webp "$prefix" "$deps/src/$name" "$deps/build/$name" "${files[@]}" >&2
+  build_plain_c webpdemux "$prefix" "$deps/src/$name" "$deps/build/$name" src/demux/demux.c \
+    src/demux/anim_decode.c >&2
   mkdir -p "$prefix/include/webp"
-  cp "$deps/src/$name"/src/webp/decode.h "$deps/src/$name"/src/webp/types.h "$prefix/include/webp/"
+  cp "$deps/src/$name"/src/webp/decode.h "$deps/src/$name"/src/webp/types.h "$deps/src/$name"/src/webp/demux.h \
+    "$deps/src/$name"/src/webp/mux_types.h "$prefix/include/webp/"
   echo "$prefix"
 }
 

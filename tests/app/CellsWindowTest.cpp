@@ -146,8 +146,8 @@ TEST_F(CellsWindowTest, NewControlsStartInTheirColumnAndOverlapNothing)
         if (child->isVisible())
             controls.push_back(child);
     // 文字列, 見た目の色, 上限 KB, two captions, ?, 画像で保存 with its scale and
-    // caption, and 字形を選ぶ with its caption and マスの背景色.
-    ASSERT_EQ(controls.size(), 34u);
+    // caption, 字形を選ぶ with its caption, マスの背景色 and アニメーション.
+    ASSERT_EQ(controls.size(), 35u);
     for (size_t i = 0; i < controls.size(); ++i) {
         const QRect bounds = controls[i]->geometry();
         EXPECT_TRUE(form.rect().adjusted(8, 8, -8, -8).contains(bounds))

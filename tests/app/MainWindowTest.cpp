@@ -222,6 +222,7 @@ TEST_F(MainWindowTest, TabVisitsButtonsSpinnerTitleAndGlyphThenTheCellsControls)
                                  form.PictureScaleEdit,
                                  form.GlyphSetBox,
                                  form.CellBackgroundBox,
+                                 form.AnimateBox,
                                  form.Button1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFile>
@@ -124,6 +125,25 @@ TEST_F(PreviewTest, OpensBesideTheWindowAndKeepsItsPlaceAndSize)
     QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(form.Preview->isVisible());
     EXPECT_EQ(form.Preview->geometry(), QRect(40, 50, 300, 260));
+}
+
+// A desktop theme's font (qt6ct's, say) is the application's: the
+// preview's lines keep the window's font, whatever that is.
+TEST(PreviewFontTest, ThePreviewsLinesTakeTheWindowsFontNotTheApplications)
+{
+    const QFont before = QApplication::font();
+    QFont themes(QStringLiteral("DejaVu Serif"));
+    themes.setPixelSize(23);
+    QApplication::setFont(themes);
+    {
+        TForm1 form;
+        for (const QLabel* line : form.Preview->findChildren<QLabel*>()) {
+            EXPECT_EQ(line->font().pixelSize(), form.font().pixelSize());
+            EXPECT_EQ(line->font().family().toStdString(), form.font().family().toStdString());
+        }
+        EXPECT_NE(form.font().pixelSize(), 23);
+    }
+    QApplication::setFont(before);
 }
 
 // Frames on, across and off the picture, at several counts and pixels per

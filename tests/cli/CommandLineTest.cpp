@@ -143,12 +143,20 @@ TEST(CommandLineTest, EveryPageSettingReadsAsTheWebPageReadsIt)
         return out;
     };
     const std::map<std::string, std::vector<std::string>> typed = {
-        {"n", {"40", "+99"}},          {"at", {"-10,7", "2147483615,-2147483648"}},
-        {"k", {"3", "2046"}},          {"glyph", {"★", "A", "", "€"}},
-        {"phrase", {"ｶﾞ 雨\n", ""}},   {"title", {"写真 <1>", "😀"}},
-        {"background", {"#1a2B3c"}},   {"square", {"1"}},
-        {"lookAlike", {"1"}},          {"maxBytes", {"40960", "0"}},
-        {"glyphSet", {"罫線", "●○ｱ"}}, {"cellBackground", {"1"}},
+        {"n", {"40", "+99"}},
+        {"at", {"-10,7", "2147483615,-2147483648"}},
+        {"k", {"3", "2046"}},
+        {"glyph", {"★", "A", "", "€"}},
+        {"phrase", {"ｶﾞ 雨\n", ""}},
+        {"title", {"写真 <1>", "😀"}},
+        {"background", {"#1a2B3c"}},
+        {"square", {"1"}},
+        {"lookAlike", {"1"}},
+        {"maxBytes", {"40960", "0"}},
+        {"glyphSet", {"罫線", "●○ｱ"}},
+        {"cellBackground", {"1"}},
+        {"animate", {"1"}},
+        {"frame", {"7", "1000"}},
     };
     for (const TPageOption& option : PageOptions()) {
         const auto values = typed.find(option.key);

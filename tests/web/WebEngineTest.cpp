@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "AnimationFixtures.h"
+#include "engine/AnimatedPage.h"
 #include "engine/Exceptions.h"
 #include "engine/Orientation.h"
 #include "engine/PixelLimit.h"
@@ -183,3 +185,50 @@ TEST(WebEngine, RefusedInputKeepsThePicture)
     const TWebView view = engine.View(2048);
     EXPECT_EQ(std::vector<uint8_t>(view.rgba, view.rgba + 8), std::vector<uint8_t>(pixels, pixels + 8));
 }
+
+namespace {
+
+// アニメーション: an animated GIF's page from the engine's own frames, the
+// desktop's page byte for byte; a still picture loaded after it takes the
+// still way again.
+TEST(WebEngine, AnAnimationsPageIsTheDesktopsPageOfItsFrames)
+{
+    using animfix::Filled;
+    const std::vector<animfix::TRgb> colours = {{255, 0, 0}, {0, 0, 255}};
+    const std::string gif =
+        animfix::Gif(40, 40, colours, {Filled(0, 0, 40, 40, 0, 0), Filled(5, 5, 10, 10, 1, 30)}, 0);
+    TWebEngine engine;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(gif.data());
+    ASSERT_EQ(engine.Load(bytes, uint32_t(gif.size()), "a.gif").status,
+              TWebEngine::TLoadStatus::BrowserDecodes);
+    uint8_t* room = engine.BrowserPixels(40, 40);
+    for (size_t i = 0; i < size_t(40 * 40); ++i) {
+        const uint8_t red[] = {255, 0, 0, 255};
+        std::memcpy(room + i * 4, red, 4);
+    }
+    engine.TakeBrowserPixels();
+    TPageSettings settings;
+    settings.x0 = 0;
+    settings.y0 = 0;
+    settings.animate = true;
+    const TAnimationCells cells = ComposeAnimationCells(bytes, gif.size(), settings, [](int32_t, int32_t) {
+        return TCellFrame{0, 0, 32, 1};
+    });
+    const TTextArtPage expected = BuildAnimatedPage(settings, cells);
+    std::string text = expected.Header;
+    for (const std::string& line : expected.Lines)
+        text += line;
+    text += expected.Footer;
+    const TWebPage page = engine.BuildPage(settings, false);
+    EXPECT_EQ(page.bytes, text);
+    EXPECT_NE(page.bytes.find("@keyframes"), std::string::npos);
+    EXPECT_EQ(page.colours.size(), size_t(32 * 32 * 4));  // the first frame's cells
+    EXPECT_EQ(page.runDigits.size(), expected.RunDigits.size());
+
+    ASSERT_EQ(engine.Load(bytes, 6, "b.gif").status, TWebEngine::TLoadStatus::BrowserDecodes);
+    engine.BrowserPixels(40, 40);
+    engine.TakeBrowserPixels();
+    EXPECT_EQ(engine.BuildPage(settings, false).bytes.find("@keyframes"), std::string::npos);
+}
+
+}  // namespace

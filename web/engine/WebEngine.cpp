@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "engine/AnimatedPage.h"
+#include "engine/AnimatedPicture.h"
 #include "engine/Streams.h"
 #include "engine/CountText.h"
 #include "engine/Exceptions.h"
@@ -71,6 +73,17 @@ TWebEngine::TLoad TWebEngine::Load(const uint8_t* data, uint32_t size, const std
 {
     TLoad load;
     TWebPicture loaded;
+    // The desktop's test: the bytes say whether it is an animation.
+    incomingAnimation_.reset();
+    if (IsGifData(data, size) || IsAnimatedWebpData(data, size)) {
+        try {
+            if (ScanAnimation(data, size).frames > 1)
+                incomingAnimation_ =
+                    std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+        } catch (const EInvalidGraphic&) {
+            // Shown still; アニメーション's page says what is wrong.
+        }
+    }
     if (IsJpegName(name) || HasJpegExtension(name)) {
         if (!ReadJpegRows(data, size, loaded, progress_) &&
             !DecodeJpeg(data, size, loaded, progress_, load.messages))
@@ -96,6 +109,7 @@ TWebEngine::TLoad TWebEngine::Load(const uint8_t* data, uint32_t size, const std
         }
     }
     picture_ = std::make_shared<const TWebPicture>(std::move(loaded));
+    animation_ = std::move(incomingAnimation_);
     load.status = TLoadStatus::Loaded;
     return load;
 }
@@ -114,6 +128,7 @@ void TWebEngine::TakeBrowserPixels()
     for (size_t i = 3; i < incoming_.pixels.size() && !incoming_.alpha; i += 4)
         incoming_.alpha = incoming_.pixels[i] != 255;
     picture_ = std::make_shared<const TWebPicture>(std::move(incoming_));
+    animation_ = std::move(incomingAnimation_);
     incoming_ = {};
 }
 
@@ -141,7 +156,15 @@ TWebPage TWebEngine::BuildPage(const TPageSettings& s, bool clipboard) const
     // 字形を選ぶ and マスの背景色 read the cells' blocks, summed with them.
     const TReadBlock blocks = ChoosesShapes(s) ? cells.ReadBlock(PageBlockGrid(s)) : TReadBlock();
     TLimitReport report;
-    const TTextArtPage built = BuildExportPage(s, cells.ReadPixel(), {}, &report, blocks);
+    const TCellFrame frame = FrameOfSettings(s);
+    const TTextArtPage built =
+        s.animate && animation_ && picture_
+            ? BuildAnimatedPage(
+                  s,
+                  ComposeAnimationCells(reinterpret_cast<const uint8_t*>(animation_->data()),
+                                        animation_->size(), s, [frame](int32_t, int32_t) { return frame; }),
+                  &report)
+            : BuildExportPage(s, cells.ReadPixel(), {}, &report, blocks);
 
     TWebPage page;
     page.n = s.n;

@@ -77,4 +77,9 @@ private:
     TWebProgress progress_;
     std::shared_ptr<const TWebPicture> picture_;
     TWebPicture incoming_;  // the browser's pixels on their way
+    // The picture's file when it is an animation of several frames, whose
+    // frames アニメーション composes; null otherwise. Taken with the
+    // picture: incomingAnimation_ waits for the browser's pixels of a GIF.
+    std::shared_ptr<const std::string> animation_;
+    std::shared_ptr<const std::string> incomingAnimation_;
 };

@@ -164,6 +164,11 @@ function makeFixtures() {
   fs.writeFileSync(f("checks.ppm"), Buffer.concat([Buffer.from("P6\n32 32\n255\n"), checks]));
   execFileSync("convert", [f("checks.ppm"), "PNG24:" + f("checks.png")]);
   execFileSync("convert", [f("photo.ppm"), "-colors", "64", f("photo.gif")]);
+  // An animated GIF: delays of 0, 1 and 35 hundredths, a frame taken off
+  // to the background, played twice.
+  execFileSync("convert", ["-dispose", "None", "-delay", "0", f("photo.ppm"), "-dispose", "Background",
+    "-delay", "1", "(", f("photo.ppm"), "-roll", "+20+10", "-crop", "120x90+0+0", "+repage", ")", "-page", "+40+30",
+    "-dispose", "None", "-delay", "35", "(", f("photo.ppm"), "-negate", ")", "-loop", "2", f("moving.gif")]);
   // Partly transparent: a soft-edged disc, opaque in the middle.
   execFileSync("convert", [
     f("photo.ppm"), "(", "-size", "240x180", "radial-gradient:white-black", ")",
@@ -299,6 +304,11 @@ const cases = [
   { picture: "said-opaque.webp", click: [60, 40], n: 40, background: "#FF0000" },
   { picture: "anim.webp", click: [30, 40], n: 50, glyph: "◆" },
   { picture: "photo.gif", whole: true, n: 99, glyph: "■", square: true },
+  // アニメーション: the page of all frames; a still GIF's page as without it.
+  { picture: "moving.gif", whole: true, n: 48, animate: true },
+  { picture: "moving.gif", click: [30, 20], n: 32, animate: true, maxKB: 40, phrase: "動く絵" },
+  { picture: "anim.webp", whole: true, n: 40, animate: true, square: true, lookAlike: true },
+  { picture: "photo.gif", whole: true, n: 40, animate: true },
   // 文字列, 見た目の色 and 上限 KB, with K > 1 and 全体 in a few of them.
   { picture: "s444.jpg", click: [12, 9], n: 32, phrase: "夜空にＡ★ｶﾞ" },
   { picture: "s420.jpg", click: [100, 90], n: 36, lookAlike: true, background: "#000000" },
@@ -348,6 +358,7 @@ function expectedPage(f, c, frame, out = path.join(work, "expected.html"), more 
   if (c.maxKB) options.push("--max-bytes", String(c.maxKB * 1024));
   if (c.glyphSet) options.push("--glyphs", c.glyphSet);
   if (c.cellBackground) options.push("--cell-background");
+  if (c.animate) options.push("--animate");
   execFileSync(korina, options, { stdio: ["ignore", "ignore", "inherit"] });
   return fs.readFileSync(out);
 }
@@ -462,6 +473,7 @@ async function runCase(page, f, c) {
   await setValue(page, "SquareCellsBox", !!c.square);
   await setValue(page, "PhraseEdit", c.phrase || "");
   await setValue(page, "LookAlikeBox", !!c.lookAlike);
+  await setValue(page, "AnimateBox", !!c.animate);
   await typeInto(page, "MaxBytesEdit", String(c.maxKB || 0));
   await setValue(page, "GlyphSetBox", c.glyphSet || "");
   await setValue(page, "CellBackgroundBox", !!c.cellBackground);
@@ -487,7 +499,7 @@ async function runCase(page, f, c) {
   const saved = await savedPage(page);
   const expected = expectedPage(f, c, frame);
   const options = [c.phrase && "文字列", c.lookAlike && "見た目の色", c.maxKB && `上限 ${c.maxKB} KB`,
-    c.glyphSet && `字形を選ぶ ${c.glyphSet}`, c.cellBackground && "マスの背景色"].filter(Boolean);
+    c.glyphSet && `字形を選ぶ ${c.glyphSet}`, c.cellBackground && "マスの背景色", c.animate && "アニメーション"].filter(Boolean);
   const what =
     `${c.picture} N=${c.n} ${c.whole ? "全体" : `at ${frame.x0},${frame.y0} K=${c.k || 1}`}` +
     (options.length ? " " + options.join(" ") : "");
