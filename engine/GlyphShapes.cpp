@@ -92,26 +92,49 @@ std::span<const TGlyphPreset> GlyphPresets()
     return kPresets;
 }
 
-std::u32string GlyphSetCharacters(std::string_view typed)
+namespace {
+
+// The set's characters once normalised, each once, in the order typed; a
+// character of several code points kept whole, for the caller to refuse.
+std::vector<std::u32string> DistinctCharacters(std::string_view typed)
 {
     for (const TGlyphPreset& preset : kPresets)
-        if (typed == preset.name)
-            return Utf8ToUtf32(preset.characters);
-    const TPhrase phrase = NormalisedPhrase(Utf8ToUtf32(typed));
+        if (typed == preset.name) {
+            std::vector<std::u32string> set;
+            for (const char32_t c : Utf8ToUtf32(preset.characters))
+                set.emplace_back(1, c);
+            return set;
+        }
+    std::vector<std::u32string> set;
+    for (std::u32string& character : NormalisedPhrase(Utf8ToUtf32(typed)).characters)
+        if (std::find(set.begin(), set.end(), character) == set.end())
+            set.push_back(std::move(character));
+    return set;
+}
+
+}  // namespace
+
+int32_t GlyphSetLength(std::string_view typed)
+{
+    return int32_t(DistinctCharacters(typed).size());
+}
+
+std::u32string GlyphSetCharacters(std::string_view typed)
+{
+    const std::vector<std::u32string> distinct = DistinctCharacters(typed);
+    if (distinct.size() > size_t(GlyphSetLimits::MaxCharacters))
+        throw Exception("字形を選ぶ: 字形は " + std::to_string(GlyphSetLimits::MaxCharacters) +
+                        " 文字までです (" + std::to_string(distinct.size()) + " 文字)");
     std::u32string set;
-    for (const std::u32string& character : phrase.characters) {
+    for (const std::u32string& character : distinct) {
         if (character.size() != 1) {
             std::string shown;
             for (const char32_t c : character)
                 AppendUtf8(shown, c);
             throw Exception("字形を選ぶ: 「" + shown + "」は一つの字形ではありません");
         }
-        if (set.find(character[0]) == std::u32string::npos)
-            set += character[0];
+        set += character[0];
     }
-    if (set.size() > size_t(GlyphSetLimits::MaxCharacters))
-        throw Exception("字形を選ぶ: 字形は " + std::to_string(GlyphSetLimits::MaxCharacters) +
-                        " 文字までです (" + std::to_string(set.size()) + " 文字)");
     return set;
 }
 

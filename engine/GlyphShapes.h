@@ -57,6 +57,11 @@ std::span<const TGlyphPreset> GlyphPresets();
 // GlyphSetLimits::MaxCharacters, or for a character of several code points
 // (a character with marks, an emoji sequence), whose glyph is not one.
 std::u32string GlyphSetCharacters(std::string_view typed);
+// The count GlyphSetLimits::MaxCharacters limits, the one rule for the
+// window, the command line and the web page alike: the set's characters
+// once normalised, each counted once (a preset's name counts its
+// characters). Raises nothing.
+int32_t GlyphSetLength(std::string_view typed);
 
 // What a cell becomes: the candidate chosen (its index in the set) and its
 // colours, the background the page's own without cell backgrounds.

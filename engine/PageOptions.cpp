@@ -5,6 +5,7 @@
 
 #include "engine/Cp932Text.h"
 #include "engine/Exceptions.h"
+#include "engine/GlyphShapes.h"
 #include "engine/PhraseText.h"
 #include "engine/UnicodeText.h"
 
@@ -203,7 +204,11 @@ std::optional<std::string> ReadPageOption(const TPageOption& option, std::string
             settings.*option.text = Utf8ToCp932(typed);
             return std::nullopt;
         case TOptionForm::Phrase: {
-            const int length = NormalisedPhrase(Utf8ToUtf32(typed)).length;
+            // The glyph set counts its characters as the page builder
+            // does, each once; the phrase counts them as typed.
+            const int length = option.text == &TPageSettings::glyphSet
+                                   ? GlyphSetLength(typed)
+                                   : NormalisedPhrase(Utf8ToUtf32(typed)).length;
             if (option.most > 0 && length > option.most)
                 return bad(length);
             settings.*option.text = std::string(typed);

@@ -26,7 +26,7 @@ write_licences() {
 ＫＯＲＩＮＡ's web page: its licences
 =====================================
 
-This folder (index.html, page.js, page.css, engine.js) is ＫＯＲＩＮＡ, under
+This folder (index.html, page.js, page.css, engine.js, glyph-maps.js) is ＫＯＲＩＮＡ, under
 the MIT licence (1, below). Its engine, the WebAssembly inside engine.js,
 also holds these libraries, compiled from Debian 12's source packages
 (the versions are Debian's), each under its own licence, whose text

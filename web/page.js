@@ -47,7 +47,43 @@ function startWorker() {
     if (engine.retired && engine.waiting.size === 0) engine.worker.terminate();
   };
   if (paceRequest) askOf(engine, paceRequest);
+  // A fresh engine gets the glyph maps its forerunner had.
+  if (glyphMapBytes) askOf(engine, { type: "maps", bytes: glyphMapBytes });
   return engine;
+}
+
+// 字形を選ぶ: the engine holds the ink maps of the presets' characters;
+// those of code page 932's other full-width characters are in
+// glyph-maps.js (about 2 MB), a script (so that file:// loads it too)
+// loaded the first time a typed set is used, not a preset's name.
+let glyphMapBytes = null;
+let glyphMapsLoading = null;
+function needsGlyphMaps() {
+  const set = $("GlyphSetBox").value;
+  return set !== "" && ![...$("GlyphPresets").options].some((o) => o.value === set);
+}
+function loadGlyphMaps() {
+  if (!glyphMapsLoading)
+    glyphMapsLoading = new Promise((resolve) => {
+      const script = document.createElement("script");
+      script.src = "glyph-maps.js";
+      script.onload = () => {
+        try {
+          const text = atob(window.KORINA_GLYPH_MAPS || "");
+          const bytes = new Uint8Array(text.length);
+          for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+          window.KORINA_GLYPH_MAPS = undefined; // the text's memory back
+          glyphMapBytes = bytes;
+          askOf(current, { type: "maps", bytes }).then(resolve);
+        } catch {
+          resolve();
+        }
+      };
+      // Without it the engine names the character it has no map for.
+      script.onerror = () => resolve();
+      document.head.append(script);
+    });
+  return glyphMapsLoading;
 }
 // Retires an engine: it ends when it has answered what it was asked.
 function retire(engine) {
@@ -442,6 +478,7 @@ async function buildPage(withText = false) {
     return;
   }
   building = true;
+  if (needsGlyphMaps()) await loadGlyphMaps();
   const answer = await ask({ type: "page", settings: pageSettings(), clipboard: withText });
   building = false;
   if (answer.ok) {

@@ -215,6 +215,19 @@ function wholeFrame(m, request) {
   );
 }
 
+// glyph-maps.js's ink maps for 字形を選ぶ, copied into the engine.
+function glyphMaps(m, request) {
+  const bytes = request.bytes;
+  const p = m._malloc(Math.max(1, bytes.length));
+  if (!p) return { ok: false, messages: [texts.outOfMemory] };
+  try {
+    m.HEAPU8.set(bytes, p);
+    return { ok: m._KorinaGlyphMaps(p, bytes.length) === 1 };
+  } finally {
+    m._free(p);
+  }
+}
+
 self.onmessage = async (event) => {
   const request = event.data;
   if (request.type === "module") return receiveModule(request.module);
@@ -223,6 +236,7 @@ self.onmessage = async (event) => {
   try {
     if (request.type === "load") answer = await load(engine, request);
     else if (request.type === "page") answer = page(engine, request);
+    else if (request.type === "maps") answer = glyphMaps(engine, request);
     else if (request.type === "whole") answer = wholeFrame(engine, request);
     else if (request.type === "mapping") answer = viewMapping(engine, request);
     else if (request.type === "full") answer = await pictureAnswer(engine, { ok: true }, WholeLongest);

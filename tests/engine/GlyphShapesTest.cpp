@@ -10,6 +10,7 @@
 #include "engine/ColourScience.h"
 #include "engine/Exceptions.h"
 #include "engine/GlyphShapes.h"
+#include "engine/PageOptions.h"
 #include "engine/PagePipeline.h"
 #include "engine/UnicodeText.h"
 #include "engine/Utf8.h"
@@ -174,6 +175,58 @@ TEST(GlyphSet, AsTyped)
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "字形を選ぶ: 字形は 256 文字までです (300 文字)");
+    }
+}
+
+// One rule for the set's length everywhere: the command line reads the
+// option (ReadPageOption) and the window and the web page build the page
+// (GlyphSetCharacters); a set is taken or refused by both alike, counting
+// its characters once normalised, each once.
+TEST(GlyphSet, LengthOneRuleForEveryReader)
+{
+    const auto kanji = [](int count) {
+        std::string out;
+        for (char32_t c = U'一'; c < U'一' + char32_t(count); ++c)
+            AppendUtf8(out, c);
+        return out;
+    };
+    const auto times = [](std::string_view text, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += text;
+        return out;
+    };
+    const struct {
+        std::string typed;
+        int32_t length;
+        const char* what;
+    } cases[] = {
+        {kanji(300), 300, "300 characters"},
+        {kanji(257), 257, "one past the limit"},
+        {kanji(256), 256, "at the limit"},
+        {kanji(256) + times("一", 44), 256, "300 typed, repeats counted once"},
+        {kanji(255) + times("ｱア", 20), 256, "half-width and full-width forms are one character"},
+        {kanji(255) + "ｶﾞ", 256, "a half-width kana with its mark is one"},
+        {kanji(256) + times("\u200B\uFEFF", 30), 256, "invisible characters are not counted"},
+        {kanji(256) + times("\u200B", 30) + "■", 257, "and do not hide one past the limit"},
+        {"図形", int32_t(Utf8ToUtf32(GlyphPresets()[0].characters).size()), "a preset counts its characters"},
+    };
+    const TPageOption& option = PageOption("glyphSet");
+    for (const auto& c : cases) {
+        EXPECT_EQ(GlyphSetLength(c.typed), c.length) << c.what;
+        const bool taken = c.length <= GlyphSetLimits::MaxCharacters;
+        bool built = true;
+        try {
+            GlyphSetCharacters(c.typed);
+        } catch (const Exception&) {
+            built = false;
+        }
+        TPageSettings settings;
+        const auto error = ReadPageOption(option, c.typed, settings);
+        EXPECT_EQ(built, taken) << c.what;
+        EXPECT_EQ(!error, taken) << c.what << ": " << error.value_or("");
+        if (!taken)
+            EXPECT_EQ(error, "more than 256 characters (" + std::to_string(c.length) + ")") << c.what;
     }
 }
 

@@ -125,6 +125,13 @@ EMSCRIPTEN_KEEPALIVE TKorinaResult* KorinaLoad(const uint8_t* data, uint32_t siz
     });
 }
 
+// Takes glyph-maps.js's ink maps (web/engine/GlyphInkTable.h), copied;
+// 1 when they were in their form.
+EMSCRIPTEN_KEEPALIVE int32_t KorinaGlyphMaps(const uint8_t* data, uint32_t size)
+{
+    return SetMoreGlyphInkMaps(data, size) ? 1 : 0;
+}
+
 // Room for a picture the browser decoded (part PixelRoom): red, green,
 // blue, opacity, not premultiplied, rows top-down; KorinaTakeBrowserPixels
 // then makes it the picture.

@@ -4,6 +4,7 @@
 // engine has no font engine of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The table's ink of ch (see TGlyphInk in engine/GlyphCoverage.h). Raises
@@ -15,6 +16,11 @@ double WebGlyphInk(char32_t ch);
 // table of the presets' characters the build makes with the desktop's
 // code. Raises for a character the table lacks.
 bool WebGlyphInkMap(char32_t ch, int32_t width, int32_t height, float* coverage);
+
+// Takes glyph-maps.js's records (the maps of code page 932's other
+// full-width characters), which WebGlyphInkMap then reads after its own
+// table. False, and none kept, for records out of their form.
+bool SetMoreGlyphInkMaps(const uint8_t* data, size_t size);
 
 // Installs WebGlyphInk as GlyphCoverage's source and WebGlyphInkMap as the
 // ink maps'; once, at the engine's start.

@@ -11,6 +11,12 @@
 // PageGlyphInkMap) for the presets' characters: MAP(code point, the square
 // cell's 100 values, the plain cell's 110), each value in 255ths as the
 // engine keeps it (engine/GlyphShapes.h).
+//   korina_glyph_ink_table --maps-script
+// writes the page's glyph-maps.js, loaded only when a typed set needs it:
+// the ink maps of code page 932's other full-width characters (those the
+// presets lack), as one script line, var KORINA_GLYPH_MAPS = "base64", of
+// records sorted by code point: the code point (2 bytes, little-endian),
+// the square cell's 100 values, the plain cell's 110.
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
@@ -20,7 +26,9 @@
 
 #include "app/GlyphInk.h"
 #include "engine/Cp932Text.h"
+#include "engine/Exceptions.h"
 #include "engine/GlyphShapes.h"
+#include "engine/UnicodeText.h"
 #include "engine/Utf8.h"
 
 namespace {
@@ -32,6 +40,33 @@ bool InCodePage(char32_t c)
     return c >= 0x20 && c != 0x7F && !Cp932BytesOf(c).empty();
 }
 
+// The presets' characters, sorted, each once.
+std::vector<char32_t> PresetCharacters()
+{
+    std::vector<char32_t> characters;
+    for (const TGlyphPreset& preset : GlyphPresets())
+        for (const char32_t c : Utf8ToUtf32(preset.characters))
+            characters.push_back(c);
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    return characters;
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        uint32_t v = 0;
+        for (size_t j = 0; j < 3; ++j)
+            v = v << 8 | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
+        for (size_t j = 0; j < 4; ++j)
+            out += j <= n ? kDigits[(v >> (18 - 6 * j)) & 63] : '=';
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -41,18 +76,35 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
+    if (argc == 2 && std::string(argv[1]) == "--maps-script") {
+        UseOutlineCoverage();
+        const std::vector<char32_t> presets = PresetCharacters();
+        std::string records;
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            // Full-width: two bytes in the code page; what is typed
+            // half-width becomes full-width before it is looked up.
+            if (!InCodePage(c) || Cp932BytesOf(c).size() != 2 ||
+                std::binary_search(presets.begin(), presets.end(), c))
+                continue;
+            std::string record{char(c & 0xFF), char(c >> 8)};
+            try {
+                for (const TCellShape shape : {TCellShape::Square, TCellShape::Plain})
+                    for (const float m : GlyphInkMap(c, shape))
+                        record += char(std::lround(m * 255.0f));
+            } catch (const Exception&) {
+                continue;  // no font has it (the user-defined area): refused as on the desktop
+            }
+            records += record;
+        }
+        std::printf(
+            "// Made by web/engine/GlyphInkTableGen.cpp --maps-script from the desktop's glyph outlines; not "
+            "edited by hand.\nvar KORINA_GLYPH_MAPS = \"%s\";\n",
+            Base64(records).c_str());
+        return std::ferror(stdout) ? 1 : 0;
+    }
     if (argc == 2 && std::string(argv[1]) == "--maps") {
         UseOutlineCoverage();
-        std::vector<char32_t> characters;
-        for (const TGlyphPreset& preset : GlyphPresets())
-            for (const char* p = preset.characters.data();
-                 p < preset.characters.data() + preset.characters.size();) {
-                const size_t n = Utf8SequenceLength(static_cast<unsigned char>(*p));
-                characters.push_back(DecodeUtf8(p, n));
-                p += n;
-            }
-        std::sort(characters.begin(), characters.end());
-        characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+        const std::vector<char32_t> characters = PresetCharacters();
         std::puts(
             "// Made by web/engine/GlyphInkTableGen.cpp --maps from the desktop's glyph outlines; not edited "
             "by hand.");

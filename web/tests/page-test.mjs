@@ -157,6 +157,12 @@ function makeFixtures() {
   fs.writeFileSync(f("turned.jpg"), withOrientation(fs.readFileSync(f("s420.jpg")), 6));
   fs.writeFileSync(f("mirrored.jpg"), withOrientation(fs.readFileSync(f("s444.jpg")), 7));
   execFileSync("convert", [f("photo.ppm"), "BMP3:" + f("photo.bmp")]);
+  // Flat black, and checks of red and blue a pixel each.
+  execFileSync("convert", ["-size", "32x32", "xc:black", "PNG24:" + f("black.png")]);
+  const checks = Buffer.alloc(32 * 32 * 3);
+  for (let i = 0; i < 32 * 32; i++) checks[3 * i + (((i >> 5) + (i & 31)) % 2 ? 2 : 0)] = 255;
+  fs.writeFileSync(f("checks.ppm"), Buffer.concat([Buffer.from("P6\n32 32\n255\n"), checks]));
+  execFileSync("convert", [f("checks.ppm"), "PNG24:" + f("checks.png")]);
   execFileSync("convert", [f("photo.ppm"), "-colors", "64", f("photo.gif")]);
   // An animated GIF: delays of 0, 1 and 35 hundredths, a frame taken off
   // to the background, played twice.
@@ -315,6 +321,8 @@ const cases = [
   { picture: "s444.jpg", click: [12, 9], n: 32, k: 3, glyphSet: "罫線" },
   { picture: "photo.bmp", click: [3, 4], n: 40, k: 2, glyphSet: "図形", cellBackground: true, maxKB: 20, square: true },
   { picture: "alpha.png", whole: true, n: 40, cellBackground: true, glyph: "★" },
+  // Characters of no preset: their maps from glyph-maps.js, loaded then.
+  { picture: "s420.jpg", click: [100, 90], n: 32, glyphSet: "あ漢ｶ田Ａ〒", cellBackground: true },
   // Characters the browsers were not measured for: their inks from the
   // engine's table.
   { picture: "s422.jpg", click: [50, 60], n: 32, lookAlike: true, phrase: "夜空に星〒ｱ㈱" },
@@ -1001,6 +1009,69 @@ async function pagePictures(browser, page, kind, f) {
   await typeInto(page, "PictureScaleEdit", "1");
 }
 
+// The ink maps of a few characters against this browser: pages of black
+// glyphs on white, square cells, screenshotted; each pixel's ink is 1 - its
+// linear luminance, and the middle cell's mean ink is its map's within
+// InkMapLimit (measured on 1 January 2027: within 0.035 in both browsers).
+const InkMapLimit = 0.05;
+function inkMaps() {
+  const maps = new Map();
+  const tool = path.join(path.dirname(korina), "korina_glyph_ink_table");
+  for (const line of execFileSync(tool, ["--maps"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).split("\n")) {
+    const m = /^MAP\(0x([0-9A-F]+),(.*)\)$/.exec(line);
+    if (m) maps.set(String.fromCodePoint(parseInt(m[1], 16)), m[2].split(",").slice(0, 100).map((v) => Number(v) / 255));
+  }
+  return maps;
+}
+async function inkMapsMatch(browser, kind, f) {
+  const maps = inkMaps();
+  const n = 32;
+  const linear = (v) => (v <= 10.31475 ? v / 255 / 12.92 : Math.pow((v / 255 + 0.055) / 1.055, 2.4));
+  for (const glyph of ["●", "■", "┼", "田"]) {
+    const file = path.join(work, "inks.html");
+    expectedPage(f, { picture: "black.png", whole: true, n, glyph, square: true }, null, file);
+    const shown = await pageScreenshot(browser, file, n);
+    const [x0, y0] = [Math.round(shown.x0 + 16 * shown.advance), Math.round(shown.y0 + 16 * shown.pitch)];
+    let ink = 0;
+    for (let y = y0; y < y0 + 10; y++)
+      for (let x = x0; x < x0 + 10; x++) {
+        const at = (y * shown.shot.width + x) * shown.shot.channels;
+        const [r, g, b] = [0, 1, 2].map((k) => linear(shown.shot.data[at + (shown.shot.channels < 3 ? 0 : k)]));
+        ink += 1 - (0.2126 * r + 0.7152 * g + 0.0722 * b);
+      }
+    ink /= 100;
+    const map = maps.get(glyph).reduce((a, v) => a + v, 0) / 100;
+    check(Math.abs(ink - map) <= InkMapLimit,
+      `${kind}: the ink map of ${glyph} is what the browser draws (mean ink ${ink.toFixed(3)}, the map's ${map.toFixed(3)}, within ${InkMapLimit})`);
+  }
+}
+
+// マスの背景色: cells of red and blue backgrounds on a green page, plain and
+// square: no pixel of the page's green shows between them.
+async function cellBackgroundsTile(browser, kind, f) {
+  for (const square of [false, true]) {
+    const file = path.join(work, "tiles.html");
+    const n = 32;
+    expectedPage(f, { picture: "checks.png", whole: true, n, square, cellBackground: true, background: "#00FF00" }, null, file);
+    const { shot } = await pageScreenshot(browser, file, n);
+    const pixel = (x, y) => shot.data.subarray((y * shot.width + x) * shot.channels, (y * shot.width + x) * shot.channels + 3);
+    let [left, right, top, bottom] = [shot.width, -1, shot.height, -1];
+    for (let y = 0; y < shot.height; y++)
+      for (let x = 0; x < shot.width; x++) {
+        const [r, g, b] = pixel(x, y);
+        if (g < 128 && (r > 128 || b > 128)) {
+          left = Math.min(left, x), right = Math.max(right, x);
+          top = Math.min(top, y), bottom = Math.max(bottom, y);
+        }
+      }
+    let gaps = 0;
+    for (let y = top; y <= bottom; y++) for (let x = left; x <= right; x++) gaps += pixel(x, y)[1] > 8;
+    const what = `${kind}, ${square ? "square" : "plain"} cells`;
+    check(right - left > n * 5 && bottom - top > n * 5, `${what}: the cells' backgrounds are drawn (${right - left + 1} x ${bottom - top + 1} px)`);
+    check(gaps === 0, `${what}: no pixel of the page's background between the cells' backgrounds (${gaps})`);
+  }
+}
+
 // Tab into the preview, then a click on the picture at once: the picture
 // has the focus, and the arrow keys move the frame.
 async function clickAfterTabFocuses(page, f) {
@@ -1353,6 +1424,10 @@ for (const kind of browsers) {
     await worksOffline(browser, kind, f);
     await guidance(browser, kind, f);
     const page = await openPage(browser);
+    check(!(await page.evaluate(() => !!window.KORINA_GLYPH_MAPS || !!document.querySelector('script[src="glyph-maps.js"]'))),
+      `${kind}: glyph-maps.js is not loaded before a typed set needs it`);
+    await inkMapsMatch(browser, kind, f);
+    await cellBackgroundsTile(browser, kind, f);
     await licencesLinked(page);
     await viewMappingIsTheEngines(page);
     for (const c of cases) await runCase(page, f, c);
