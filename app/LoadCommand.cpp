@@ -62,7 +62,7 @@ bool TLoadCommand::Load(const std::string& fileName, const std::optional<std::st
         decoder_.RowObserver = upright->Wanted() ? upright_ : nullptr;
     };
     const auto forget = [this] {
-        orientation_ = 1;
+        orientation_ = TOrientation::Stored;
         upright_ = nullptr;
         decoder_.RowObserver = nullptr;
         decoder_.OnHeader = nullptr;
@@ -81,16 +81,16 @@ bool TLoadCommand::Load(const std::string& fileName, const std::optional<std::st
 
 namespace {
 
-// Turns the bitmap's picture upright. Orientation 1 leaves it alone, rows
+// Turns the bitmap's picture upright. Stored leaves it alone, rows
 // where the decoder put them. The turned picture is a new one, made only
 // when there is memory for it (EOutOfMemory else, the bitmap unchanged).
-void TurnUpright(TBitmap& bitmap, int orientation)
+void TurnUpright(TBitmap& bitmap, TOrientation orientation)
 {
-    if (OrientationOf(orientation) == TOrientation::Stored || bitmap.Empty())
+    if (orientation == TOrientation::Stored || bitmap.Empty())
         return;
     const QImage& stored = bitmap.Image();
-    const int turn = bitmap.BottomUp() ? OrientationOfBottomUpRows(orientation) : orientation;
-    if (turn == 1) {
+    const TOrientation turn = bitmap.BottomUp() ? OrientationOfBottomUpRows(orientation) : orientation;
+    if (turn == TOrientation::Stored) {
         // Bottom-up rows of a picture to be mirrored top-down: as they lie,
         // they are the upright picture.
         bitmap.SetImage(stored);
@@ -104,13 +104,13 @@ void TurnUpright(TBitmap& bitmap, int orientation)
 // Puts the picture turned during the decode in place of the bitmap's, which
 // is the same picture as stored, read from the decoder's BMP. False when it
 // is not the picture that the bitmap holds.
-bool TakeUpright(TBitmap& bitmap, QImage upright, int orientation)
+bool TakeUpright(TBitmap& bitmap, QImage upright, TOrientation orientation)
 {
     const QImage& stored = bitmap.Image();
     if (upright.isNull() || stored.format() != upright.format() ||
         OrientedSize(stored.size(), orientation) != upright.size())
         return false;
-    const bool transposed = OrientationTransposes(orientation);
+    const bool transposed = Transposes(orientation);
     upright.setDotsPerMeterX(transposed ? stored.dotsPerMeterY() : stored.dotsPerMeterX());
     upright.setDotsPerMeterY(transposed ? stored.dotsPerMeterX() : stored.dotsPerMeterY());
     bitmap.SetImage(std::move(upright));

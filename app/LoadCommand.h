@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/JpegNames.h"
+#include "engine/Orientation.h"
 #include "platform/Dialog.h"
 
 class TIJGJpeg;
@@ -81,8 +82,8 @@ private:
     TPicture& picture_;
     TIJGJpeg& decoder_;
     TLoadPorts ports_;
-    bool finished_ = false;  // Finish has run for the decode in progress
-    int orientation_ = 1;    // the Exif orientation of the file being decoded
+    bool finished_ = false;                            // Finish has run for the decode in progress
+    TOrientation orientation_ = TOrientation::Stored;  // the Exif orientation of the file being decoded
     // The picture turned upright while it is decoded, for that decode only.
     TUprightRows* upright_ = nullptr;
 };

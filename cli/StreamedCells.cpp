@@ -111,9 +111,9 @@ void MapToStored(const TOrientationMap& m, int64_t x, int64_t y, int64_t& sx, in
 }  // namespace
 
 std::optional<TCellFrame> StoredFrame(const TCellFrame& upright, int32_t storedWidth, int32_t storedHeight,
-                                      int orientation)
+                                      TOrientation orientation)
 {
-    if (OrientationOf(orientation) == TOrientation::Stored)
+    if (orientation == TOrientation::Stored)
         return upright;
     const TOrientationMap map = OrientedToStoredMap(QSize(storedWidth, storedHeight), orientation);
     const int64_t last = int64_t(upright.N) * upright.K - 1;
@@ -133,7 +133,7 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
 {
     try {
         TJpegRowReader reader(fileName, settings);
-        const int orientation = reader.Orientation();
+        const TOrientation orientation = reader.Orientation();
         const QSize upright = OrientedSize(QSize(reader.Width(), reader.Height()), orientation);
 
         TStreamedCells result;
@@ -145,7 +145,7 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
         if (!stored)
             return std::nullopt;
         // A turned picture's blocks would lie turned in their cells.
-        if (blocks && orientation >= 2)
+        if (blocks && orientation != TOrientation::Stored)
             return std::nullopt;
         TCellSums sums(reader.Width(), reader.Height(), *stored);
         if (blocks)

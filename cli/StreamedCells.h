@@ -57,4 +57,4 @@ std::optional<TStreamedCells> StreamCells(const std::string& fileName, const TJp
 // an upright frame are blocks of the stored picture, the cells only lie
 // turned. Nothing when the mapped frame leaves the coordinates.
 std::optional<TCellFrame> StoredFrame(const TCellFrame& upright, int32_t storedWidth, int32_t storedHeight,
-                                      int orientation);
+                                      TOrientation orientation);

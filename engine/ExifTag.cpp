@@ -76,11 +76,11 @@ struct TExifDataUnref {
     void operator()(ExifData* exif) const { exif_data_unref(exif); }
 };
 
-int OrientationOf(const TExifBlock& block)
+TOrientation BlockOrientation(const TExifBlock& block)
 {
     std::unique_ptr<ExifData, TExifDataUnref> exif(exif_data_new());
     if (!exif)
-        return 1;
+        return TOrientation::Stored;
     // Read the data as it is: the library's repairs would turn a tag of the
     // wrong type into a right one.
     exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
@@ -89,19 +89,19 @@ int OrientationOf(const TExifBlock& block)
     const ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
     if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components != 1 || !entry->data ||
         entry->size < 2)
-        return 1;
+        return TOrientation::Stored;
     const ExifShort value = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
-    return value >= 1 && value <= 8 ? int(value) : 1;
+    return OrientationOf(int(value));
 }
 
 }  // namespace
 
-int ReadExifOrientation(const uint8_t* data, size_t size)
+TOrientation ReadExifOrientation(const uint8_t* data, size_t size)
 {
     if (!data)
-        return 1;
+        return TOrientation::Stored;
     const TExifBlock block = FindExifBlock(data, size);
-    return block.data ? OrientationOf(block) : 1;
+    return block.data ? BlockOrientation(block) : TOrientation::Stored;
 }
 
 void SaveExifSegments(j_decompress_ptr cinfo)
@@ -110,24 +110,24 @@ void SaveExifSegments(j_decompress_ptr cinfo)
     jpeg_save_markers(cinfo, kMarkerApp1, 0xFFFF);
 }
 
-int SavedExifOrientation(const jpeg_decompress_struct* cinfo)
+TOrientation SavedExifOrientation(const jpeg_decompress_struct* cinfo)
 {
     for (jpeg_saved_marker_ptr marker = cinfo->marker_list; marker; marker = marker->next) {
         const size_t size = marker->data_length;
         if (marker->marker == kMarkerApp1 && size >= sizeof kExifHeader &&
             std::memcmp(marker->data, kExifHeader, sizeof kExifHeader) == 0)
-            return OrientationOf({marker->data, size, false});
+            return BlockOrientation({marker->data, size, false});
     }
-    return 1;
+    return TOrientation::Stored;
 }
 
-int ReadExifOrientation(TStream& stream)
+TOrientation ReadExifOrientation(TStream& stream)
 {
     // The Exif segment is as a rule the first or second of the file: read a
     // little first, and more only while the segments go on past what was read.
     const int64_t start = stream.Position();
     std::vector<uint8_t> head;
-    int orientation = 1;
+    TOrientation orientation = TOrientation::Stored;
     try {
         for (size_t want = 4096;; want = std::min(want * 4, kExifOrientationBytes)) {
             size_t got = head.size();
@@ -141,7 +141,7 @@ int ReadExifOrientation(TStream& stream)
             head.resize(got);
             const TExifBlock block = FindExifBlock(head.data(), head.size());
             if (block.data)
-                orientation = OrientationOf(block);
+                orientation = BlockOrientation(block);
             if (!block.cut || got < want || want == kExifOrientationBytes)
                 break;
         }

@@ -20,12 +20,12 @@ inline constexpr size_t kExifOrientationBytes = 256 * 1024;
 // The orientation of the JPEG whose first bytes these are: from the first
 // APP1 segment with Exif data among the segments before the first scan, the
 // tag of the main picture (IFD0) when it is one SHORT of 1 to 8. A missing,
-// broken or out-of-range tag, or bytes that are no JPEG, give 1.
-int ReadExifOrientation(const uint8_t* data, size_t size);
+// broken or out-of-range tag, or bytes that are no JPEG, give Stored.
+TOrientation ReadExifOrientation(const uint8_t* data, size_t size);
 
 // The same from a stream, read from its current position (at most
 // kExifOrientationBytes), which it is left at again. Stream errors pass.
-int ReadExifOrientation(TStream& stream);
+TOrientation ReadExifOrientation(TStream& stream);
 
 // The same read while the library reads the header, instead of from the
 // file a second time: SaveExifSegments asks the library to keep the APP1
@@ -33,17 +33,4 @@ int ReadExifOrientation(TStream& stream);
 // header is read SavedExifOrientation gives the orientation from the first
 // of them with Exif data, the tag read as above.
 void SaveExifSegments(jpeg_decompress_struct* cinfo);
-int SavedExifOrientation(const jpeg_decompress_struct* cinfo);
-
-// The tag's value as read, for code that keeps it as a number: a value
-// outside 1..8 counts as 1 (engine/Orientation.h names them).
-inline int ValidOrientation(int orientation)
-{
-    return ExifValue(OrientationOf(orientation));
-}
-
-// Whether the turn swaps width and height (5 to 8).
-inline bool OrientationTransposes(int orientation)
-{
-    return Transposes(OrientationOf(orientation));
-}
+TOrientation SavedExifOrientation(const jpeg_decompress_struct* cinfo);

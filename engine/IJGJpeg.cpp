@@ -198,7 +198,7 @@ void TIJGJpeg::RunSteps(TDecodeRecords& records)
         records.output->Seek(0, TSeekOrigin::soBeginning);
 
         JpegGuard(cinfo, [&] { jpeg_stream_src(cinfo, records.input); });
-        orientation_ = 1;
+        orientation_ = TOrientation::Stored;
         JpegGuard(cinfo, [&] { jpeg_read_header(cinfo, TRUE); });
         orientation_ = SavedExifOrientation(cinfo);
         if (OnHeader) {

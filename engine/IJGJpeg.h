@@ -10,6 +10,7 @@
 #include "engine/OutputSettings.h"
 #include "engine/Component.h"
 #include "engine/Exceptions.h"
+#include "engine/Orientation.h"
 
 class TStream;
 class TProgressState;
@@ -127,9 +128,9 @@ public:
     // the file's now, and RowObserver may still be set for this decode.
     TIJGNotifyEvent OnHeader;
 
-    // The Exif orientation (1 to 8) of the file being decoded, read with its
-    // header (1 without a tag); it stays until the next decode reads one.
-    int Orientation() const { return orientation_; }
+    // The Exif orientation of the file being decoded, read with its header
+    // (Stored without a tag); it stays until the next decode reads one.
+    TOrientation Orientation() const { return orientation_; }
 
     // Runs one whole decode. Library messages go to OnError; a fatal one
     // ends the decode quietly. Raises EIJGJpegError for misuse (also for a
@@ -172,7 +173,7 @@ private:
     TDecodeState decodeState_ = TDecodeState::Idle;
     TDctMode dct_ = dctInt;
     TDitherMode dither_ = dithFS;
-    int orientation_ = 1;
+    TOrientation orientation_ = TOrientation::Stored;
 
     bool abort_ = false;
     int32_t reportedTotal_ = 0;

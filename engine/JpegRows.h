@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/IJGJpeg.h"
+#include "engine/Orientation.h"
 #include "engine/Exceptions.h"
 
 class TStream;
@@ -64,8 +65,8 @@ public:
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
     bool Grey() const { return grey_; }
-    // The file's Exif orientation (1 to 8), read with its header.
-    int Orientation() const { return orientation_; }
+    // The file's Exif orientation, read with its header.
+    TOrientation Orientation() const { return orientation_; }
     // One scan holding every component: rows before a part can be passed
     // over without their colour work, so a second reader on the same file
     // can take the lower part of the picture.
@@ -96,7 +97,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool grey_ = false;
-    int orientation_ = 1;
+    TOrientation orientation_ = TOrientation::Stored;
     bool splittable_ = false;
     bool read_ = false;
 };

@@ -14,19 +14,19 @@ QPoint Point(TGridPoint p)
 
 }  // namespace
 
-QSize OrientedSize(QSize stored, int orientation)
+QSize OrientedSize(QSize stored, TOrientation orientation)
 {
-    return OrientationTransposes(orientation) ? stored.transposed() : stored;
+    return Transposes(orientation) ? stored.transposed() : stored;
 }
 
-QPoint StoredToOriented(QPoint p, QSize stored, int orientation)
+QPoint StoredToOriented(QPoint p, QSize stored, TOrientation orientation)
 {
-    return Point(StoredToOriented(TGridPoint{p.x(), p.y()}, Grid(stored), OrientationOf(orientation)));
+    return Point(StoredToOriented(TGridPoint{p.x(), p.y()}, Grid(stored), orientation));
 }
 
-QPoint OrientedToStored(QPoint p, QSize stored, int orientation)
+QPoint OrientedToStored(QPoint p, QSize stored, TOrientation orientation)
 {
-    return Point(OrientedToStored(TGridPoint{p.x(), p.y()}, Grid(stored), OrientationOf(orientation)));
+    return Point(OrientedToStored(TGridPoint{p.x(), p.y()}, Grid(stored), orientation));
 }
 
 namespace {
@@ -41,12 +41,12 @@ TOrientationMap MapOf(TMapping mapping)
 
 }  // namespace
 
-TOrientationMap StoredToOrientedMap(QSize stored, int orientation)
+TOrientationMap StoredToOrientedMap(QSize stored, TOrientation orientation)
 {
     return MapOf([&](QPoint p) { return StoredToOriented(p, stored, orientation); });
 }
 
-TOrientationMap OrientedToStoredMap(QSize stored, int orientation)
+TOrientationMap OrientedToStoredMap(QSize stored, TOrientation orientation)
 {
     return MapOf([&](QPoint p) { return OrientedToStored(p, stored, orientation); });
 }

@@ -1,9 +1,8 @@
 // Pictures upright in Qt's terms: where a point of the picture lies once it
-// is turned as the Exif orientation's value (1 to 8, engine/Orientation.h
-// names them) says, through the engine's one mapping. The decoder's own
-// output stays as the file stores it; the turns of whole pictures
-// (jpeg/OrientImage.h) come after the decode or beside it. A value outside
-// 1..8 is taken as 1.
+// is turned as the Exif orientation (engine/Orientation.h) says, through the
+// engine's one mapping. The decoder's own output stays as the file stores
+// it; the turns of whole pictures (jpeg/OrientImage.h) come after the decode
+// or beside it.
 #pragma once
 
 #include <QPoint>
@@ -12,11 +11,11 @@
 #include "engine/ExifTag.h"
 
 // The size of the picture turned upright.
-QSize OrientedSize(QSize stored, int orientation);
+QSize OrientedSize(QSize stored, TOrientation orientation);
 
 // Where stored pixel p lies in the upright picture, and back.
-QPoint StoredToOriented(QPoint p, QSize stored, int orientation);
-QPoint OrientedToStored(QPoint p, QSize stored, int orientation);
+QPoint StoredToOriented(QPoint p, QSize stored, TOrientation orientation);
+QPoint OrientedToStored(QPoint p, QSize stored, TOrientation orientation);
 
 // The same mappings as what they are, a signed permutation of the axes plus
 // an offset: point p goes to origin + p.x() * alongX + p.y() * alongY. For
@@ -24,8 +23,8 @@ QPoint OrientedToStored(QPoint p, QSize stored, int orientation);
 struct TOrientationMap {
     QPoint origin, alongX, alongY;
 };
-TOrientationMap StoredToOrientedMap(QSize stored, int orientation);
-TOrientationMap OrientedToStoredMap(QSize stored, int orientation);
+TOrientationMap StoredToOrientedMap(QSize stored, TOrientation orientation);
+TOrientationMap OrientedToStoredMap(QSize stored, TOrientation orientation);
 
 #ifndef KORINA_CORE_ONLY
 #include "jpeg/OrientImage.h"  // the turns, for code that has Qt's images

@@ -55,7 +55,7 @@ bool TurnsItself(const QImage& image)
 
 }  // namespace
 
-QImage NewOrientedImage(const QImage& stored, int orientation)
+QImage NewOrientedImage(const QImage& stored, TOrientation orientation)
 {
     const QSize size = OrientedSize(stored.size(), orientation);
     // The bitmap's two forms get the memory of large pictures: with 4 KB
@@ -67,16 +67,13 @@ QImage NewOrientedImage(const QImage& stored, int orientation)
     if (!stored.isNull() && upright.isNull())
         throw EOutOfMemory();
     upright.setColorTable(stored.colorTable());
-    upright.setDotsPerMeterX(OrientationTransposes(orientation) ? stored.dotsPerMeterY()
-                                                                : stored.dotsPerMeterX());
-    upright.setDotsPerMeterY(OrientationTransposes(orientation) ? stored.dotsPerMeterX()
-                                                                : stored.dotsPerMeterY());
+    upright.setDotsPerMeterX(Transposes(orientation) ? stored.dotsPerMeterY() : stored.dotsPerMeterX());
+    upright.setDotsPerMeterY(Transposes(orientation) ? stored.dotsPerMeterX() : stored.dotsPerMeterY());
     return upright;
 }
 
-void OrientRows(const QImage& stored, QImage& upright, int orientation, int firstRow, int endRow)
+void OrientRows(const QImage& stored, QImage& upright, TOrientation orientation, int firstRow, int endRow)
 {
-    orientation = ValidOrientation(orientation);
     if (upright.size() != OrientedSize(stored.size(), orientation) || upright.depth() != stored.depth() ||
         !TurnsItself(stored))
         throw Exception("向きを直す画像の形式が合いません");
@@ -85,13 +82,12 @@ void OrientRows(const QImage& stored, QImage& upright, int orientation, int firs
     if (firstRow >= endRow)
         return;
     TurnPixels(stored.constBits(), stored.bytesPerLine(), {stored.width(), stored.height()}, upright.bits(),
-               upright.bytesPerLine(), stored.depth() / 8, OrientationOf(orientation), firstRow, endRow);
+               upright.bytesPerLine(), stored.depth() / 8, orientation, firstRow, endRow);
 }
 
 void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPixel, QImage& upright,
-                      int orientation, int firstRow, int endRow)
+                      TOrientation orientation, int firstRow, int endRow)
 {
-    orientation = ValidOrientation(orientation);
     if (upright.size() != OrientedSize(storedSize, orientation) || upright.depth() != 8 * bytesPerPixel ||
         !TurnsItself(upright))
         throw Exception("向きを直す画像の形式が合いません");
@@ -114,10 +110,9 @@ void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPi
     }
 }
 
-QImage OrientImage(QImage stored, int orientation)
+QImage OrientImage(QImage stored, TOrientation turn)
 {
     using enum TOrientation;
-    const TOrientation turn = OrientationOf(orientation);
     if (turn == Stored || stored.isNull())
         return stored;
     // Left-right, top-down or both: Qt's mirror.
@@ -128,8 +123,8 @@ QImage OrientImage(QImage stored, int orientation)
     if (mirror && stored.isDetached())
         return std::move(stored).mirrored(horizontal, vertical);
     if (TurnsItself(stored)) {
-        QImage upright = NewOrientedImage(stored, orientation);
-        OrientRows(stored, upright, orientation, 0, upright.height());
+        QImage upright = NewOrientedImage(stored, turn);
+        OrientRows(stored, upright, turn, 0, upright.height());
         return upright;
     }
     // Pixels of less than a byte: Qt's own turns.
@@ -147,12 +142,7 @@ QImage OrientImage(QImage stored, int orientation)
     }
 }
 
-int OrientationOfBottomUpRows(int orientation)
-{
-    return ExifValue(OrientationOfBottomUpRows(OrientationOf(orientation)));
-}
-
-void TurnRows(const QImage& stored, QImage& upright, int orientation)
+void TurnRows(const QImage& stored, QImage& upright, TOrientation orientation)
 {
     const int height = upright.height();
     const int half = height / 2;

@@ -22,11 +22,10 @@
 #include "engine/IJGJpeg.h"
 #include "platform/LargeImage.h"
 
-// The picture turned upright, in the format it had. An orientation outside
-// 1..8 is taken as 1. A picture that nobody else holds is mirrored in
+// The picture turned upright, in the format it had. A picture that nobody else holds is mirrored in
 // place; other turns make a second picture (EOutOfMemory when there is no
 // room for it, the stored picture unharmed).
-QImage OrientImage(QImage stored, int orientation);
+QImage OrientImage(QImage stored, TOrientation orientation);
 
 // The same in parts, for a caller that turns a large picture between the
 // handling of its messages: a picture of the upright size and the stored
@@ -34,8 +33,8 @@ QImage OrientImage(QImage stored, int orientation);
 // its rows [firstRow, endRow) filled from the stored picture, in any order
 // of parts. Pixels of whole bytes only (8, 16, 24, 32 or 64 bits); another
 // format, or an upright picture of another size or depth, raises an error.
-QImage NewOrientedImage(const QImage& stored, int orientation);
-void OrientRows(const QImage& stored, QImage& upright, int orientation, int firstRow, int endRow);
+QImage NewOrientedImage(const QImage& stored, TOrientation orientation);
+void OrientRows(const QImage& stored, QImage& upright, TOrientation orientation, int firstRow, int endRow);
 
 // The same for a picture that arrives row by row while it is being made,
 // each row wherever its maker keeps it: fills the pixels of the upright
@@ -45,17 +44,13 @@ void OrientRows(const QImage& stored, QImage& upright, int orientation, int firs
 // 4 or 8) as in the upright picture; only the rows of the range are read.
 // Parts in any order make the same picture as OrientRows over all rows.
 void OrientStoredRows(const uchar* const* rows, QSize storedSize, int bytesPerPixel, QImage& upright,
-                      int orientation, int firstRow, int endRow);
-
-// The same turn for a picture whose rows are kept bottom row first, as the
-// tag's value (engine/Orientation.h says why).
-int OrientationOfBottomUpRows(int orientation);
+                      TOrientation orientation, int firstRow, int endRow);
 
 // Fills the upright picture (made by NewOrientedImage) from the stored one.
 // A photograph's turn is split in two halves of rows, one on a thread of
 // its own, so that a second core shortens it; a small picture is not worth
 // the thread.
-void TurnRows(const QImage& stored, QImage& upright, int orientation);
+void TurnRows(const QImage& stored, QImage& upright, TOrientation orientation);
 
 // Below this many pixels a turn is quick enough on one thread after the
 // read: not worth a second thread.
@@ -73,7 +68,7 @@ inline constexpr qint64 kTurnOnTwoThreads = 1'000'000;
 // it does nothing and the picture is turned after the read.
 class TUprightRows final : public IRowObserver {
 public:
-    explicit TUprightRows(int orientation) : orientation_(orientation) {}
+    explicit TUprightRows(TOrientation orientation) : orientation_(orientation) {}
     ~TUprightRows() { RowsEnd(); }
     TUprightRows(const TUprightRows&) = delete;
     TUprightRows& operator=(const TUprightRows&) = delete;
@@ -82,8 +77,7 @@ public:
     // the rows as the BMP keeps them (bottom row first) are upright already.
     bool Wanted() const
     {
-        const TOrientation turn = OrientationOf(orientation_);
-        return turn != TOrientation::Stored && turn != TOrientation::MirrorTopDown;
+        return orientation_ != TOrientation::Stored && orientation_ != TOrientation::MirrorTopDown;
     }
 
     void RowsStart(int32_t width, int32_t height, int32_t bitsPerPixel) override
@@ -231,7 +225,7 @@ private:
         }
     }
 
-    const int orientation_;
+    const TOrientation orientation_;
     QSize storedSize_;
     QImage upright_;                    // the worker's view of the upright pixels
     QImage ownView_;                    // the decoding thread's

@@ -86,7 +86,7 @@ void BM_FreshPicture(benchmark::State& state)
 void BM_OrientImageInPlace(benchmark::State& state)
 {
     QImage image = Picture().copy();
-    const int orientation = int(state.range(0));
+    const TOrientation orientation = OrientationOf(int(state.range(0)));
     for (auto _ : state) {
         image = OrientImage(std::move(image), orientation);
         benchmark::DoNotOptimize(image.bits());
@@ -96,7 +96,7 @@ void BM_OrientImageInPlace(benchmark::State& state)
 void BM_OrientImage(benchmark::State& state)
 {
     const QImage& picture = Picture();
-    const int orientation = int(state.range(0));
+    const TOrientation orientation = OrientationOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(OrientImage(picture, orientation));
 }

@@ -22,8 +22,8 @@ namespace {
 
 void Check(const uint8_t* data, size_t size)
 {
-    const int orientation = ReadExifOrientation(data, size);
-    if (orientation < 1 || orientation > 8)
+    const TOrientation orientation = ReadExifOrientation(data, size);
+    if (ExifValue(orientation) < 1 || ExifValue(orientation) > 8)
         std::abort();
     TPiecewiseStream stream(data, size);
     if (ReadExifOrientation(stream) != orientation || stream.Position() != 0)
@@ -62,7 +62,7 @@ int SavedOrientation(const std::vector<uint8_t>& jpeg)
         // The markers up to the end (jpeg_read_header would drop the kept
         // segments of a file without a picture).
         jpeg_consume_input(&cinfo);
-        orientation = SavedExifOrientation(&cinfo);
+        orientation = ExifValue(SavedExifOrientation(&cinfo));
     }
     jpeg_destroy_decompress(&cinfo);
     return orientation;
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t end[] = {0xFF, 0xD9};
     jpeg.insert(jpeg.end(), end, end + 2);
     Check(jpeg.data(), jpeg.size());
-    if (SavedOrientation(jpeg) != ReadExifOrientation(jpeg.data(), jpeg.size()))
+    if (SavedOrientation(jpeg) != ExifValue(ReadExifOrientation(jpeg.data(), jpeg.size())))
         std::abort();
     return 0;
 }

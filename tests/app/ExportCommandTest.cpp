@@ -139,7 +139,8 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
          {logoOutside},
          {"photo.html", "logo.html"}},
         // The parser's errors are CommandLineTest's table; this one shows
-        // them reaching standard error with the hint and status 2.
+        // them reaching standard error with the hint and status 2, and no
+        // page written.
         {{"export", "-n", "31", "photo.jpg"},
          2,
          "",
@@ -204,19 +205,9 @@ TEST_F(ExportCommandTest, CommandLinesGiveTheirStatusAndOutput)
           "932 の文字)."},
          {}},
         {{"export", "--strict", "--at", "-31,-31", "logo.bmp"}, 0, "", {}, {"logo.html"}},
-        // The window takes no options: refused before any window opens (there
-        // is no display here), in one line. A name that begins with "-"
-        // follows "--".
-        {{"--bogus"},
-         2,
-         "",
-         {"korina: Unknown option 'bogus'. Try 'korina --help' for more information."},
-         {}},
-        {{"photo.jpg", "-x"},
-         2,
-         "",
-         {"korina: Unknown option 'x'. Try 'korina --help' for more information."},
-         {}},
+        // The window's mistakes (CommandLineTest's table too): refused before
+        // any window opens (there is no display here), in one line of their
+        // own. A name that begins with "-" follows "--".
         {{"-n", "40", "photo.jpg"},
          2,
          "",

@@ -270,6 +270,20 @@ TEST(CommandLineTest, BadValuesAreUsageErrorsNamingWhatIsWrong)
         EXPECT_NE(parsed.text.find(c.message), std::string::npos)
             << c.arguments.join(' ').toStdString() << " gave: " << parsed.text;
     }
+    // The window's command line takes no option but help and version.
+    const struct {
+        QStringList arguments;
+        const char* message;  // the whole message
+    } window[] = {
+        {{"--bogus"}, "Unknown option 'bogus'."},
+        {{"photo.jpg", "-x"}, "Unknown option 'x'."},
+        {{"-n", "40", "photo.jpg"}, "The window takes no options; the export's follow 'export'."},
+    };
+    for (const auto& c : window) {
+        const TCommandLine parsed = Parse(c.arguments);
+        EXPECT_EQ(parsed.action, TAction::UsageError) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.text, c.message) << c.arguments.join(' ').toStdString();
+    }
 }
 
 TEST(CommandLineTest, HelpAndVersionWithOrWithoutExport)

@@ -25,7 +25,8 @@ TEST(StoredFrame, BlocksOfTheUprightFrameAreBlocksOfTheStoredPicture)
         {8, {2, 1, 2, 3}},                      // stored (9 - y, x)
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StoredFrame(upright, 10, 6, c.orientation), c.stored) << c.orientation;
-    EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, 2), std::nullopt);
-    EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, 1), (TCellFrame{INT32_MIN, 0, 32, 1}));
+        EXPECT_EQ(StoredFrame(upright, 10, 6, OrientationOf(c.orientation)), c.stored) << c.orientation;
+    EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, TOrientation::MirrorLeftRight), std::nullopt);
+    EXPECT_EQ(StoredFrame({INT32_MIN, 0, 32, 1}, 10, 6, TOrientation::Stored),
+              (TCellFrame{INT32_MIN, 0, 32, 1}));
 }

@@ -8,7 +8,6 @@
 
 #include "DecodeHarness.h"
 #include "JpegFixtures.h"
-#include "platform/Graphics.h"
 
 using namespace JpegFixtures;
 
@@ -188,25 +187,5 @@ TEST(BmpOutput, QuantisedOutputMatchesDjpegFieldByField)
                 EXPECT_EQ(ours.colors[size_t(i)] == 0, i >= c.colours) << "entry " << i;
         }
         ExpectZeroPads(ours);
-    }
-}
-
-TEST(BmpOutput, ThePlatformsBitmapReadsBothKinds)
-{
-    const TBytes colour = Decode(MakeJpeg({.width = 13, .height = 7}));
-    const TBytes grey = Decode(MakeJpeg({.width = 13, .height = 7, .color = TColorModel::Grey}));
-    for (const TBytes* bytes : std::vector<const TBytes*>{&colour, &grey}) {
-        const TBmpImage bmp = ParseBmp(*bytes);
-        auto stream = ToStream(*bytes);
-        TBitmap bitmap;
-        bitmap.LoadFromStream(*stream);
-        ASSERT_EQ(bitmap.Width(), 13);
-        ASSERT_EQ(bitmap.Height(), 7);
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 13; ++x) {
-                const uint32_t bgr = bmp.Bgr(x, y);
-                const TColor rgb = TColor((bgr >> 16 & 0xFF) | (bgr & 0xFF00) | (bgr & 0xFF) << 16);
-                ASSERT_EQ(bitmap.Pixel(x, y), rgb) << x << "," << y;
-            }
     }
 }

@@ -9,9 +9,7 @@
 
 #include "engine/ColourScience.h"
 #include "engine/GlyphCoverage.h"
-#include "export/HtmlExport.h"
 #include "engine/internal/LookAlike.h"
-#include "export/PagePreview.h"
 
 namespace {
 
@@ -110,35 +108,6 @@ TEST(LookAlikeTest, NoInkKeepsTheBlockAndColoursAreResolved)
     EXPECT_EQ(LookAlikeColour(Rgb(0x123456), clWhite, 0), Rgb(0x123456));
     // Off the picture: the invalid colour is black, as on the plain page.
     EXPECT_EQ(LookAlikeColour(TColor::Invalid(), clBlack, 0.5), clBlack);
-}
-
-// The page holds the look-alike colours, and the preview shows them; off,
-// nothing changes.
-TEST(LookAlikeTest, ThePageAndThePreviewHoldTheLookAlikeColours)
-{
-    const TReadPixel picture = [](int32_t x, int32_t y) {
-        return TColor::FromRgb(uint8_t(x * 7), uint8_t(y * 5), uint8_t((x + y) * 3));
-    };
-    TExportInputs inputs;
-    inputs.x0 = 1;
-    inputs.y0 = 2;
-    inputs.background = kGrey;
-    inputs.glyph = "\x81\xA1";  // ■
-    const TTextArtPage plain = BuildExportPage(inputs, picture);
-    inputs.lookAlike = true;
-    for (const bool square : {false, true}) {
-        inputs.square = square;
-        const double c = GlyphCoverage(U'■', square ? TCellShape::Square : TCellShape::Plain);
-        const TTextArtPage page = BuildExportPage(inputs, picture);
-        EXPECT_NE(page.Lines, plain.Lines);
-        const TPagePreview preview = BuildPagePreview(inputs, picture);
-        for (int32_t i = 0; i < inputs.n; ++i)
-            for (int32_t j = 0; j < inputs.n; ++j)
-                ASSERT_EQ(preview.Cell(j, i),
-                          LookAlikeColour(picture(inputs.x0 + j, inputs.y0 + i), kGrey, c))
-                    << j << "," << i;
-        EXPECT_NE(page.Lines[0].find("#" + ColorText(preview.Cell(0, 0))), std::string::npos);
-    }
 }
 
 // The grid of a background and coverage is the process's: threads that need

@@ -1,14 +1,15 @@
 // 上限: the size count against the page builder, pages at, under and beyond
 // the limit, the untouched page a limit already met gives, and the texts
-// that report it.
+// that report it (the preview's report is tests/export/PagePreviewTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/ColourScience.h"
-#include "export/HtmlExport.h"
-#include "export/PagePreview.h"
-#include "export/PageText.h"
+#include "engine/CountText.h"
+#include "engine/PagePipeline.h"
+#include "engine/PageUtf8.h"
+#include "engine/TextArtPage.h"
 #include "engine/SizeLimit.h"
 #include "engine/Exceptions.h"
 
@@ -223,22 +224,6 @@ TEST(SizeLimit, TheReportsTexts)
     EXPECT_EQ(SizeLimitMessage(40000, 61214), "上限 40,000 バイトに収まりません (最小 61,214 バイト)");
     EXPECT_EQ(LimitedByteCountText(98304, {1.23, 4.75}), "98,304 バイト (平均色差 1.2, 最大 4.8)");
     EXPECT_EQ(LimitedByteCountText(512, {}), "512 バイト (平均色差 0.0, 最大 0.0)");
-
-    // The preview: its cells are the page's, its text the report's; with no
-    // limit it reads as before.
-    const TPagePreview plain = BuildPagePreview(Inputs(40, 0), PhotoCell);
-    EXPECT_FALSE(plain.Difference);
-    EXPECT_EQ(plain.ByteCountText().toStdString(), ByteCountText(plain.ByteCount));
-    const TPagePreview limited = BuildPagePreview(Inputs(40, plain.ByteCount / 2), PhotoCell);
-    ASSERT_TRUE(limited.Difference);
-    EXPECT_LE(limited.ByteCount, plain.ByteCount / 2);
-    EXPECT_EQ(limited.Difference->mean, ColourDifference(limited.Cells, plain.Cells).mean);
-    EXPECT_EQ(limited.ByteCountText().toStdString(),
-              LimitedByteCountText(limited.ByteCount, *limited.Difference));
-    EXPECT_EQ(limited.ByteCount, PageByteCount(Builder(40, "\x81\x9C", "", false)(limited.Cells)) -
-                                     PageByteCount(Builder(40, "\x81\x9C", "", false)(plain.Cells)) +
-                                     plain.ByteCount);
-    EXPECT_THROW(BuildPagePreview(Inputs(40, 100), PhotoCell), Exception);
 }
 
 TEST(SizeLimit, ColourDifferenceIsTheMeanAndLargestOverAllCells)

@@ -8,7 +8,6 @@
 
 #include "engine/TextArtPage.h"
 #include "engine/Exceptions.h"
-#include "platform/Graphics.h"
 
 namespace {
 
@@ -234,14 +233,13 @@ TEST(TextArtPage, WhatTheLinesHoldComesBeside)
 
 TEST(TextArtPage, CellsOffThePictureAreBlackAndShareRunsWithBlackInside)
 {
-    // A 3 x 3 bitmap: white with a black middle column.
-    TBitmap bitmap;
-    bitmap.SetSize(3, 3, clWhite);
-    QImage image = bitmap.Image();
-    for (int y = 0; y < 3; ++y)
-        image.setPixel(1, y, qRgb(0, 0, 0));
-    bitmap.SetImage(image);
-    const TReadPixel read = [&](int32_t x, int32_t y) { return bitmap.Pixel(x, y); };
+    // A 3 x 3 picture: white with a black middle column; off it, the
+    // invalid colour, as a bitmap reads there.
+    const TReadPixel read = [](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= 3 || y >= 3)
+            return TColor::Invalid();
+        return x == 1 ? clBlack : clWhite;
+    };
 
     struct Case {
         int32_t x0, y0, n;

@@ -22,9 +22,10 @@ using JpegFixtures::TJpegOptions;
 
 namespace {
 
+// The tag's value read, as a number for the tables below.
 int Read(const TBytes& bytes)
 {
-    return ReadExifOrientation(bytes.data(), bytes.size());
+    return ExifValue(ReadExifOrientation(bytes.data(), bytes.size()));
 }
 
 // A picture whose every pixel differs from its mirror images: a ramp in x, a
@@ -119,12 +120,12 @@ TEST(ExifOrientation, ReadsEveryValue)
                 EXPECT_EQ(Read(jpeg), o) << "big-endian " << bigEndian << " JFIF " << jfif;
 
                 auto memory = JpegFixtures::ToStream(jpeg);
-                EXPECT_EQ(ReadExifOrientation(*memory), o);
+                EXPECT_EQ(ExifValue(ReadExifOrientation(*memory)), o);
                 EXPECT_EQ(memory->Position(), 0);
 
                 TTrickleStream trickle(jpeg, 100);
                 trickle.Seek(0, TSeekOrigin::soBeginning);
-                EXPECT_EQ(ReadExifOrientation(trickle), o);
+                EXPECT_EQ(ExifValue(ReadExifOrientation(trickle)), o);
                 EXPECT_EQ(trickle.Position(), 0);
             }
 }
@@ -138,8 +139,8 @@ TEST(ExifOrientation, TurnsDjpegPixelsAsTheTagSays)
         GTEST_SKIP() << "djpeg not found";
     for (int o = 1; o <= 8; ++o) {
         const TBytes jpeg = PatternJpeg(o);
-        const int orientation = Read(jpeg);
-        ASSERT_EQ(orientation, o);
+        const TOrientation orientation = ReadExifOrientation(jpeg.data(), jpeg.size());
+        ASSERT_EQ(ExifValue(orientation), o);
         // The bitmap's two forms, and two that Qt turns.
         for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_BGR888, QImage::Format_ARGB32,
                                       QImage::Format_Grayscale8}) {
@@ -177,9 +178,9 @@ TEST(ExifOrientation, OutOfRangeValuesTurnNothing)
 {
     const QImage stored = TurnedByHand(QImage(5, 3, QImage::Format_RGB32), 1);
     for (int o : {0, 9, -1, 1000}) {
-        EXPECT_EQ(OrientImage(stored, o), stored);
-        EXPECT_EQ(OrientedSize(QSize(5, 3), o), QSize(5, 3));
-        EXPECT_EQ(StoredToOriented(QPoint(1, 2), QSize(5, 3), o), QPoint(1, 2));
+        EXPECT_EQ(OrientImage(stored, OrientationOf(o)), stored);
+        EXPECT_EQ(OrientedSize(QSize(5, 3), OrientationOf(o)), QSize(5, 3));
+        EXPECT_EQ(StoredToOriented(QPoint(1, 2), QSize(5, 3), OrientationOf(o)), QPoint(1, 2));
     }
 }
 
@@ -262,9 +263,9 @@ TEST(ExifOrientation, BrokenDataMeansOrientationOne)
     for (const auto& c : cases) {
         EXPECT_EQ(Read(c.jpeg), 1) << c.name;
         auto stream = JpegFixtures::ToStream(c.jpeg);
-        EXPECT_EQ(ReadExifOrientation(*stream), 1) << c.name;
+        EXPECT_EQ(ExifValue(ReadExifOrientation(*stream)), 1) << c.name;
     }
-    EXPECT_EQ(ReadExifOrientation(nullptr, 100), 1);
+    EXPECT_EQ(ExifValue(ReadExifOrientation(nullptr, 100)), 1);
 }
 
 // Damage away from an intact tag of IFD0 does not hide it: loops between
@@ -332,7 +333,7 @@ TEST(ExifOrientation, ExifBehindLargeSegments)
         const bool withinLimit = large * 60004 + 200 < int(kExifOrientationBytes);
         EXPECT_EQ(Read(jpeg), 7) << large;
         TTrickleStream trickle(jpeg, 100);
-        EXPECT_EQ(ReadExifOrientation(trickle), withinLimit ? 7 : 1) << large;
+        EXPECT_EQ(ExifValue(ReadExifOrientation(trickle)), withinLimit ? 7 : 1) << large;
         EXPECT_EQ(trickle.Position(), 0);
     }
 }
@@ -363,14 +364,15 @@ TEST(ExifOrientation, TurnsLargePicturesInParts)
         const QImage stored = Noise(150, 97, format);
         for (int o = 1; o <= 8; ++o) {
             const QImage expected = TurnedByHand(stored, o);
-            ASSERT_EQ(OrientImage(stored, o), expected) << "orientation " << o << ", format " << format;
+            ASSERT_EQ(OrientImage(stored, OrientationOf(o)), expected)
+                << "orientation " << o << ", format " << format;
 
-            QImage upright = NewOrientedImage(stored, o);
+            QImage upright = NewOrientedImage(stored, OrientationOf(o));
             ASSERT_EQ(upright.size(), expected.size());
             const int h = upright.height();
             const int cuts[][2] = {{h - 7, h + 50}, {70, h - 7}, {0, 3}, {3, 70}, {-5, 0}};
             for (const auto& part : cuts)
-                OrientRows(stored, upright, o, part[0], part[1]);
+                OrientRows(stored, upright, OrientationOf(o), part[0], part[1]);
             EXPECT_EQ(upright, expected) << "in parts, orientation " << o << ", format " << format;
         }
     }
@@ -391,7 +393,7 @@ TEST(ExifOrientation, TurnsRowsAsTheyArriveInBandsOfAnyOrder)
             blocks.emplace_back(stored.constScanLine(y), stored.constScanLine(y) + rowBytes);
         for (int o = 1; o <= 8; ++o) {
             SCOPED_TRACE(::testing::Message() << "orientation " << o << ", format " << format);
-            QImage upright = NewOrientedImage(stored, o);
+            QImage upright = NewOrientedImage(stored, OrientationOf(o));
             const int h = stored.height();
             const int bands[][2] = {{64, 65}, {h - 7, h + 50}, {0, 3},  {65, h - 7},
                                     {3, 64},  {-5, 0},         {40, 40}};
@@ -399,7 +401,8 @@ TEST(ExifOrientation, TurnsRowsAsTheyArriveInBandsOfAnyOrder)
                 std::vector<const uchar*> rows(size_t(h), nullptr);
                 for (int y = std::max(band[0], 0); y < std::min(band[1], h); ++y)
                     rows[size_t(y)] = blocks[size_t(h - 1 - y)].data();
-                OrientStoredRows(rows.data(), stored.size(), bytesPerPixel, upright, o, band[0], band[1]);
+                OrientStoredRows(rows.data(), stored.size(), bytesPerPixel, upright, OrientationOf(o),
+                                 band[0], band[1]);
             }
             EXPECT_EQ(upright, TurnedByHand(stored, o));
         }
@@ -410,9 +413,13 @@ TEST(ExifOrientation, TurnsRowsAsTheyArriveInBandsOfAnyOrder)
     for (int y = 0; y < stored.height(); ++y)
         rows.push_back(stored.constScanLine(y));
     QImage wrongSize(10, 10, QImage::Format_RGB32);
-    EXPECT_THROW(OrientStoredRows(rows.data(), stored.size(), 4, wrongSize, 6, 0, 12), Exception);
-    QImage wrongDepth = NewOrientedImage(stored, 6);
-    EXPECT_THROW(OrientStoredRows(rows.data(), stored.size(), 3, wrongDepth, 6, 0, 12), Exception);
+    EXPECT_THROW(
+        OrientStoredRows(rows.data(), stored.size(), 4, wrongSize, TOrientation::QuarterClockwise, 0, 12),
+        Exception);
+    QImage wrongDepth = NewOrientedImage(stored, TOrientation::QuarterClockwise);
+    EXPECT_THROW(
+        OrientStoredRows(rows.data(), stored.size(), 3, wrongDepth, TOrientation::QuarterClockwise, 0, 12),
+        Exception);
 }
 
 // Pixels of less than a byte go through Qt's turns; the pixel mapping holds.
@@ -420,16 +427,19 @@ TEST(ExifOrientation, TurnsPicturesOfSmallPixels)
 {
     const QImage stored = Noise(37, 21, QImage::Format_Mono);
     for (int o = 1; o <= 8; ++o) {
-        const QImage upright = OrientImage(stored, o);
+        const QImage upright = OrientImage(stored, OrientationOf(o));
         ASSERT_EQ(upright.format(), QImage::Format_Mono);
-        ASSERT_EQ(upright.size(), OrientedSize(stored.size(), o));
+        ASSERT_EQ(upright.size(), OrientedSize(stored.size(), OrientationOf(o)));
         for (int y = 0; y < stored.height(); ++y)
             for (int x = 0; x < stored.width(); ++x)
-                ASSERT_EQ(upright.pixel(StoredToOriented(QPoint(x, y), stored.size(), o)), stored.pixel(x, y))
+                ASSERT_EQ(upright.pixel(StoredToOriented(QPoint(x, y), stored.size(), OrientationOf(o))),
+                          stored.pixel(x, y))
                     << o;
-        QImage parts = NewOrientedImage(stored, o);
-        EXPECT_THROW(OrientRows(stored, parts, o, 0, 1), Exception);
+        QImage parts = NewOrientedImage(stored, OrientationOf(o));
+        EXPECT_THROW(OrientRows(stored, parts, OrientationOf(o), 0, 1), Exception);
     }
     QImage wrongSize(10, 10, QImage::Format_RGB32);
-    EXPECT_THROW(OrientRows(Noise(10, 12, QImage::Format_RGB32), wrongSize, 6, 0, 10), Exception);
+    EXPECT_THROW(
+        OrientRows(Noise(10, 12, QImage::Format_RGB32), wrongSize, TOrientation::QuarterClockwise, 0, 10),
+        Exception);
 }

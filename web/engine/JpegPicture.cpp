@@ -15,7 +15,7 @@ bool ReadJpegRows(const uint8_t* data, uint32_t size, TWebPicture& into, const T
         TJpegRowReader reader(std::make_unique<TSpanStream>(data, size), WindowOutputSettings());
         const int32_t width = reader.Width();
         const int32_t height = reader.Height();
-        const TOrientation orientation = OrientationOf(reader.Orientation());
+        const TOrientation orientation = reader.Orientation();
         // The reader checks only its own rows; the page holds the whole
         // picture. Without room for it the decoder's way says so as the
         // window does.
@@ -59,7 +59,7 @@ bool DecodeJpeg(const uint8_t* data, uint32_t size, TWebPicture& into, const TWe
     decoder.OnFinish = [&](TComponent*) {
         TWebPicture stored;
         ReadBmpPicture(*bmp, stored);
-        into = Upright(std::move(stored), OrientationOf(decoder.Orientation()));
+        into = Upright(std::move(stored), decoder.Orientation());
         finished = true;
     };
     decoder.InputStream = new TSpanStream(data, size);
