@@ -83,9 +83,10 @@ std::string AnimationStyle(const TPageSettings& settings, const std::vector<int3
     int64_t total = 0;
     for (int32_t d : delays)
         total += d;
-    // Square cells are one em high; otherwise a line a little taller than
-    // the glyph, near the browsers' own.
-    const char* line = settings.square ? "1" : "1.2";
+    // Square cells are one em high; otherwise the still page's own line in
+    // both browsers (11 px at its 10 px font), which the preview and the
+    // page's picture draw too.
+    const char* line = settings.square ? "1" : "1.1";
     const std::string lineEm = std::string(line) + "em";
     std::string s = "<STYLE>#k{height:calc(" + std::to_string(settings.n) + "*" + lineEm +
                     ");overflow:hidden;line-height:" + lineEm + "}";

@@ -6,6 +6,8 @@
 # Browser profiles live in temporary folders, removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# puppeteer-core into build-web/tests (a fresh checkout has none yet).
+scripts/install-deps.sh --browser-tests >/dev/null
 scripts/web.sh --build-only >/dev/null
 export NODE_PATH=$PWD/build-web/tests/node_modules
 cp web/tests/page-test.mjs web/tests/bench.mjs web/tests/browsers.mjs web/tests/engine-inks.mjs \

@@ -110,7 +110,7 @@ TEST(AnimatedPage, HoldsEveryFramesCellsAndPlaysThemAtTheirTimes)
         << text;
     EXPECT_NE(text.find("#p:checked~#k #s{animation-play-state:paused}"), std::string::npos);
     EXPECT_NE(text.find("@media (prefers-reduced-motion:reduce){#s{animation:none}}"), std::string::npos);
-    EXPECT_NE(text.find("#k{height:calc(5*1.2em);overflow:hidden;line-height:1.2em}"), std::string::npos);
+    EXPECT_NE(text.find("#k{height:calc(5*1.1em);overflow:hidden;line-height:1.1em}"), std::string::npos);
 
     // Each frame's cells: the picture's pixels over the page's background,
     // black off the picture (column and row 4).

@@ -37,6 +37,14 @@ const pagePath = path.join(work, "four.html");
 execFileSync(korina, ["export", "--animate", "--whole", "-n", "32", "--glyph", "■", "--square", "-q", gif,
   "-o", pagePath]);
 const pageUrl = url.pathToFileURL(pagePath).href;
+// The same with plain cells, and the still page of its first frame: the
+// frames' lines must be the still page's, which the preview and the page's
+// picture draw.
+const plainUrls = [["--animate"], []].map((animate, i) => {
+  const file = path.join(work, `plain${i}.html`);
+  execFileSync(korina, ["export", ...animate, "--whole", "-n", "32", "-q", gif, "-o", file]);
+  return url.pathToFileURL(file).href;
+});
 
 // The colour of one screen pixel, as "#RRGGBB", from a 1 × 1 screenshot.
 async function pixel(page, x, y) {
@@ -115,6 +123,15 @@ for (const kind of browsers) {
       check(
         (await page.evaluate(() => getComputedStyle(document.getElementById("s")).animationPlayState)) === "running",
         "unticked, it plays on");
+      const pitches = [];
+      for (const plainUrl of plainUrls) {
+        await page.goto(plainUrl, { waitUntil: "load" });
+        pitches.push(await page.evaluate(() => {
+          const tops = [...document.querySelectorAll("br")].slice(0, 2).map((b) => b.getBoundingClientRect().top);
+          return tops[1] - tops[0];
+        }));
+      }
+      check(Math.abs(pitches[0] - pitches[1]) < 0.01, `plain frames' lines are the still page's (${pitches.join(" / ")} px)`);
     } finally {
       await browser.close();
       fs.rmSync(profile, { recursive: true, force: true });
