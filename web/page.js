@@ -13,8 +13,9 @@ const ZoomLevels = [1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8];
 // --- the worker -----------------------------------------------------------
 
 const workerUrl = URL.createObjectURL(new Blob([KORINA_WORKER_SOURCE], { type: "text/javascript" }));
-// The engine's wasm, compiled on the browser's own threads while the worker
-// starts, then handed to it (and to any later worker).
+// The engine's wasm, gzipped in engine.js: inflated by the browser and
+// compiled on its own threads while the worker starts, then handed to it
+// (and to any later worker).
 function engineBytes() {
   if (Uint8Array.fromBase64) return Uint8Array.fromBase64(KORINA_WASM);
   const text = atob(KORINA_WASM);
@@ -22,7 +23,11 @@ function engineBytes() {
   for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
   return bytes;
 }
-const engineModule = WebAssembly.compile(engineBytes());
+async function compileEngine() {
+  const inflated = new Blob([engineBytes()]).stream().pipeThrough(new DecompressionStream("gzip"));
+  return WebAssembly.compile(await new Response(inflated).arrayBuffer());
+}
+const engineModule = compileEngine();
 engineModule.catch((e) => showMessages([String(e)]));
 let nextId = 1;
 // The engine's words for what goes wrong around it (web/worker.js).
