@@ -30,6 +30,24 @@ QString ShownGlyph(const std::string& glyph)
     return FromCp932(glyph);
 }
 
+// What every preview takes from the settings and its page beside its cells.
+void TakePageLook(TPagePreview& preview, const TExportInputs& inputs, const TTextArtPage& page)
+{
+    preview.Title = FromCp932(inputs.title);
+    preview.Background = ResolveColor(inputs.background);
+    preview.SquareCells = inputs.square;
+    preview.ByteCount = PageByteCount(page);
+}
+
+// The characters of a page of one glyph or a phrase's. The page has refused
+// a phrase beyond its limit before this.
+void TakeGlyphOrPhrase(TPagePreview& preview, const TExportInputs& inputs)
+{
+    preview.Glyph = ShownGlyph(inputs.glyph);
+    if (!inputs.phrase.empty())
+        preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));
+}
+
 // The preview of a page of chosen glyphs or cell backgrounds: the cells as
 // the page holds them, each character once.
 TPagePreview ShapePreview(const TExportInputs& inputs, const TReadPixel& readPixel, const TRowDone& onRowDone,
@@ -59,10 +77,7 @@ TPagePreview ShapePreview(const TExportInputs& inputs, const TReadPixel& readPix
         preview.CharacterOfCell.push_back(at->second);
     }
     preview.Glyph = FromCp932(inputs.glyph);
-    preview.Title = FromCp932(inputs.title);
-    preview.Background = ResolveColor(inputs.background);
-    preview.SquareCells = inputs.square;
-    preview.ByteCount = PageByteCount(page);
+    TakePageLook(preview, inputs, page);
     return preview;
 }
 
@@ -98,14 +113,8 @@ TPagePreview BuildPagePreview(const TExportInputs& inputs, const TReadPixel& rea
     } else {
         preview.Cells = std::move(cells);
     }
-    preview.Glyph = ShownGlyph(inputs.glyph);
-    // The page has refused a phrase beyond its limit before this.
-    if (!inputs.phrase.empty())
-        preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));
-    preview.Title = FromCp932(inputs.title);
-    preview.Background = ResolveColor(inputs.background);
-    preview.SquareCells = inputs.square;
-    preview.ByteCount = PageByteCount(page);
+    TakeGlyphOrPhrase(preview, inputs);
+    TakePageLook(preview, inputs, page);
     return preview;
 }
 
@@ -129,13 +138,8 @@ TPagePreview BuildAnimatedPagePreview(const TExportInputs& inputs, const TAnimat
     preview.Cells = preview.FrameCells.empty() ? std::vector<TColor>() : preview.FrameCells[0];
     if (cells.Frames() <= 1)
         preview.FrameCells.clear();
-    preview.Glyph = ShownGlyph(inputs.glyph);
-    if (!inputs.phrase.empty())
-        preview.Characters = PhraseCharacters(QString::fromStdString(inputs.phrase));
-    preview.Title = FromCp932(inputs.title);
-    preview.Background = ResolveColor(inputs.background);
-    preview.SquareCells = inputs.square;
-    preview.ByteCount = PageByteCount(page);
+    TakeGlyphOrPhrase(preview, inputs);
+    TakePageLook(preview, inputs, page);
     return preview;
 }
 
