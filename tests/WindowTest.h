@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QMetaObject>
 #include <QPoint>
 #include <QTest>
@@ -19,6 +20,17 @@
 #include "platform/Dialog.h"
 
 namespace window_test {
+
+// A small picture with a different colour in every pixel, for tests that
+// compare cells with what the window shows of them.
+inline QImage DrawnPicture()
+{
+    QImage image(150, 110, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y * 2, (x * 7 + y * 13) & 0xFF));
+    return image;
+}
 
 // The longest a test waits for an event it expects: a bound on a failure
 // only, which a slow, busy machine stays far inside. A test waits for the

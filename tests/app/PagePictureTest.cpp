@@ -41,10 +41,7 @@ protected:
     void SetUp() override
     {
         window_test::ShowActive(&form);
-        QImage image(150, 110, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, qRgb(x, y * 2, (x * 7 + y * 13) & 0xFF));
+        const QImage image = window_test::DrawnPicture();
         auto bitmap = std::make_unique<TBitmap>();
         bitmap->SetImage(image);
         form.Image1->Picture().SetGraphic(std::move(bitmap));
