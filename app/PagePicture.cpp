@@ -66,25 +66,10 @@ void UsePagePictures()
 bool ExportPagePicture(const TExportInputs& inputs, const TReadPixel& readPixel, int scale,
                        TProgressBar& progressBar, ISaveDialog& saveDialog, const TReadBlock& readBlock)
 {
-    progressBar.SetMax(inputs.n);
-    progressBar.SetMin(0);
-    progressBar.SetPosition(0);
-    // As the HTML save: built whole before the name is asked for; a
-    // refused page leaves the bar empty.
-    std::string png;
-    try {
-        const TPagePreview page = BuildPagePreview(
-            inputs, readPixel, [&progressBar](int32_t row) { progressBar.SetPosition(row); }, readBlock);
-        png = PagePicturePng(page, scale);
-    } catch (...) {
-        progressBar.SetPosition(0);
-        throw;
-    }
-    progressBar.SetPosition(0);
-    if (!saveDialog.Execute())
-        return false;
-    TTextArtPage bytes;
-    bytes.Header = std::move(png);
-    WritePageFile(saveDialog.FileName(), bytes);
-    return true;
+    // As the HTML save: built whole before the name is asked for.
+    return SaveBuiltPage(inputs.n, progressBar, saveDialog, [&](const TRowDone& onRowDone) {
+        TTextArtPage bytes;
+        bytes.Header = PagePicturePng(BuildPagePreview(inputs, readPixel, onRowDone, readBlock), scale);
+        return bytes;
+    });
 }

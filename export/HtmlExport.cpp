@@ -2,10 +2,10 @@
 
 #include "platform/ProgressBar.h"
 
-bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,
-                    ISaveDialog& saveDialog, const TReadBlock& readBlock)
+bool SaveBuiltPage(int32_t rows, TProgressBar& progressBar, ISaveDialog& saveDialog,
+                   const std::function<TTextArtPage(const TRowDone&)>& build)
 {
-    progressBar.SetMax(inputs.n);
+    progressBar.SetMax(rows);
     progressBar.SetMin(0);
     progressBar.SetPosition(0);
 
@@ -15,9 +15,7 @@ bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TP
     // empty, as a finished one does.
     const TTextArtPage page = [&] {
         try {
-            return BuildExportPage(
-                inputs, readPixel, [&progressBar](int32_t row) { progressBar.SetPosition(row); }, nullptr,
-                readBlock);
+            return build([&progressBar](int32_t row) { progressBar.SetPosition(row); });
         } catch (...) {
             progressBar.SetPosition(0);
             throw;
@@ -29,4 +27,12 @@ bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TP
         return false;
     WritePageFile(saveDialog.FileName(), page);
     return true;
+}
+
+bool ExportHtmlPage(const TExportInputs& inputs, const TReadPixel& readPixel, TProgressBar& progressBar,
+                    ISaveDialog& saveDialog, const TReadBlock& readBlock)
+{
+    return SaveBuiltPage(inputs.n, progressBar, saveDialog, [&](const TRowDone& onRowDone) {
+        return BuildExportPage(inputs, readPixel, onRowDone, nullptr, readBlock);
+    });
 }
